@@ -1,0 +1,116 @@
+#include "PlatformServices.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "BooAssert.h"
+
+namespace platform {
+
+namespace {
+
+// Plain pointers, constant-initialised: static objects (the shell) register
+// themselves while the library loads, in any order.
+IApplication* g_application = nullptr;
+IGLView* g_hostView = nullptr;
+IGLView* g_view = nullptr;
+IImageDecoder* g_decoder = nullptr;
+ITextureService* g_textures = nullptr;
+ISoundEngine* g_sound = nullptr;
+ILog* g_log = nullptr;
+
+void WriteLog(LogPriority priority, const char* tag, const char* format, va_list args) {
+    if (!g_log) return;
+    // The platform log truncates long lines as well; one line never needs more.
+    char line[1024];
+    vsnprintf(line, sizeof(line), format, args);
+    g_log->Write(priority, tag ? tag : "", line);
+}
+
+}  // namespace
+
+void Image::Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bool premultiplied) {
+    BOO_ASSERT(width >= 0 && height >= 0);
+    width_ = width;
+    height_ = height;
+    hasAlpha_ = hasAlpha;
+    bitsPerComponent_ = bitsPerComponent;
+    premultiplied_ = premultiplied;
+    const size_t size = GetDataSize();
+    data_.reset(size ? new unsigned char[size] : nullptr);
+    if (size) memset(data_.get(), 0, size);
+}
+
+void Image::Clear() {
+    data_.reset();
+    width_ = height_ = 0;
+    hasAlpha_ = false;
+    bitsPerComponent_ = 0;
+    premultiplied_ = false;
+}
+
+void SetApplication(IApplication* application) { g_application = application; }
+IApplication* GetApplication() { return g_application; }
+
+void RegisterHostView(IGLView* view) { g_hostView = view; }
+
+IGLView* CreateGLView() {
+    BOO_ASSERT(g_hostView);
+    return g_hostView;
+}
+
+void AttachGLView(IGLView* view) {
+    BOO_ASSERT(view);
+    g_view = view;
+    float width = 0.0f, height = 0.0f;
+    view->GetFrameSize(width, height);
+    view->SetDesignSize(width, height);
+    if (g_application) g_application->ApplyGLDefaults();
+}
+
+IGLView* GetGLView() { return g_view; }
+
+void DetachGLView() { g_view = nullptr; }
+
+void MainLoop(float elapsedSeconds) {
+    if (g_application) g_application->Frame(elapsedSeconds);
+}
+
+void LogPrint(const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteLog(kLogDebug, tag, format, args);
+    va_end(args);
+}
+
+void LogPrintPriority(LogPriority priority, const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteLog(priority, tag, format, args);
+    va_end(args);
+}
+
+void SetImageDecoder(IImageDecoder* decoder) { g_decoder = decoder; }
+void SetTextureService(ITextureService* service) { g_textures = service; }
+void SetSoundEngine(ISoundEngine* engine) { g_sound = engine; }
+void SetLog(ILog* log) { g_log = log; }
+
+IImageDecoder* GetImageDecoder() {
+    BOO_ASSERT(g_decoder);
+    return g_decoder;
+}
+
+ITextureService* GetTextureService() {
+    BOO_ASSERT(g_textures);
+    return g_textures;
+}
+
+ISoundEngine* GetSoundEngine() {
+    BOO_ASSERT(g_sound);
+    return g_sound;
+}
+
+ILog* GetLog() { return g_log; }
+
+}  // namespace platform
