@@ -1,0 +1,42 @@
+#ifndef RESOURCE_FILES_H
+#define RESOURCE_FILES_H
+
+#include <string>
+
+class TinyFileSystem;
+
+// Finds content files by their package-relative path and hands back their whole
+// contents. Sources, in order: the archive the package may carry at an offset,
+// then the package itself: a zip read under the folder prefix ("assets/"), or,
+// for development, a directory that stands for that folder.
+namespace ResourceFiles {
+
+// A path naming a directory makes that directory the content folder; no
+// archive is loaded then.
+void SetResourcePath(const char* path, long offset);
+std::string GetResourcePath();
+long GetResourceOffset();
+
+void SetRelativePath(const char* pszRelativePath);
+std::string GetRelativePath();
+
+// A new buffer the caller frees with delete[], or null with *size 0. mode is
+// accepted for the callers' sake and not used.
+unsigned char* GetFileData(const char* path, const char* mode, unsigned long* size);
+
+// "/data/data/" followed by the package name; empty while no usable package
+// name is known.
+std::string GetWriteablePath();
+
+// The archive that SetResourcePath loaded.
+const TinyFileSystem& GetArchive();
+
+}  // namespace ResourceFiles
+
+using ResourceFiles::GetFileData;
+using ResourceFiles::GetResourceOffset;
+using ResourceFiles::GetWriteablePath;
+using ResourceFiles::SetRelativePath;
+using ResourceFiles::SetResourcePath;
+
+#endif
