@@ -1,0 +1,19 @@
+#ifndef MY_FILE_H
+#define MY_FILE_H
+
+#include "BaseFile.h"
+
+// The game's file: the whole file is read from the package when it is opened
+// and then served from memory.
+class MyFile : public boo::CFileBuffer
+{
+public:
+    MyFile() {}
+    ~MyFile() override {}
+
+    // Leading slashes are dropped: callers build paths as resource path + "/" +
+    // relative path, and the resource path is empty. The mode is not used.
+    bool Open(const char* path, boo::OPEN_TYPE mode);
+};
+
+#endif

@@ -1,0 +1,13 @@
+#ifndef BLATOOL_PACK_H
+#define BLATOOL_PACK_H
+
+// "blatool pack DIR OUT.zip [--archive]": builds a package zip whose entries
+// are DIR's files under "assets/"; with --archive the package also carries a
+// content archive of the same files and the tool prints its offset.
+// argv[0] is the command name ("pack"); returns the process exit status.
+int PackCommand(int argc, char** argv);
+
+// The zip entry that holds the content archive.
+extern const char* const kPackArchiveEntry;
+
+#endif
