@@ -1,0 +1,129 @@
+#include "EglView.h"
+
+#include <EGL/eglext.h>
+#include <GLES/gl.h>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+// Every view of the process shares the one surfaceless display; it is
+// terminated when the last view goes.
+int g_initializedViews = 0;
+}  // namespace
+
+EglView::EglView()
+    : display_(EGL_NO_DISPLAY), config_(nullptr), surface_(EGL_NO_SURFACE),
+      context_(EGL_NO_CONTEXT), width_(0), height_(0) {}
+
+EglView::~EglView() { Destroy(); }
+
+bool EglView::Create(int width, int height) {
+    if (IsCreated()) return false;
+    if (width <= 0 || height <= 0) return false;
+
+    // The surfaceless platform needs no window system; a plain
+    // eglGetDisplay(EGL_DEFAULT_DISPLAY) would try X11 or Wayland first.
+    PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+            eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        fprintf(stderr, "EglView: eglGetPlatformDisplayEXT is not available\n");
+        return false;
+    }
+    display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display_ == EGL_NO_DISPLAY) {
+        fprintf(stderr, "EglView: no surfaceless EGL display\n");
+        return false;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display_, &major, &minor)) {
+        fprintf(stderr, "EglView: eglInitialize failed (0x%x)\n", eglGetError());
+        display_ = EGL_NO_DISPLAY;
+        return false;
+    }
+    ++g_initializedViews;
+    const EGLint configAttribs[] = {
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_DEPTH_SIZE, 16,
+        EGL_NONE,
+    };
+    EGLint count = 0;
+    if (!eglChooseConfig(display_, configAttribs, &config_, 1, &count) || count < 1) {
+        fprintf(stderr, "EglView: no pbuffer config for GL ES 1.x\n");
+        Destroy();
+        return false;
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API) || !CreateSurface(width, height) || !CreateContext() ||
+        !MakeCurrent()) {
+        fprintf(stderr, "EglView: cannot create the GL ES 1.1 pbuffer context (0x%x)\n",
+                eglGetError());
+        Destroy();
+        return false;
+    }
+    SetFrameSize(float(width), float(height));
+    return true;
+}
+
+bool EglView::CreateSurface(int width, int height) {
+    const EGLint attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    surface_ = eglCreatePbufferSurface(display_, config_, attribs);
+    if (surface_ == EGL_NO_SURFACE) return false;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool EglView::CreateContext() {
+    const EGLint attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    context_ = eglCreateContext(display_, config_, EGL_NO_CONTEXT, attribs);
+    return context_ != EGL_NO_CONTEXT;
+}
+
+void EglView::Destroy() {
+    if (display_ == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+    context_ = EGL_NO_CONTEXT;
+    surface_ = EGL_NO_SURFACE;
+    if (--g_initializedViews == 0) {
+        eglTerminate(display_);
+        eglReleaseThread();
+    }
+    display_ = EGL_NO_DISPLAY;
+    width_ = height_ = 0;
+}
+
+bool EglView::Resize(int width, int height) {
+    if (!IsCreated() || width <= 0 || height <= 0) return false;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroySurface(display_, surface_);
+    surface_ = EGL_NO_SURFACE;
+    if (!CreateSurface(width, height) || !MakeCurrent()) return false;
+    SetFrameSize(float(width), float(height));
+    return true;
+}
+
+bool EglView::RecreateContext() {
+    if (!IsCreated()) return false;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display_, context_);
+    context_ = EGL_NO_CONTEXT;
+    return CreateContext() && MakeCurrent();
+}
+
+bool EglView::MakeCurrent() {
+    if (!IsCreated()) return false;
+    return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+}
+
+void EglView::SwapBuffers() {
+    // A pbuffer has a single buffer; finishing makes the picture readable.
+    if (IsCreated()) glFinish();
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#include "LinuxPlatform.h"
+
+#include <memory>
+
+#include "GLTextureService.h"
+#include "PlatformServices.h"
+#include "PngImageDecoder.h"
+#include "SilentSoundEngine.h"
+#include "StderrLog.h"
+
+namespace platform {
+
+namespace {
+
+PngImageDecoder g_decoder;
+GLTextureService g_textureService;
+StderrLog g_log;
+std::unique_ptr<ISoundEngine> g_sound;
+SilentSoundEngine* g_silent = nullptr;
+
+}  // namespace
+
+void InstallLinuxServices(SoundBackend sound) {
+    (void)sound;
+    std::unique_ptr<SilentSoundEngine> silent(new SilentSoundEngine());
+    g_silent = silent.get();
+    g_sound = std::move(silent);
+    SetImageDecoder(&g_decoder);
+    SetTextureService(&g_textureService);
+    SetSoundEngine(g_sound.get());
+    SetLog(&g_log);
+}
+
+void UninstallLinuxServices() {
+    SetImageDecoder(nullptr);
+    SetTextureService(nullptr);
+    SetSoundEngine(nullptr);
+    SetLog(nullptr);
+    g_silent = nullptr;
+    g_sound.reset();
+}
+
+SilentSoundEngine* GetSilentSoundEngine() { return g_silent; }
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#ifndef PLATFORM_LINUX_LINUXPLATFORM_H
+#define PLATFORM_LINUX_LINUXPLATFORM_H
+
+namespace platform {
+
+enum SoundBackend {
+    kSoundSilent = 0,   // keeps state, plays nothing (headless, CI)
+    kSoundSdlMixer = 1, // SDL2_mixer; falls back to silent when no audio device opens
+};
+
+// Installs the Linux image decoder, texture service, sound engine and log.
+// The GL view is the host's: it creates an EglView or SdlView and registers
+// it with RegisterHostView before the first surface call.
+void InstallLinuxServices(SoundBackend sound = kSoundSilent);
+// Removes what InstallLinuxServices installed and frees the sound engine.
+void UninstallLinuxServices();
+
+class SilentSoundEngine;
+// The installed silent engine, or null when another sound engine is installed.
+SilentSoundEngine* GetSilentSoundEngine();
+
+}  // namespace platform
+
+#endif
