@@ -10,8 +10,8 @@
 namespace bla {
 
 struct SHAPE;
-class ShapeEntry;
-class SceneEntry;
+struct ShapeEntry;
+struct SceneEntry;
 class IRenderer;
 
 struct Transform {
