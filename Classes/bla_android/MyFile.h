@@ -2,10 +2,11 @@
 #define MY_FILE_H
 
 #include "BaseFile.h"
+#include "BlaObject.h"
 
 // The game's file: the whole file is read from the package when it is opened
-// and then served from memory.
-class MyFile : public boo::CFileBuffer
+// and then served from memory. Created and freed with the engine allocator.
+class MyFile : public boo::CFileBuffer, public bla::BlaObject
 {
 public:
     MyFile() {}
