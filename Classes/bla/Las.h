@@ -1,0 +1,13 @@
+#ifndef LAS_H
+#define LAS_H
+
+// The whole script binding.
+#include "LasCall.h"
+#include "LasConvert.h"
+#include "LasCore.h"
+#include "LasEnum.h"
+#include "LasObject.h"
+#include "LasStackGuard.h"
+#include "LasThis.h"
+
+#endif

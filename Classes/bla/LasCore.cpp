@@ -1,0 +1,232 @@
+#include "LasCore.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "BlaPlayer.h"
+#include "BooAssert.h"
+
+// The packaged headers of the socket cores pull in private headers that are not
+// installed; the two openers are all this layer needs from them.
+extern "C" {
+#include <lua-bitop.h>
+int luaopen_socket_core(lua_State* L);
+int luaopen_mime_core(lua_State* L);
+}
+
+namespace las {
+
+int errfunc = 0;
+
+namespace {
+
+// Depth of this layer's own protected calls. Raising is only safe while one of
+// them runs; outside (frame processing of the display tree) errors are reported
+// and the native caller carries on.
+int s_protectedDepth = 0;
+
+const size_t kMessageSize = 4096;
+
+
+void vformat(char (&buffer)[kMessageSize], const char* format, va_list args)
+{
+    int n = std::vsnprintf(buffer, kMessageSize, format, args);
+    if (n < 0)
+        buffer[0] = '\0';
+}
+
+// Addresses in the stack dump: zero-padded hexadecimal after "0x".
+unsigned long address(const void* p)
+{
+    return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p));
+}
+
+const char* errorText(lua_State* L, int index, char (&buffer)[kMessageSize])
+{
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER)
+        return lua_tostring(L, index);
+    std::snprintf(buffer, kMessageSize, "(error object is a %s value)", luaL_typename(L, index));
+    return buffer;
+}
+
+}  // namespace
+
+lua_State* open()
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+
+    // The opener registers the global "bit" and leaves its table at index 1,
+    // below the message handler.
+    luaopen_bit(L);
+
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, luaopen_socket_core);
+    lua_setfield(L, -2, "socket.core");
+    lua_pushcfunction(L, luaopen_mime_core);
+    lua_setfield(L, -2, "mime.core");
+    lua_pop(L, 2);
+
+    lua_pushcfunction(L, on_error);
+    errfunc = lua_gettop(L);
+    return L;
+}
+
+void close(lua_State*& L)
+{
+    if (L)
+        lua_close(L);
+    L = nullptr;
+}
+
+int pcall(lua_State* L, int nargs, int nresults)
+{
+    ++s_protectedDepth;
+    int status = lua_pcall(L, nargs, nresults, errfunc);
+    --s_protectedDepth;
+    return status;
+}
+
+bool isHandlerActive(lua_State*)
+{
+    return s_protectedDepth > 0;
+}
+
+void dobuffer(lua_State* L, const char* buffer, size_t length, const char* chunkName)
+{
+    if (luaL_loadbuffer(L, buffer, length, chunkName ? chunkName : "dobuffer()") != 0) {
+        char text[kMessageSize];
+        print_error(L, "%s", errorText(L, -1, text));
+        lua_pop(L, 1);
+        return;
+    }
+    if (pcall(L, 0, 0) != 0)
+        lua_pop(L, 1);
+}
+
+void dostring(lua_State* L, const char* text)
+{
+    dobuffer(L, text, text ? std::strlen(text) : 0, nullptr);
+}
+
+void dofile(lua_State* L, const char* fileName)
+{
+    if (luaL_loadfile(L, fileName) != 0) {
+        char text[kMessageSize];
+        const char* message = errorText(L, -1, text);
+        // Copied out first: raising leaves this frame with the message still on the stack.
+        char copy[kMessageSize];
+        std::snprintf(copy, sizeof(copy), "%s", message);
+        lua_pop(L, 1);
+        throwerror(L, "%s", copy);
+        return;
+    }
+    if (pcall(L, 0, 0) != 0)
+        lua_pop(L, 1);
+}
+
+int on_error(lua_State* L)
+{
+    char text[kMessageSize];
+    print_error(L, "%s", errorText(L, -1, text));
+
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "nSlu", &ar);
+        if (level == 0)
+            print_error(L, "\t<call stack>");
+        const char* prefix = level == 0 ? "->\t" : "\t";
+        if (ar.name)
+            print_error(L, "%s%s() : line %d [%s : line %d]", prefix, ar.name, ar.currentline,
+                        ar.source, ar.linedefined);
+        else
+            print_error(L, "%sunknown : line %d [%s : line %d]", prefix, ar.currentline, ar.source,
+                        ar.linedefined);
+    }
+    return 0;
+}
+
+void* getPlayerLink(lua_State* L)
+{
+    lua_pushlightuserdata(L, L);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    void* player = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    return player;
+}
+
+void setPlayerLink(lua_State* L, void* player)
+{
+    lua_pushlightuserdata(L, L);
+    lua_pushlightuserdata(L, player);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+void print_error(lua_State* L, const char* format, ...)
+{
+    char text[kMessageSize];
+    va_list args;
+    va_start(args, format);
+    vformat(text, format, args);
+    va_end(args);
+
+    bla::CBlaPlayer* player = static_cast<bla::CBlaPlayer*>(getPlayerLink(L));
+    BOO_ASSERT_IN("Classes/bla/BlaPlayer", player);
+    player->OnError(text);
+}
+
+void throwerror(lua_State* L, const char* format, ...)
+{
+    char text[kMessageSize];
+    va_list args;
+    va_start(args, format);
+    vformat(text, format, args);
+    va_end(args);
+
+    if (isHandlerActive(L))
+        luaL_error(L, "%s", text);
+    else
+        print_error(L, "%s", text);
+}
+
+void enum_stack(lua_State* L)
+{
+    int top = lua_gettop(L);
+    print_error(L, "Type:%d", top);
+    for (int i = 1; i <= top; ++i) {
+        int type = lua_type(L, i);
+        const char* name = lua_typename(L, type);
+        switch (type) {
+        case LUA_TBOOLEAN:
+            print_error(L, "\t%s\t%s", name, lua_toboolean(L, i) ? "true" : "false");
+            break;
+        case LUA_TLIGHTUSERDATA:
+        case LUA_TTABLE:
+        case LUA_TUSERDATA:
+            print_error(L, "\t%s\t0x%08lx", name, address(lua_topointer(L, i)));
+            break;
+        case LUA_TNUMBER:
+            print_error(L, "\t%s\t%f", name, lua_tonumber(L, i));
+            break;
+        case LUA_TSTRING:
+            print_error(L, "\t%s\t%s", name, lua_tostring(L, i));
+            break;
+        case LUA_TFUNCTION:
+            print_error(L, "\t%s()\t0x%08lx", name, address(lua_topointer(L, i)));
+            break;
+        default:
+            print_error(L, "\t%s", name);
+            break;
+        }
+    }
+}
+
+void meta_push(lua_State* L, const char* name)
+{
+    lua_getglobal(L, name);
+}
+
+}  // namespace las

@@ -1,0 +1,44 @@
+#ifndef LAS_CORE_H
+#define LAS_CORE_H
+
+// The script binding: interpreter state, protected chunks, the single message
+// handler and error reporting. Every protected call the engine makes goes through
+// this layer so that one handler reports every script error with its call stack.
+#include "LasLua.h"
+
+namespace las {
+
+// Absolute stack index of `on_error` on the state made by the latest `open`.
+extern int errfunc;
+
+lua_State* open();
+void close(lua_State*& L);
+
+void dofile(lua_State* L, const char* fileName);
+void dostring(lua_State* L, const char* text);
+void dobuffer(lua_State* L, const char* buffer, size_t length, const char* chunkName);
+
+// Runs the function below `nargs` arguments on top of the stack under the
+// message handler; leaves `nresults` values (nil on failure, since the handler
+// returns none). Returns the interpreter's status.
+int pcall(lua_State* L, int nargs, int nresults);
+
+int on_error(lua_State* L);
+
+void print_error(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void throwerror(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// True while a protected call of this layer is running, so that raising an
+// error reaches `on_error` instead of the interpreter's panic function.
+bool isHandlerActive(lua_State* L);
+
+void enum_stack(lua_State* L);
+void meta_push(lua_State* L, const char* name);
+
+// The owner of the state, as stored in the globals under the state's address.
+void* getPlayerLink(lua_State* L);
+void setPlayerLink(lua_State* L, void* player);
+
+}  // namespace las
+
+#endif

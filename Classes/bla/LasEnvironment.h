@@ -1,0 +1,19 @@
+#ifndef LAS_ENVIRONMENT_H
+#define LAS_ENVIRONMENT_H
+
+// The script world of one player: the interpreter with the display classes, the
+// global functions, the "sys" table, the preloaded modules and the loader that
+// finds modules through the engine context's files.
+#include "LasLua.h"
+
+namespace bla {
+
+// Builds the state; the player stores its link right afterwards.
+lua_State* lasCreateEnvironment();
+
+// The script loader appended to package.loaders.
+int lasScriptLoader(lua_State* L);
+
+}  // namespace bla
+
+#endif
