@@ -1,0 +1,39 @@
+#ifndef BLA_XML_H
+#define BLA_XML_H
+
+// The XML form of a document: the same records as the binary form, as a tree of
+// elements whose attributes are the record fields and whose text children carry
+// the variable-length parts (raw data, tween data, scripts). LoadFile and
+// SaveFile (BlaBinary) reach it through LoadXMLImpl and SaveXMLImpl.
+#include "BaseFile.h"
+#include "BlaBinary.h"
+#include "BlaTypes.h"
+
+class TiXmlElement;
+
+namespace bla {
+
+// One SCENE element (also the body of a movie clip symbol). Saving turns the
+// scene's symbol references into guids while it writes and back afterwards;
+// loading appends the layers it reads to those the scene already has.
+BOOL SaveSceneXML(BlaData* data, TiXmlElement* scene, SceneEntry* entry);
+BOOL LoadSceneXML(BlaData* data, TiXmlElement* scene, SceneEntry* entry);
+
+namespace xml {
+
+// TinyXML parses elements recursively and checks every attribute against the
+// element's earlier ones, so deep nesting exhausts the stack and long attribute
+// lists take quadratic time. Documents never need more than this; text that
+// would exceed it is refused before it reaches the parser.
+enum { kMaxDepth = 256, kMaxAttributes = 64 };
+
+// TRUE when the zero-terminated text stays within kMaxDepth and kMaxAttributes
+// as TinyXML would read it, and uses only numeric character references of the
+// plain forms "&#123;" and "&#x1F;".
+BOOL WithinParserLimits(const char* text);
+
+}  // namespace xml
+
+}  // namespace bla
+
+#endif
