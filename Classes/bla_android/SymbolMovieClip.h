@@ -10,7 +10,7 @@ class CSymbolMovieClip : public bla::CBaseSymbolMovieClip, public bla::BlaObject
 {
 public:
     CSymbolMovieClip() {}
-    ~CSymbolMovieClip() override {}
+    ~CSymbolMovieClip() override;
 };
 
 #endif

@@ -1,0 +1,3 @@
+#include "SymbolMovieClip.h"
+
+CSymbolMovieClip::~CSymbolMovieClip() {}
