@@ -18,6 +18,17 @@ BlaRenderer* AsBlaRenderer(bla::IRenderer* renderer)
     return static_cast<BlaRenderer*>(renderer);
 }
 
+// Truncation as int() does it, for document values that may lie outside the
+// range of int (where the plain conversion is undefined).
+int Truncate(float v)
+{
+    if (!(v > -1.0e9f))
+        return v != v ? 0 : -1000000000;
+    if (v > 1.0e9f)
+        return 1000000000;
+    return int(v);
+}
+
 boo::TPOINT<float> Map(const boo::TMATRIX3D<float>& m, float x, float y)
 {
     boo::TPOINT<float> out;
@@ -45,7 +56,8 @@ void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* en
         boo::TRECT<int> clip;
         const bool clipped = rc.width > 0.0f && rc.height > 0.0f;
         if (clipped)
-            clip = boo::TRECT<int>(int(rc.x), int(rc.y), int(rc.x + rc.width), int(rc.y + rc.height));
+            clip = boo::TRECT<int>(Truncate(rc.x), Truncate(rc.y), Truncate(rc.x + rc.width),
+                                   Truncate(rc.y + rc.height));
         RenderImage(t, image->GetImg(), image->GetFrame(), clipped ? &clip : nullptr, renderer);
         return;
     }
@@ -99,9 +111,12 @@ void CMyShapeRenderer::RenderImage(const bla::Transform& t, Image2D* image,
 
     // Opacity outside [0, 1] (a script can set any value) saturates instead
     // of wrapping into the neighbouring byte.
-    int alpha = int(t.alpha * 255.0f);
-    alpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
-    const DWORD a = DWORD(alpha);
+    float alpha = t.alpha * 255.0f;
+    if (!(alpha > 0.0f))
+        alpha = 0.0f;
+    else if (alpha > 255.0f)
+        alpha = 255.0f;
+    const DWORD a = DWORD(int(alpha));
     const DWORD rgb = t.color == 0 ? 0xFFFFFFu : (t.color & 0xFFFFFFu);
     const DWORD color = a << 24 | rgb;
 
