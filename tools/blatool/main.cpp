@@ -1,5 +1,6 @@
 // blatool: document and package tools. Each command lives in its own source
 // and is dispatched by name here.
+#include "DocumentCommands.h"
 #include "Pack.h"
 
 #include <cstdio>
@@ -15,14 +16,25 @@ struct Command
 };
 
 const Command kCommands[] = {
-    {"pack", PackCommand, "pack DIR OUT.zip [--archive]  build a package from a content folder"},
+    {"convert", ConvertCommand,
+     "convert IN OUT [--xml|--binary]  rewrite a document in the binary or the XML form\n"
+     "        (by default the form OUT's extension names: .xml is the XML form;\n"
+     "        import libraries are looked for next to IN)"},
+    {"dump", DumpCommand,
+     "dump IN                          print the header, import libraries, symbols, scenes,\n"
+     "        layers, key frames (with their start ticks) and shapes of a document"},
+    {"check", CheckCommand,
+     "check IN                         check what the player needs of a document; prints one\n"
+     "        line per problem and exits 1 when there are any"},
+    {"pack", PackCommand, "pack DIR OUT.zip [--archive]     build a package from a content folder"},
 };
 
 void PrintHelp(FILE* out)
 {
-    std::fprintf(out, "usage: blatool COMMAND [ARGS]\n\ncommands:\n");
+    std::fprintf(out, "usage: blatool COMMAND [ARGS]\n       blatool --help\n\ncommands:\n");
     for (const Command& command : kCommands)
         std::fprintf(out, "  %s\n", command.summary);
+    std::fprintf(out, "\nExit status: 0 on success, 1 on failure (or problems found by check), 2 on bad usage.\n");
 }
 
 }  // namespace
@@ -33,7 +45,7 @@ int main(int argc, char** argv)
         PrintHelp(stderr);
         return 2;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
         PrintHelp(stdout);
         return 0;
     }

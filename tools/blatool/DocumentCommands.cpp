@@ -1,0 +1,389 @@
+#include "DocumentCommands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BlaBinary.h"
+#include "BlaRsrcMgr.h"
+#include "BlaTypes.h"
+#include "ToolFiles.h"
+
+namespace blatool {
+namespace {
+
+const char* const kConvertUsage = "usage: blatool convert IN OUT [--xml|--binary]";
+const char* const kDumpUsage = "usage: blatool dump IN";
+const char* const kCheckUsage = "usage: blatool check IN";
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "blatool: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage(const char* usage)
+{
+    std::fprintf(stderr, "%s\n", usage);
+    return 2;
+}
+
+bool EndsWithI(const std::string& s, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = s[s.size() - n + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+// A loaded document with the context that found its libraries. The document
+// goes before the context, and releases its libraries as it goes.
+class Loaded {
+public:
+    explicit Loaded(const std::string& path) : m_cContext(FolderOf(path)), m_strPath(path) {}
+    ~Loaded()
+    {
+        m_pData.reset();
+        bla::SetContext(nullptr);
+    }
+
+    bool Load(std::string& error)
+    {
+        std::vector<unsigned char> bytes;
+        std::string reason;
+        if (!ReadWholeFile(m_strPath, bytes, reason)) {
+            error = "cannot read " + m_strPath + ": " + reason;
+            return false;
+        }
+        m_bXml = !(bytes.size() >= 8 && bytes[4] == 0x31 && bytes[5] == 0x41 && bytes[6] == 0x4C && bytes[7] == 0x42);
+        unsigned char* data = new unsigned char[bytes.empty() ? 1 : bytes.size()];
+        if (!bytes.empty())
+            std::memcpy(data, bytes.data(), bytes.size());
+        boo::CFileBuffer file(data, static_cast<unsigned long>(bytes.size()));
+
+        bla::SetContext(&m_cContext);
+        m_pData.reset(new bla::BlaData());
+        if (!bla::LoadFile(&file, m_pData.get())) {
+            error = "cannot load " + m_strPath + ": not a valid " + (m_bXml ? "XML" : "binary") +
+                    " document, or an import library (looked for next to it) is missing or broken";
+            return false;
+        }
+        return true;
+    }
+
+    bla::BlaData* Data() const { return m_pData.get(); }
+    bool IsXml() const { return m_bXml; }
+
+private:
+    CFileContext m_cContext;
+    std::string m_strPath;
+    std::unique_ptr<bla::BlaData> m_pData;
+    bool m_bXml = false;
+};
+
+// --- convert -------------------------------------------------------------------------
+
+}  // namespace
+}  // namespace blatool
+
+int ConvertCommand(int argc, char** argv)
+{
+    using namespace blatool;
+    std::vector<std::string> paths;
+    int form = -1;  // -1: from OUT's extension, 0 binary, 1 XML
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--xml") == 0)
+            form = 1;
+        else if (std::strcmp(argv[i], "--binary") == 0)
+            form = 0;
+        else if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return Usage(kConvertUsage);
+        else
+            paths.push_back(argv[i]);
+    }
+    if (paths.size() != 2)
+        return Usage(kConvertUsage);
+    const std::string& in = paths[0];
+    const std::string& out = paths[1];
+    if (form < 0)
+        form = EndsWithI(out, ".xml") ? 1 : 0;
+
+    Loaded doc(in);
+    std::string error;
+    if (!doc.Load(error))
+        return Fail(error);
+    CMemoryFile file;
+    if (!bla::SaveFile(&file, doc.Data(), form))
+        return Fail("cannot write " + out + ": the document could not be saved");
+    if (!WriteFileAtomically(out, file.GetData(), error))
+        return Fail("cannot write " + out + ": " + error);
+    return 0;
+}
+
+// --- dump ----------------------------------------------------------------------------
+
+namespace blatool {
+namespace {
+
+std::string Quote(const char* s)
+{
+    std::string out = "\"";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
+        if (*p == '"' || *p == '\\') {
+            out += '\\';
+            out += static_cast<char>(*p);
+        } else if (*p < 32 || *p == 127) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", *p);
+            out += buffer;
+        } else {
+            out += static_cast<char>(*p);
+        }
+    }
+    return out + "\"";
+}
+
+std::string SymbolName(const bla::BlaData* data, const bla::ISymbol* symbol)
+{
+    if (!symbol)
+        return "(none)";
+    const int index = data->IndexOfSymbol(symbol);
+    if (index < 0)
+        return "(not in the table)";
+    return Quote(data->symbols_[index].first.name);
+}
+
+// Ticks of a key frame, as the display tree counts them.
+int FrameTicks(const bla::BlaData* data, const bla::FrameEntry* frame)
+{
+    return static_cast<int>(static_cast<float>(frame->frame_.length) * data->frameRate + 0.5f);
+}
+
+void DumpScene(const bla::BlaData* data, const bla::SceneEntry* scene, const std::string& indent)
+{
+    for (size_t l = 0; l < scene->layers_.size(); ++l) {
+        const bla::LayerEntry* layer = scene->layers_[l];
+        if (!layer)
+            continue;
+        std::printf("%slayer %zu %s: %zu key frames\n", indent.c_str(), l, Quote(layer->layer_.name).c_str(),
+                    layer->frames_.size());
+        int start = 0;
+        for (size_t f = 0; f < layer->frames_.size(); ++f) {
+            const bla::FrameEntry* frame = layer->frames_[f];
+            if (!frame)
+                continue;
+            const bla::FRAME& r = frame->frame_;
+            const int ticks = FrameTicks(data, frame);
+            std::printf("%s  key frame %zu %s: start tick %d, %d ticks (length %u)", indent.c_str(), f,
+                        Quote(r.name).c_str(), start, ticks, static_cast<unsigned>(r.length));
+            if (r.motionTweenType != 0)
+                std::printf(", tween %d speed %d", static_cast<int>(r.motionTweenType),
+                            static_cast<int>(r.motionTweenSpeed));
+            if (!frame->motionTweenData_.empty())
+                std::printf(", tween data %zu bytes", frame->motionTweenData_.size());
+            if (!frame->script_.empty())
+                std::printf(", script %zu bytes", frame->script_.size());
+            if (r.sound.symbolId)
+                std::printf(", sound %s%s", SymbolName(data, r.sound.symbolId).c_str(), r.sound.looping ? " looping" : "");
+            std::printf(", %zu shapes\n", frame->shapes_.size());
+            start += ticks;
+            for (size_t s = 0; s < frame->shapes_.size(); ++s) {
+                const bla::ShapeEntry* entry = frame->shapes_[s];
+                if (!entry || !entry->shape_)
+                    continue;
+                const bla::SHAPE* shape = entry->shape_;
+                std::printf("%s    shape %zu %s %s at (%g, %g)", indent.c_str(), s, bla::StrShapeType(shape->type),
+                            Quote(shape->name).c_str(), static_cast<double>(shape->x), static_cast<double>(shape->y));
+                if (const bla::SHAPE_SYMBOL* symbol = bla::GetShapeSymbol(shape))
+                    std::printf(", symbol %s", SymbolName(data, symbol->symbolId).c_str());
+                if (shape->hide)
+                    std::printf(", hidden");
+                std::printf("\n");
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace blatool
+
+int DumpCommand(int argc, char** argv)
+{
+    using namespace blatool;
+    if (argc != 2 || argv[1][0] == '-')
+        return Usage(kDumpUsage);
+    Loaded doc(argv[1]);
+    std::string error;
+    if (!doc.Load(error))
+        return Fail(error);
+    const bla::BlaData* data = doc.Data();
+
+    std::printf("document %s (%s form)\n", Quote(argv[1]).c_str(), doc.IsXml() ? "XML" : "binary");
+    std::printf("header: version 0x%08X, fps %g, frameRate %g, rcBack (%g, %g, %g, %g), clrBack 0x%08X\n",
+                static_cast<unsigned>(data->version), static_cast<double>(data->fps),
+                static_cast<double>(data->frameRate), static_cast<double>(data->rcBack.x),
+                static_cast<double>(data->rcBack.y), static_cast<double>(data->rcBack.width),
+                static_cast<double>(data->rcBack.height), static_cast<unsigned>(data->clrBack));
+
+    std::printf("import libraries: %zu\n", data->importLibraries_.size());
+    for (size_t i = 0; i < data->importLibraries_.size(); ++i) {
+        bla::BlaRsrc* library = bla::GetBlaRsrcMgr()->GetData(data->importLibraries_[i]);
+        std::printf("  library %zu %s\n", i + 1, Quote(library ? library->GetFileName() : "").c_str());
+    }
+
+    std::printf("symbols: %zu\n", data->symbols_.size());
+    for (size_t i = 0; i < data->symbols_.size(); ++i) {
+        const bla::SYMBOL_HEADER& h = data->symbols_[i].first;
+        bla::ISymbol* symbol = data->symbols_[i].second.GetPtr();
+        std::printf("  symbol %zu %s: %s, guid 0x%08X", i, Quote(h.name).c_str(),
+                    bla::StrSymbolType(static_cast<int>(h.symbolType)), static_cast<unsigned>(h.guid));
+        if (h.libraryIdx)
+            std::printf(", from library %u", static_cast<unsigned>(h.libraryIdx));
+        if (const bla::CBaseSymbolImage* image = dynamic_cast<const bla::CBaseSymbolImage*>(symbol))
+            std::printf(", file %s", Quote(image->GetFileName()).c_str());
+        if (const bla::CBaseSymbolSound* sound = dynamic_cast<const bla::CBaseSymbolSound*>(symbol))
+            std::printf(", file %s", Quote(sound->GetFileName()).c_str());
+        std::printf("\n");
+        // An imported clip's timeline belongs to its library's outline.
+        const bla::CBaseSymbolMovieClip* clip = dynamic_cast<const bla::CBaseSymbolMovieClip*>(symbol);
+        if (clip && h.libraryIdx == 0)
+            DumpScene(data, clip->GetSceneEntry(), "    ");
+    }
+
+    std::printf("scenes: %zu\n", data->scenes_.size());
+    for (size_t i = 0; i < data->scenes_.size(); ++i) {
+        const bla::SceneEntry* scene = data->scenes_[i];
+        if (!scene)
+            continue;
+        std::printf("  scene %zu %s: %zu layers\n", i, Quote(scene->scene_.name).c_str(), scene->layers_.size());
+        DumpScene(data, scene, "    ");
+    }
+    return 0;
+}
+
+// --- check ---------------------------------------------------------------------------
+
+namespace blatool {
+namespace {
+
+class Checker {
+public:
+    explicit Checker(const bla::BlaData* data) : m_pData(data) {}
+
+    // Returns the scene's length in ticks (its longest layer).
+    int CheckScene(const bla::SceneEntry* scene, const std::string& where)
+    {
+        int longest = 0;
+        for (size_t l = 0; l < scene->layers_.size(); ++l) {
+            const bla::LayerEntry* layer = scene->layers_[l];
+            if (!layer)
+                continue;
+            const std::string layerWhere = where + ", layer " + std::to_string(l) + " " + Quote(layer->layer_.name);
+            int ticks = 0;
+            for (size_t f = 0; f < layer->frames_.size(); ++f) {
+                const bla::FrameEntry* frame = layer->frames_[f];
+                if (!frame)
+                    continue;
+                const std::string frameWhere = layerWhere + ", key frame " + std::to_string(f) + " " +
+                                               Quote(frame->frame_.name) + " (start tick " +
+                                               std::to_string(ticks) + ")";
+                CheckFrame(frame, frameWhere);
+                ticks += FrameTicks(m_pData, frame);
+            }
+            if (ticks > longest)
+                longest = ticks;
+        }
+        return longest;
+    }
+
+    void Problem(const std::string& where, const std::string& what)
+    {
+        std::printf("%s: %s\n", where.c_str(), what.c_str());
+        ++m_nProblems;
+    }
+
+    int Problems() const { return m_nProblems; }
+
+private:
+    std::string TypeName(const bla::ISymbol* symbol) const { return bla::StrSymbolType(symbol->GetType()); }
+
+    void CheckFrame(const bla::FrameEntry* frame, const std::string& where)
+    {
+        const bla::ISymbol* sound = frame->frame_.sound.symbolId;
+        if (sound && sound->GetType() != bla::SYMBOL_TYPE_SOUND)
+            Problem(where, "the frame sound names " + TypeName(sound) + " symbol " + SymbolName(m_pData, sound) +
+                               ", not a sound");
+        for (size_t s = 0; s < frame->shapes_.size(); ++s) {
+            const bla::ShapeEntry* entry = frame->shapes_[s];
+            if (!entry || !entry->shape_)
+                continue;
+            const bla::SHAPE* shape = entry->shape_;
+            const std::string shapeWhere = where + ", shape " + std::to_string(s) + " " + Quote(shape->name);
+            if (const bla::SHAPE_SYMBOL* instance = bla::GetShapeSymbol(shape)) {
+                const bla::ISymbol* symbol = instance->symbolId;
+                if (!symbol)
+                    Problem(shapeWhere, "the symbol shape names no symbol");
+                else if (symbol->GetType() != bla::SYMBOL_TYPE_IMAGE &&
+                         symbol->GetType() != bla::SYMBOL_TYPE_MOVIECLIP)
+                    Problem(shapeWhere, "the symbol shape names " + TypeName(symbol) + " symbol " +
+                                            SymbolName(m_pData, symbol) + ", not an image or movie clip");
+            } else if (shape->type == bla::SHAPE_TYPE_POLYLINE) {
+                const bla::SHAPE_POLYLINE* line = static_cast<const bla::SHAPE_POLYLINE*>(shape);
+                const size_t points = entry->rawData_.size() / sizeof(bla::SHAPE_POLYLINE::DATA);
+                if (line->numPts > points)
+                    Problem(shapeWhere, "the polyline has " + std::to_string(line->numPts) +
+                                            " points but its raw data holds " + std::to_string(points));
+            } else if (shape->type == bla::SHAPE_TYPE_LABEL) {
+                if (!entry->rawData_.empty() && entry->rawData_.back() != 0)
+                    Problem(shapeWhere, "the label text is not terminated by a zero byte");
+            }
+        }
+    }
+
+    const bla::BlaData* m_pData;
+    int m_nProblems = 0;
+};
+
+}  // namespace
+}  // namespace blatool
+
+int CheckCommand(int argc, char** argv)
+{
+    using namespace blatool;
+    if (argc != 2 || argv[1][0] == '-')
+        return Usage(kCheckUsage);
+    Loaded doc(argv[1]);
+    std::string error;
+    if (!doc.Load(error))
+        return Fail(error);
+    const bla::BlaData* data = doc.Data();
+    Checker checker(data);
+
+    for (size_t i = 0; i < data->scenes_.size(); ++i) {
+        const bla::SceneEntry* scene = data->scenes_[i];
+        if (!scene)
+            continue;
+        const std::string where = "scene " + std::to_string(i) + " " + Quote(scene->scene_.name);
+        if (checker.CheckScene(scene, where) < 1)
+            checker.Problem(where, "the scene has no tick (no key frame with a length)");
+    }
+    // Movie clips defined here become display trees of their own; imported ones
+    // are checked with their library.
+    for (size_t i = 0; i < data->symbols_.size(); ++i) {
+        const bla::CBaseSymbolMovieClip* clip =
+            dynamic_cast<const bla::CBaseSymbolMovieClip*>(data->symbols_[i].second.GetPtr());
+        if (clip && data->symbols_[i].first.libraryIdx == 0)
+            checker.CheckScene(clip->GetSceneEntry(), "symbol " + std::to_string(i) + " " +
+                                                          Quote(data->symbols_[i].first.name));
+    }
+    return checker.Problems() == 0 ? 0 : 1;
+}
