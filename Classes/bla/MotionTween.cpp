@@ -10,12 +10,6 @@ namespace bla {
 
 namespace {
 
-template <typename T, size_t N>
-constexpr INT32 Countof(const T (&)[N])
-{
-    return static_cast<INT32>(N);
-}
-
 // Types that ease a value: 1 and 3 to 32. Documents may hold anything, and a
 // type outside that range must not reach the precondition of Interpolation.
 bool IsEasingType(INT32 type)

@@ -14,6 +14,13 @@ namespace bla {
 struct FRAME;
 struct SHAPE;
 
+// Number of elements of an array.
+template <typename T, size_t N>
+constexpr INT32 Countof(const T (&)[N])
+{
+    return static_cast<INT32>(N);
+}
+
 // Applies the key frame's tween at fraction t of the key frame (0 at its start).
 // shapes are the working records of the key frame's shapes in display order and
 // are changed in place; targets are the next key frame's shapes in display

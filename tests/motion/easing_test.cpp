@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Easing.h"
+#include "MotionTween.h"
 
 using namespace boo::math;
 
@@ -164,7 +165,7 @@ TEST(Easing, PolynomialSineExpoAndCircCurvesAreMonotonic) {
 
 TEST(EasingTable, HasThirtyThreeEntriesWithGapsForNoTweenAndPath) {
     EXPECT_EQ(kEaseFunctionCount, 33);
-    EXPECT_EQ(sizeof(easeFunctions_) / sizeof(easeFunctions_[0]), 33u);
+    EXPECT_EQ(bla::Countof(bla::easeFunctions_), 33);
     EXPECT_EQ(easeFunctions_[0], nullptr);
     EXPECT_EQ(easeFunctions_[2], nullptr);
     int filled = 0;
