@@ -7,11 +7,6 @@
 
 namespace platform {
 
-namespace {
-// Every view of the process shares the one surfaceless display; it is
-// terminated when the last view goes.
-int g_initializedViews = 0;
-}  // namespace
 
 EglView::EglView()
     : display_(EGL_NO_DISPLAY), config_(nullptr), surface_(EGL_NO_SURFACE),
@@ -43,7 +38,6 @@ bool EglView::Create(int width, int height) {
         display_ = EGL_NO_DISPLAY;
         return false;
     }
-    ++g_initializedViews;
     const EGLint configAttribs[] = {
         EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
@@ -90,10 +84,9 @@ void EglView::Destroy() {
     if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
     context_ = EGL_NO_CONTEXT;
     surface_ = EGL_NO_SURFACE;
-    if (--g_initializedViews == 0) {
-        eglTerminate(display_);
-        eglReleaseThread();
-    }
+    // The display stays initialised for the process: terminating it unloads
+    // the driver, and a later view would load it all over again.
+    eglReleaseThread();
     display_ = EGL_NO_DISPLAY;
     width_ = height_ = 0;
 }

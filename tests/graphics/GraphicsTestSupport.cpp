@@ -1,0 +1,176 @@
+#include "GraphicsTestSupport.h"
+
+#include <GLES/gl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "MyFile.h"
+#include "ResourceFiles.h"
+
+namespace gfxtest {
+
+namespace {
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+    std::vector<unsigned char>* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void Flush(png_structp) {}
+
+void MakeDirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+}  // namespace
+
+std::vector<unsigned char> EncodePng(const PngSpec& spec) {
+    std::vector<unsigned char> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng could not write the fixture");
+    }
+    png_set_write_fn(png, &out, AppendToVector, Flush);
+    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth,
+                 spec.colorType, spec.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+    if (!spec.paletteAlpha.empty())
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (spec.hasTransparentColor)
+        png_set_tRNS(png, info, nullptr, 0, &spec.transparentColor);
+    png_write_info(png, info);
+    const size_t stride = png_get_rowbytes(png, info);
+    if (spec.rows.size() != stride * size_t(spec.height)) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("fixture rows do not match the PNG row size");
+    }
+    std::vector<png_bytep> rows(size_t(spec.height));
+    for (int y = 0; y < spec.height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(spec.rows.data() + stride * size_t(y));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<unsigned char> EncodeRgba(int width, int height, const std::vector<unsigned int>& rgba) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    for (unsigned int p : rgba) {
+        spec.rows.push_back(static_cast<unsigned char>(p >> 24));
+        spec.rows.push_back(static_cast<unsigned char>(p >> 16));
+        spec.rows.push_back(static_cast<unsigned char>(p >> 8));
+        spec.rows.push_back(static_cast<unsigned char>(p));
+    }
+    return EncodePng(spec);
+}
+
+ScratchDir::ScratchDir(const char* name) {
+    std::string base = std::string(VELMORA_BINARY_DIR) + "/test-scratch";
+    MakeDirs(base);
+    std::string templ = base + "/" + name + "-XXXXXX";
+    std::vector<char> buffer(templ.begin(), templ.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot make a scratch folder");
+    path_ = buffer.data();
+}
+
+ScratchDir::~ScratchDir() {
+    const std::string command = "rm -rf '" + path_ + "'";
+    if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path_.c_str());
+}
+
+void ScratchDir::Write(const std::string& relative, const std::vector<unsigned char>& bytes) const {
+    const std::string full = path_ + "/" + relative;
+    MakeDirs(full.substr(0, full.rfind('/')));
+    std::ofstream file(full, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void ScratchDir::Write(const std::string& relative, const std::string& text) const {
+    Write(relative, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+void UseContentFolder(const std::string& dir) {
+    ResourceFiles::SetResourcePath(dir.c_str(), 0);
+    ResourceFiles::SetRelativePath("assets");
+}
+
+boo::IBaseFile* TestContext::OpenFile(const char* path, boo::OPEN_TYPE mode) {
+    opened.push_back(path ? path : "");
+    MyFile* file = new MyFile();
+    if (!file->Open(path, mode)) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+HeadlessGL::HeadlessGL(int width, int height) : width_(width), height_(height) {
+    if (!view_.Create(width, height)) return;
+    ApplyShellState();
+    Clear();
+}
+
+HeadlessGL::~HeadlessGL() { view_.Destroy(); }
+
+void HeadlessGL::ApplyShellState() {
+    glViewport(0, 0, width_, height_);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0.0f, float(width_), 0.0f, float(height_), -1024.0f, 1024.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glClearDepthf(1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void HeadlessGL::Clear(float r, float g, float b, float a) {
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+platform::RgbaPicture HeadlessGL::Read() const {
+    platform::RgbaPicture picture;
+    glFinish();
+    platform::ReadFramebuffer(0, 0, width_, height_, picture);
+    return picture;
+}
+
+void HeadlessGL::Save(const char* name) const {
+    const std::string dir = std::string(VELMORA_BINARY_DIR) + "/test-pictures";
+    MakeDirs(dir);
+    platform::WritePngFile((dir + "/" + name + ".png").c_str(), Read());
+}
+
+unsigned int PixelAt(const platform::RgbaPicture& picture, int x, int y) {
+    const unsigned char* p = picture.At(x, y);
+    return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3];
+}
+
+bool Near(unsigned int a, unsigned int b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int ca = int((a >> shift) & 0xFF), cb = int((b >> shift) & 0xFF);
+        if (ca - cb > tolerance || cb - ca > tolerance) return false;
+    }
+    return true;
+}
+
+}  // namespace gfxtest
