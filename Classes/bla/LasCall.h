@@ -46,6 +46,8 @@ template <typename... A> struct offsets {
 template <typename O, typename F, typename... A, std::size_t... I>
 void invoke(lua_State* L, int first, O* object, F fn, std::index_sequence<I...>)
 {
+    (void)L;
+    (void)first;
     (object->*fn)(read<typename std::decay<A>::type>(L, first + offsets<A...>::at(I))...);
 }
 

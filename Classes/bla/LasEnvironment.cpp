@@ -1,0 +1,233 @@
+#include "LasEnvironment.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BlaPlayer.h"
+#include "Context.h"
+#include "LasCore.h"
+#include "LasDisplayApi.h"
+#include "LasStackGuard.h"
+
+// The script modules register themselves by defining these openers; a build
+// without one of them simply has no such preloaded module.
+extern "C" int luaopen_physics(lua_State* L) __attribute__((weak));
+extern "C" int luaopen_xml(lua_State* L) __attribute__((weak));
+
+namespace bla {
+
+namespace {
+
+const size_t kNameBuffer = 1024;
+
+CBlaPlayer* player(lua_State* L)
+{
+    return static_cast<CBlaPlayer*>(las::getPlayerLink(L));
+}
+
+void pushNotFound(lua_State* L, const char* name)
+{
+    lua_pushfstring(L, "Error - file could not find %s.\n", name);
+}
+
+// Reads a whole file through the engine context; false when it cannot be
+// opened or reads short.
+bool readWholeFile(const char* path, std::vector<char>& data)
+{
+    IContext* context = GetContext();
+    if (!context || !path)
+        return false;
+    boo::IBaseFile* file = context->OpenFile(path, boo::OPEN_TYPE_READ);
+    if (!file)
+        return false;
+    unsigned long size = file->GetSize();
+    data.resize(size);
+    unsigned long got = size ? file->Read(data.data(), size) : 0;
+    delete file;
+    return got == size;
+}
+
+int lasTrace(lua_State* L)
+{
+    const char* text = lua_tostring(L, 1);
+    CBlaPlayer* owner = player(L);
+    if (text && owner)
+        owner->OnTrace(text);
+    return 0;
+}
+
+int lasDofile(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    std::vector<char> data;
+    if (!readWholeFile(name, data)) {
+        pushNotFound(L, name);
+        return 1;
+    }
+    int top = lua_gettop(L);
+    las::dobuffer(L, data.data(), data.size(), name);
+    lua_settop(L, top);
+    lua_pushstring(L, name);
+    return 1;
+}
+
+int lasSendCommand(lua_State* L)
+{
+    const char* command = luaL_checkstring(L, 1);
+    std::vector<int> args;
+    if (lua_istable(L, 2))
+        args.push_back(2);
+    CBlaPlayer* owner = player(L);
+    if (owner)
+        owner->OnCommand(command, args);
+    return 0;
+}
+
+int lasGetTime(lua_State* L)
+{
+    CBlaPlayer* owner = player(L);
+    lua_pushnumber(L, owner ? owner->GetTime() : 0.0f);
+    return 1;
+}
+
+int sysGetTemporaryPath(lua_State* L)
+{
+    IContext* context = GetContext();
+    std::string path = context ? context->GetTemporaryPath() : std::string();
+    lua_pushlstring(L, path.data(), path.size());
+    return 1;
+}
+
+int sysGetDocumentPath(lua_State* L)
+{
+    IContext* context = GetContext();
+    std::string path = context ? context->GetDocumentPath() : std::string();
+    lua_pushlstring(L, path.data(), path.size());
+    return 1;
+}
+
+int sysGetResourcePath(lua_State* L)
+{
+    IContext* context = GetContext();
+    std::string path = context ? context->GetResourcePath() : std::string();
+    lua_pushlstring(L, path.data(), path.size());
+    return 1;
+}
+
+int sysGetDeviceResolution(lua_State* L)
+{
+    float width = 0, height = 0;
+    if (IContext* context = GetContext())
+        context->GetDeviceResolution(width, height);
+    lua_pushnumber(L, width);
+    lua_pushnumber(L, height);
+    return 2;
+}
+
+const luaL_Reg kSysFunctions[] = {
+    {"getTemporaryPath", sysGetTemporaryPath},
+    {"getDocumentPath", sysGetDocumentPath},
+    {"getResourcePath", sysGetResourcePath},
+    {"getDeviceResolution", sysGetDeviceResolution},
+    {nullptr, nullptr},
+};
+
+void registerClass(lua_State* L, const char* name, std::initializer_list<const luaL_Reg*> lists)
+{
+    luaL_newmetatable(L, name);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "__index");
+    for (const luaL_Reg* list : lists)
+        luaL_register(L, nullptr, list);
+    lua_pop(L, 1);
+}
+
+void setGlobalFunction(lua_State* L, const char* name, lua_CFunction fn)
+{
+    lua_pushcfunction(L, fn);
+    lua_setglobal(L, name);
+}
+
+}  // namespace
+
+int lasScriptLoader(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    // Kept on the stack while the elements are walked in place: a path of any
+    // length is searched completely, only over-long candidates are skipped.
+    const char* path = lua_tostring(L, -1);
+    size_t nameLength = std::strlen(name);
+    std::vector<char> data;
+    for (const char* element = path; element && *element;) {
+        const char* end = std::strchr(element, ';');
+        size_t length = end ? static_cast<size_t>(end - element) : std::strlen(element);
+        const char* mark = static_cast<const char*>(std::memchr(element, '?', length));
+        if (mark) {
+            size_t before = static_cast<size_t>(mark - element);
+            size_t after = length - before - 1;
+            if (before + nameLength + after < kNameBuffer) {
+                char candidate[kNameBuffer];
+                std::memcpy(candidate, element, before);
+                std::memcpy(candidate + before, name, nameLength);
+                std::memcpy(candidate + before + nameLength, mark + 1, after);
+                candidate[before + nameLength + after] = '\0';
+                if (readWholeFile(candidate, data)) {
+                    lua_pop(L, 2);
+                    if (luaL_loadbuffer(L, data.data(), data.size(), candidate) != 0)
+                        return 1;  // the compiler's message
+                    return 1;
+                }
+            }
+        }
+        element = end ? end + 1 : nullptr;
+    }
+    lua_pop(L, 2);
+    pushNotFound(L, name);
+    return 1;
+}
+
+lua_State* lasCreateEnvironment()
+{
+    lua_State* L = las::open();
+    las::CheckLuaStackDepth guard(L, 0);
+
+    registerClass(L, "MovieClip", {lasShapeFunctions, lasClipRectFunctions, lasMovieClipFunctions});
+    registerClass(L, "Sound", {lasSoundFunctions});
+    registerClass(L, "Symbol", {lasShapeFunctions, lasClipRectFunctions});
+    registerClass(L, "Line", {lasShapeFunctions});
+    registerClass(L, "Polyline", {lasShapeFunctions, lasPolyLineFunctions});
+    registerClass(L, "Label", {lasShapeFunctions, lasLabelFunctions});
+
+    setGlobalFunction(L, "trace", lasTrace);
+    setGlobalFunction(L, "print", lasTrace);
+    setGlobalFunction(L, "dofile", lasDofile);
+    setGlobalFunction(L, "sendCommand", lasSendCommand);
+    setGlobalFunction(L, "getTime", lasGetTime);
+
+    luaL_openlib(L, "sys", kSysFunctions, 0);
+    lua_pop(L, 1);
+
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    if (luaopen_physics) {
+        lua_pushcfunction(L, luaopen_physics);
+        lua_setfield(L, -2, "physics");
+    }
+    if (luaopen_xml) {
+        lua_pushcfunction(L, luaopen_xml);
+        lua_setfield(L, -2, "xml");
+    }
+    lua_pop(L, 1);
+
+    lua_getfield(L, -1, "loaders");
+    int count = static_cast<int>(lua_objlen(L, -1));
+    lua_pushcfunction(L, lasScriptLoader);
+    lua_rawseti(L, -2, count + 1);
+    lua_pop(L, 2);
+    return L;
+}
+
+}  // namespace bla

@@ -1,0 +1,342 @@
+#include "LasObjectTable.h"
+
+#include "LasConvert.h"
+#include "LasCore.h"
+#include "LasStackGuard.h"
+#include "TreeItemMovieClip.h"
+#include "TreeItemShapeLabel.h"
+#include "TreeItemShapePolyLine.h"
+#include "TreeItemSound.h"
+
+namespace bla {
+
+const las::TypeInfo kTypeShape = {"Shape", nullptr};
+const las::TypeInfo kTypeSymbol = {"Symbol", &kTypeShape};
+const las::TypeInfo kTypeMovieClip = {"MovieClip", &kTypeSymbol};
+const las::TypeInfo kTypePolyLine = {"Polyline", &kTypeShape};
+const las::TypeInfo kTypeLabel = {"Label", &kTypeShape};
+const las::TypeInfo kTypeSound = {"Sound", nullptr};
+
+namespace {
+
+// The native type is taken from the item itself, never from the class name the
+// caller passes, so a table's class functions always meet the class they expect.
+const las::TypeInfo* typeOf(TreeItem* item)
+{
+    if (dynamic_cast<TreeItemMovieClip*>(item))
+        return &kTypeMovieClip;
+    if (dynamic_cast<TreeItemShapeSymbol*>(item))
+        return &kTypeSymbol;
+    if (dynamic_cast<TreeItemShapeLabel*>(item))
+        return &kTypeLabel;
+    if (dynamic_cast<TreeItemShapePolyLine*>(item))
+        return &kTypePolyLine;
+    if (dynamic_cast<TreeItemShape*>(item))
+        return &kTypeShape;
+    if (dynamic_cast<TreeItemSound*>(item))
+        return &kTypeSound;
+    return nullptr;
+}
+
+bool hasName(const char* name)
+{
+    return name && name[0];
+}
+
+void rawSetField(lua_State* L, int table, const char* key, int value)
+{
+    lua_pushstring(L, key);
+    lua_pushvalue(L, value);
+    lua_rawset(L, table);
+}
+
+void rawSetItem(lua_State* L, int table, TreeItem* item, int value)
+{
+    lua_pushlightuserdata(L, item);
+    lua_pushvalue(L, value);
+    lua_rawset(L, table);
+}
+
+// A userdata whose metatable forwards reads and writes to the table at `table`.
+void pushProxy(lua_State* L, void* address, int table)
+{
+    void** block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
+    *block = address;
+    lua_createtable(L, 0, 2);
+    lua_pushvalue(L, table);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, table);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+}
+
+bool isClipTable(lua_State* L, int index)
+{
+    return lua_istable(L, index) && las::isTableClass(L, index, "MovieClip");
+}
+
+bool isUserdataOrNil(lua_State* L, int index)
+{
+    return lua_isnil(L, index) || lua_isuserdata(L, index);
+}
+
+}  // namespace
+
+void lasCreateMovieClip(lua_State* L, int parentIndex, TreeItemMovieClip* clip)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    parentIndex = las::absIndex(L, parentIndex);
+    TreeItem* item = clip;
+
+    lua_newtable(L);
+    int table = lua_gettop(L);
+    luaL_getmetatable(L, "MovieClip");
+    lua_setmetatable(L, table);
+
+    las::pushThis(L, item, &kTypeMovieClip);
+    lua_createtable(L, 0, 2);
+    lua_pushvalue(L, table);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, table);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    rawSetField(L, table, "this", -1);
+    lua_pop(L, 1);
+
+    const char* name = clip->GetName();
+    if (TreeItemMovieClip* parent = clip->GetClip()) {
+        if (!isClipTable(L, parentIndex)) {
+            las::print_error(L, "get ParentTable failed.");
+        } else {
+            if (hasName(name)) {
+                lua_pushstring(L, name);
+                lua_pushvalue(L, table);
+                lua_rawset(L, parentIndex);
+            }
+            rawSetItem(L, parentIndex, item, table);
+            pushProxy(L, static_cast<TreeItem*>(parent), parentIndex);
+            rawSetField(L, table, "parent", -1);
+            lua_pop(L, 1);
+        }
+    } else {
+        lua_pushvalue(L, table);
+        lua_setglobal(L, hasName(name) ? name : "root");
+    }
+    lua_pop(L, 1);
+}
+
+void lasCreateShape(lua_State* L, int parentIndex, TreeItem* item, const char* className,
+                    const char* name)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    parentIndex = las::absIndex(L, parentIndex);
+    bool parentOk = isClipTable(L, parentIndex);
+    if (!parentOk)
+        las::print_error(L, "get ParentTable failed.");
+
+    lua_newtable(L);
+    int table = lua_gettop(L);
+    luaL_getmetatable(L, className ? className : "");
+    if (lua_istable(L, -1)) {
+        lua_setmetatable(L, table);
+    } else {
+        lua_pop(L, 1);
+        las::print_error(L, "get ParentTable metatable failed.");
+    }
+
+    if (const las::TypeInfo* type = typeOf(item)) {
+        las::pushThis(L, item, type);
+        rawSetField(L, table, "this", -1);
+        lua_pop(L, 1);
+    }
+
+    if (parentOk && item->GetClip()) {
+        rawSetItem(L, parentIndex, item, table);
+        if (hasName(name)) {
+            lua_pushstring(L, name);
+            lua_pushvalue(L, table);
+            lua_rawset(L, parentIndex);
+        }
+        rawSetField(L, table, "parent", parentIndex);
+    }
+    lua_pop(L, 1);
+}
+
+void lasRemoveShape(lua_State* L, int parentIndex, TreeItem* item, const char* name)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    parentIndex = las::absIndex(L, parentIndex);
+    // Whatever the tables look like, the item leaves the script world here: no
+    // kept "this" may reach it after this point.
+    las::unbindThis(L, item);
+
+    if (!isClipTable(L, parentIndex)) {
+        las::print_error(L, "get ParentTable failed.");
+        return;
+    }
+    lua_pushlightuserdata(L, item);
+    lua_rawget(L, parentIndex);
+    int table = lua_gettop(L);
+    if (!lua_istable(L, table)) {
+        lua_pop(L, 1);
+        las::print_error(L, "object table of '%s' is missing from its parent table.",
+                         hasName(name) ? name : "(unnamed)");
+        return;
+    }
+    lua_pushstring(L, "this");
+    lua_pushnil(L);
+    lua_rawset(L, table);
+
+    if (hasName(name)) {
+        lua_pushstring(L, name);
+        lua_rawget(L, parentIndex);
+        bool own = lua_rawequal(L, -1, table) != 0;
+        lua_pop(L, 1);
+        if (own) {
+            lua_pushstring(L, name);
+            lua_pushnil(L);
+            lua_rawset(L, parentIndex);
+        }
+    }
+    lua_pushlightuserdata(L, item);
+    lua_pushnil(L);
+    lua_rawset(L, parentIndex);
+    lua_pop(L, 1);
+}
+
+void lasRenameShape(lua_State* L, TreeItem* item, const char* oldName, const char* newName)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    int parent = lua_gettop(L);
+    if (!lua_istable(L, parent))
+        return;
+    lua_pushlightuserdata(L, item);
+    lua_rawget(L, parent);
+    int table = lua_gettop(L);
+    if (lua_istable(L, table)) {
+        if (hasName(oldName)) {
+            lua_pushstring(L, oldName);
+            lua_rawget(L, parent);
+            bool own = lua_rawequal(L, -1, table) != 0;
+            lua_pop(L, 1);
+            if (own) {
+                lua_pushstring(L, oldName);
+                lua_pushnil(L);
+                lua_rawset(L, parent);
+            }
+        }
+        if (hasName(newName)) {
+            lua_pushstring(L, newName);
+            lua_pushvalue(L, table);
+            lua_rawset(L, parent);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+void pushParentTable(lua_State* L, TreeItem* item)
+{
+    if (!lua_istable(L, 1))
+        luaL_error(L, "pushParentTable failed.");
+    lua_pushstring(L, "parent");
+    lua_rawget(L, 1);
+    if (!lua_istable(L, -1)) {
+        if (!lua_isuserdata(L, -1) || !lua_getmetatable(L, -1))
+            luaL_error(L, "pushParentTable failed.");
+        lua_getfield(L, -1, "__index");
+        if (!lua_istable(L, -1))
+            luaL_error(L, "pushParentTable failed.");
+        lua_replace(L, -3);
+        lua_pop(L, 1);
+    }
+    int parent = lua_gettop(L);
+    if (!las::isTableClass(L, parent, "MovieClip"))
+        luaL_error(L, "pushParentTable failed.");
+    lua_pushlightuserdata(L, item);
+    lua_rawget(L, parent);
+    bool own = lua_rawequal(L, -1, 1) != 0;
+    lua_pop(L, 1);
+    if (!own)
+        luaL_error(L, "pushParentTable failed.");
+}
+
+void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
+{
+    las::CheckLuaStackDepth guard(L, 3);
+    lua_getglobal(L, "this");
+    lua_getglobal(L, "parent");
+
+    if (!clip->GetClip()) {
+        lua_getglobal(L, "root");
+    } else if (!isClipTable(L, -3)) {
+        las::print_error(L, "can't find parent table.");
+        lua_pushnil(L);
+    } else {
+        lua_pushlightuserdata(L, static_cast<TreeItem*>(clip));
+        lua_rawget(L, -4);
+    }
+
+    int table = lua_gettop(L);
+    if (!isClipTable(L, table)) {
+        las::print_error(L, "can't find this table.");
+        return;
+    }
+    lua_pushstring(L, "this");
+    lua_rawget(L, table);
+    if (!lua_isuserdata(L, -1)) {
+        lua_pop(L, 1);
+        las::print_error(L, "can't find \"this\" key.");
+        return;
+    }
+    lua_setglobal(L, "this");
+    lua_pushstring(L, "parent");
+    lua_rawget(L, table);
+    if (!isUserdataOrNil(L, -1)) {
+        lua_pop(L, 1);
+        las::print_error(L, "can't find \"parent\" key.");
+        return;
+    }
+    lua_setglobal(L, "parent");
+}
+
+void lasPostEnterFrame(lua_State* L)
+{
+    las::CheckLuaStackDepth guard(L, -3);
+    bool ok = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (isUserdataOrNil(L, -1)) {
+        lua_setglobal(L, "parent");
+    } else {
+        ok = false;
+        lua_pop(L, 1);
+    }
+    if (isUserdataOrNil(L, -1)) {
+        lua_setglobal(L, "this");
+    } else {
+        ok = false;
+        lua_pop(L, 1);
+    }
+    if (!ok)
+        las::print_error(L, "PostEnterFrame failed.");
+}
+
+void lasDropNameEntry(lua_State* L, TreeItem* item, const char* name)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    int parent = lua_gettop(L);
+    if (!hasName(name) || !lua_istable(L, parent))
+        return;
+    lua_pushlightuserdata(L, item);
+    lua_rawget(L, parent);
+    lua_pushstring(L, name);
+    lua_rawget(L, parent);
+    bool own = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    if (own) {
+        lua_pushstring(L, name);
+        lua_pushnil(L);
+        lua_rawset(L, parent);
+    }
+}
+
+}  // namespace bla
