@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BlaRsrcMgr.h"
@@ -374,13 +376,106 @@ void TextToBytes(const char* text, std::vector<BYTE>& out)
 }
 
 // ---------------------------------------------------------------------------------
+// Symbol references. The XML form refers to symbols by guid. References are
+// turned into guids as attributes are written and into symbols as they are
+// read, through one index of the table per document, so the records in memory
+// hold symbols throughout and a large scene costs no table search per shape.
+// ---------------------------------------------------------------------------------
+
+class SymbolIndex {
+public:
+    explicit SymbolIndex(const BlaData* data) : data_(data), previous_(s_current)
+    {
+        byId_.reserve(data->symbols_.size());
+        guidOf_.reserve(data->symbols_.size());
+        // The first entry of a guid or of a symbol wins, as in a table search.
+        for (const SymbolEntry& entry : data->symbols_) {
+            byId_.emplace(entry.first.guid, entry.second.GetPtr());
+            guidOf_.emplace(entry.second.GetPtr(), entry.first.guid);
+        }
+        s_current = this;
+    }
+    ~SymbolIndex() { s_current = previous_; }
+    SymbolIndex(const SymbolIndex&) = delete;
+    SymbolIndex& operator=(const SymbolIndex&) = delete;
+
+    // The index in force for data, or null.
+    static SymbolIndex* For(const BlaData* data)
+    {
+        return s_current && s_current->data_ == data ? s_current : nullptr;
+    }
+
+    // An id that names no symbol is no reference. A frame sound must be a
+    // sound (the player starts it as one), as in the binary form.
+    ISymbol* Find(DWORD id, bool sound) const
+    {
+        if (id == 0)
+            return nullptr;
+        auto it = byId_.find(id);
+        ISymbol* symbol = it == byId_.end() ? nullptr : it->second;
+        if (symbol && sound && symbol->GetType() != SYMBOL_TYPE_SOUND)
+            return nullptr;
+        return symbol;
+    }
+
+    DWORD GuidOf(const ISymbol* symbol) const
+    {
+        if (!symbol)
+            return 0;
+        auto it = guidOf_.find(symbol);
+        if (it != guidOf_.end())
+            return it->second;
+        // An imported clip's timeline belongs to its library and may use
+        // symbols this document does not list; they are written as none.
+        if (writingImported_)
+            return 0;
+        const int idx = -1;
+        BOO_ASSERT_IN("Classes/bla/Bla", idx >= 0);
+        return 0;
+    }
+
+    void SetWritingImported(bool imported) { writingImported_ = imported; }
+
+private:
+    const BlaData* data_;
+    SymbolIndex* previous_;
+    std::unordered_map<DWORD, ISymbol*> byId_;
+    std::unordered_map<const ISymbol*, DWORD> guidOf_;
+    bool writingImported_ = false;
+
+    static SymbolIndex* s_current;
+};
+
+SymbolIndex* SymbolIndex::s_current = nullptr;
+
+// The index in force for data, or one made for this call.
+class IndexFor {
+public:
+    explicit IndexFor(const BlaData* data) : index_(SymbolIndex::For(data))
+    {
+        if (!index_) {
+            own_.reset(new SymbolIndex(data));
+            index_ = own_.get();
+        }
+    }
+    SymbolIndex& operator*() const { return *index_; }
+
+private:
+    SymbolIndex* index_;
+    std::unique_ptr<SymbolIndex> own_;
+};
+
+// ---------------------------------------------------------------------------------
 // Attribute mapping: one routine per record serves both directions, so reader
 // and writer agree on names, order and formats.
 // ---------------------------------------------------------------------------------
 
 class FieldMap {
 public:
-    FieldMap(TiXmlElement* element, bool saving) : element_(element), saving_(saving) {}
+    FieldMap(TiXmlElement* element, bool saving, const SymbolIndex* symbols = nullptr)
+        : element_(element), saving_(saving), symbols_(symbols)
+    {
+    }
 
     bool Saving() const { return saving_; }
 
@@ -449,13 +544,18 @@ public:
         }
     }
 
-    // A symbol reference holds the symbol's guid while the scene is written and
-    // read; it is written signed, like the original tools did.
-    void SymbolRef(const char* name, ISymbol*& ref)
+    // A symbol reference, as the referenced symbol's guid written signed.
+    void SymbolRef(const char* name, ISymbol*& ref, bool sound)
     {
-        INT32 id = static_cast<INT32>(SymbolRefToId(ref));
-        Int(name, id);
-        ref = IdToSymbolRef(static_cast<DWORD>(id));
+        BOO_ASSERT(symbols_);
+        if (saving_) {
+            INT32 id = static_cast<INT32>(symbols_->GuidOf(ref));
+            Int(name, id);
+        } else {
+            INT32 id = 0;
+            Int(name, id);
+            ref = symbols_->Find(static_cast<DWORD>(id), sound);
+        }
     }
 
 private:
@@ -477,6 +577,7 @@ private:
 
     TiXmlElement* element_;
     bool saving_;
+    const SymbolIndex* symbols_;
 };
 
 void MapHeader(FieldMap& f, FILE_HEADER& r)
@@ -524,7 +625,7 @@ void MapFrame(FieldMap& f, FRAME& r)
 // The reserved word is not part of the XML form.
 void MapSound(FieldMap& f, SOUND_DATA& r)
 {
-    f.SymbolRef("symbolId", r.symbolId);
+    f.SymbolRef("symbolId", r.symbolId, true);
     f.U32("effectType", r.effectType);
     f.U32("looping", r.looping);
     f.U32("pan", r.pan);
@@ -562,7 +663,7 @@ void MapShape(FieldMap& f, SHAPE& r)
     switch (kind) {
     case SHAPE_TYPE_SYMBOL: {
         SHAPE_SYMBOL& s = static_cast<SHAPE_SYMBOL&>(r);
-        f.SymbolRef("symbolId", s.symbolId);
+        f.SymbolRef("symbolId", s.symbolId, false);
         f.Rect("rcClip", s.rcClip);
         break;
     }
@@ -633,7 +734,7 @@ struct PendingLayers {
     }
 };
 
-BOOL LoadShapes(TiXmlElement* frameElement, FrameEntry* frame)
+BOOL LoadShapes(TiXmlElement* frameElement, FrameEntry* frame, const SymbolIndex& symbols)
 {
     for (TiXmlElement* e = FirstInSection(frameElement, "SHAPES"); e; e = e->NextSiblingElement()) {
         const char* typeText = e->Attribute("type");
@@ -644,7 +745,7 @@ BOOL LoadShapes(TiXmlElement* frameElement, FrameEntry* frame)
         shape->shape_ = record;
         frame->shapes_.push_back(shape);
 
-        FieldMap f(e, false);
+        FieldMap f(e, false, &symbols);
         MapShape(f, *record);
         if (record->rawDataSize != 0) {
             if (const char* text = ChildText(e, "RAWDATA"))
@@ -656,7 +757,7 @@ BOOL LoadShapes(TiXmlElement* frameElement, FrameEntry* frame)
     return TRUE;
 }
 
-BOOL LoadFrames(TiXmlElement* layerElement, LayerEntry* layer)
+BOOL LoadFrames(TiXmlElement* layerElement, LayerEntry* layer, const SymbolIndex& symbols)
 {
     for (TiXmlElement* e = FirstInSection(layerElement, "FRAMES"); e; e = e->NextSiblingElement()) {
         FrameEntry* frame = new FrameEntry();
@@ -665,10 +766,10 @@ BOOL LoadFrames(TiXmlElement* layerElement, LayerEntry* layer)
         FieldMap f(e, false);
         MapFrame(f, r);
         if (TiXmlElement* sound = e->FirstChildElement("SOUND")) {
-            FieldMap s(sound, false);
+            FieldMap s(sound, false, &symbols);
             MapSound(s, r.sound);
         }
-        if (!LoadShapes(e, frame))
+        if (!LoadShapes(e, frame, symbols))
             return FALSE;
         if (r.motionTweenDataSizeTotal != 0) {
             if (const char* text = ChildText(e, "MOTIONTWEENDATA"))
@@ -685,7 +786,7 @@ BOOL LoadFrames(TiXmlElement* layerElement, LayerEntry* layer)
     return TRUE;
 }
 
-void SaveFrame(TiXmlElement* frames, FrameEntry* frame)
+void SaveFrame(TiXmlElement* frames, FrameEntry* frame, const SymbolIndex& symbols)
 {
     FRAME& r = frame->frame_;
     r.numShapes = static_cast<DWORD>(frame->shapes_.size());
@@ -695,7 +796,7 @@ void SaveFrame(TiXmlElement* frames, FrameEntry* frame)
     TiXmlElement* e = AddChild(frames, "FRAME");
     FieldMap f(e, true);
     MapFrame(f, r);
-    FieldMap s(AddChild(e, "SOUND"), true);
+    FieldMap s(AddChild(e, "SOUND"), true, &symbols);
     MapSound(s, r.sound);
 
     TiXmlElement* shapes = AddChild(e, "SHAPES");
@@ -704,7 +805,7 @@ void SaveFrame(TiXmlElement* frames, FrameEntry* frame)
             continue;
         shape->shape_->rawDataSize = static_cast<DWORD>(shape->rawData_.size());
         TiXmlElement* se = AddChild(shapes, "SHAPE");
-        FieldMap sf(se, true);
+        FieldMap sf(se, true, &symbols);
         MapShape(sf, *shape->shape_);
         if (!shape->rawData_.empty())
             AddChild(se, "RAWDATA")->LinkEndChild(new TiXmlText(BytesToText(shape->rawData_).c_str()));
@@ -778,7 +879,7 @@ BOOL ParseFile(boo::IBaseFile* file, TiXmlDocument& doc)
 BOOL SaveSceneXML(BlaData* data, TiXmlElement* element, SceneEntry* scene)
 {
     BOO_ASSERT(data && element && scene);
-    SymbolPtrToSymbolId(data, scene);
+    IndexFor symbols(data);
     scene->scene_.numLayers = static_cast<DWORD>(scene->layers_.size());
     FieldMap f(element, true);
     MapScene(f, scene->scene_);
@@ -794,16 +895,16 @@ BOOL SaveSceneXML(BlaData* data, TiXmlElement* element, SceneEntry* scene)
         TiXmlElement* frames = AddChild(le, "FRAMES");
         for (FrameEntry* frame : layer->frames_) {
             if (frame)
-                SaveFrame(frames, frame);
+                SaveFrame(frames, frame, *symbols);
         }
     }
-    SymbolIdToSymbolPtr(data, scene);
     return TRUE;
 }
 
 BOOL LoadSceneXML(BlaData* data, TiXmlElement* element, SceneEntry* scene)
 {
     BOO_ASSERT(data && element && scene);
+    IndexFor symbols(data);
     FieldMap f(element, false);
     MapScene(f, scene->scene_);
 
@@ -813,17 +914,12 @@ BOOL LoadSceneXML(BlaData* data, TiXmlElement* element, SceneEntry* scene)
         pending.layers.push_back(layer);
         FieldMap lf(e, false);
         MapLayer(lf, layer->layer_);
-        if (!LoadFrames(e, layer))
+        if (!LoadFrames(e, layer, *symbols))
             return FALSE;
     }
 
-    // Only the layers read here hold guids; layers the scene had before already
-    // refer to symbols by pointer.
-    SceneEntry added;
-    added.layers_.swap(pending.layers);
-    SymbolIdToSymbolPtr(data, &added);
-    scene->layers_.insert(scene->layers_.end(), added.layers_.begin(), added.layers_.end());
-    added.layers_.clear();
+    scene->layers_.insert(scene->layers_.end(), pending.layers.begin(), pending.layers.end());
+    pending.layers.clear();
     scene->scene_.numLayers = static_cast<DWORD>(scene->layers_.size());
     return TRUE;
 }
@@ -857,13 +953,17 @@ BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data)
         MapImportLibrary(f, record);
     }
 
+    SymbolIndex index(data);
     TiXmlElement* symbols = AddChild(root, "SYMBOLS");
     for (SymbolEntry& entry : data->symbols_) {
         TiXmlElement* e = AddChild(symbols, "SYMBOL");
         FieldMap f(e, true);
         MapSymbol(f, entry.first);
         ISymbol* symbol = entry.second.GetPtr();
-        if (!symbol || !symbol->SaveXML(data, e))
+        index.SetWritingImported(entry.first.libraryIdx >= 1);
+        const BOOL ok = symbol && symbol->SaveXML(data, e);
+        index.SetWritingImported(false);
+        if (!ok)
             return FALSE;
     }
 
@@ -913,7 +1013,13 @@ BOOL LoadXMLImpl(boo::IBaseFile* file, BlaData* data)
     }
     data->numSymbols = static_cast<DWORD>(data->symbols_.size());
 
+    // The body of an imported symbol repeats what its library holds and is not
+    // read: the shared symbol belongs to the library, and loading it again would
+    // add its timeline a second time or take a second hold on its media.
+    SymbolIndex index(data);
     for (size_t i = 0; i < symbolElements.size(); ++i) {
+        if (data->symbols_[i].first.libraryIdx >= 1)
+            continue;
         if (!data->symbols_[i].second->LoadXML(data, symbolElements[i]))
             return FALSE;
     }

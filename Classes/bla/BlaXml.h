@@ -13,9 +13,11 @@ class TiXmlElement;
 
 namespace bla {
 
-// One SCENE element (also the body of a movie clip symbol). Saving turns the
-// scene's symbol references into guids while it writes and back afterwards;
-// loading appends the layers it reads to those the scene already has.
+// One SCENE element (also the body of a movie clip symbol). Symbol references
+// are written as the guids of the document's table (a referenced symbol must be
+// in it) and read back as the symbols of those guids; the records keep their
+// symbols throughout. Loading appends the layers it reads to those the scene
+// already has, or none of them when it fails.
 BOOL SaveSceneXML(BlaData* data, TiXmlElement* scene, SceneEntry* entry);
 BOOL LoadSceneXML(BlaData* data, TiXmlElement* scene, SceneEntry* entry);
 
