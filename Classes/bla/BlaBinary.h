@@ -4,6 +4,8 @@
 // Loading and saving documents. The binary form (magic "1ALB") is read and
 // written here, record by record, field by field, little-endian; LoadFile hands
 // any file whose second word is not the magic to the XML reader.
+#include <vector>
+
 #include "BaseFile.h"
 #include "BlaTypes.h"
 
@@ -38,6 +40,25 @@ BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data);
 // without end.
 enum { kMaxClipNesting = 64 };
 void LimitClipNesting(BlaData* data);
+
+// A growing in-memory file, for saving a document to memory (and reading it
+// back from the same object after Seek(0, SEEK_TYPE_BEGIN)).
+class CMemoryFile : public boo::CBaseFile {
+public:
+    CMemoryFile() : m_lPosition(0) {}
+    explicit CMemoryFile(const std::vector<BYTE>& bytes) : m_bytes(bytes), m_lPosition(0) {}
+
+    unsigned long GetSize() override { return static_cast<unsigned long>(m_bytes.size()); }
+    unsigned long Read(void* buffer, unsigned long count) override;
+    unsigned long Write(const void* buffer, unsigned long count) override;
+    long Seek(long offset, boo::SEEK_TYPE origin) override;
+
+    const std::vector<BYTE>& GetBytes() const { return m_bytes; }
+
+private:
+    std::vector<BYTE> m_bytes;
+    long m_lPosition;
+};
 
 // --- the file layout of every record, in one place ----------------------------------
 // Encode writes exactly FILE_SIZE bytes (a shape: its kind's size) into out;
