@@ -1,0 +1,99 @@
+#ifndef BLA_PLAYER_H
+#define BLA_PLAYER_H
+
+// Plays one animation document: owns the script state and the display tree,
+// keeps the clock that steps the tree in whole ticks, renders it and takes the
+// host's input state. The host derives from it and implements the hooks.
+#include <string>
+#include <vector>
+
+#include "BooMath.h"
+#include "BooTypes.h"
+#include "Handle.h"
+
+struct lua_State;
+
+namespace bla {
+
+struct tagBla;
+struct BlaData;
+struct LayerEntry;
+class IRenderer;
+class TreeItemRoot;
+class CTimeLineController;
+
+class CBlaPlayer {
+public:
+    typedef std::vector<int> TablePath;
+
+    CBlaPlayer();
+    // Calls Close() unless the derived destructor already did.
+    virtual ~CBlaPlayer();
+
+    virtual void OnError(const char* message) = 0;
+    virtual void OnTrace(const char* message) = 0;
+    virtual void OnCommand(const char* command, const std::vector<int>& args) = 0;
+    virtual void OnPreRenderLayer(LayerEntry* layer, IRenderer* renderer) = 0;
+    virtual void OnPostRenderLayer(LayerEntry* layer, IRenderer* renderer) = 0;
+
+    void AddLuaPath(const char* folder);
+
+    // Both return false when the document is outside what the display tree can
+    // show; the reason goes to OnError and the tree stays empty.
+    bool Load(const char* name);
+    bool Load(boo::Handle<tagBla> handle);
+    BlaData* GetData() const;
+
+    bool Run(float dt);
+    void ProcessNextFrame(float interval);
+    void Render(IRenderer* renderer);
+    float GetTime() const { return time_; }
+
+    bool SetScene(const char* name);
+    CTimeLineController* GetTimeLineController();
+    void SetCamera(const boo::TPOINT<float>& scale, float rotation, const boo::TPOINT<float>& translation);
+    void SetViewport(const boo::TPOINT<float>& scale, float rotation, const boo::TPOINT<float>& translation);
+
+    void SetMouseState(float x, float y, bool down, bool rightDown);
+    void SetKeyState(int key, bool down);
+    void SetAccelerateState(float x, float y, float z);
+
+    bool EnterTable(TablePath& path, const char* name, bool create);
+    bool LeaveTable(TablePath& path);
+    const char* GetValueToString(TablePath& path, const char* key);
+    double GetValueToNumber(TablePath& path, const char* key);
+    void SetValueFromString(TablePath& path, const char* key, const char* value);
+    void SetValueFromNumber(TablePath& path, const char* key, double value);
+    double CallTableMember(TablePath& path, const char* name);
+    double CallTableMember(TablePath& path, const char* name, double argument);
+
+    TreeItemRoot* GetRoot() const { return root_; }
+    lua_State* GetLuaState() const { return L_; }
+
+protected:
+    // Tears the tree down (onUnload handlers run), closes the script state and
+    // releases the document. Handlers may trace or fail while the tree goes, and
+    // their reports are virtual calls: a derived class calls this first in its
+    // destructor, while its hooks still exist. Calling it twice does nothing.
+    void Close();
+
+private:
+    CBlaPlayer(const CBlaPlayer&) = delete;
+    CBlaPlayer& operator=(const CBlaPlayer&) = delete;
+
+    // Pushes the current table of the path (the globals for an empty one).
+    void PushCurrentTable(const TablePath& path);
+
+    float time_;
+    float accumulator_;
+    boo::Handle<tagBla> handle_;
+    TreeItemRoot* root_;
+    lua_State* L_;
+    // Keeps the text GetValueToString returned alive until the next call.
+    std::string lastString_;
+    bool hasLastString_;
+};
+
+}  // namespace bla
+
+#endif

@@ -1,0 +1,3 @@
+// The play head is small enough to live in its header; this unit keeps the
+// header compiled on its own.
+#include "TimeLineController.h"

@@ -1,0 +1,45 @@
+#include "TreeItemRoot.h"
+
+#include <cstring>
+
+namespace bla {
+
+namespace {
+
+// The root stands for the document itself: an instance of no symbol.
+ShapeEntry* RootShape()
+{
+    static SHAPE_SYMBOL record;
+    static ShapeEntryRef entry(&record);
+    return &entry;
+}
+
+}  // namespace
+
+TreeItemRoot::TreeItemRoot(CBlaPlayer* player, lua_State* L)
+    : TreeItemMovieClip(nullptr, nullptr, RootShape()), player_(player), L_(L)
+{
+    root_ = this;
+    std::memset(keys_, 0, sizeof keys_);
+    SetName("root");
+    // The document's own record holds the name too, so deactivation keeps it.
+    docShape_ = shape_;
+}
+
+TreeItemRoot::~TreeItemRoot() {}
+
+void TreeItemRoot::SetKey(int key, bool down)
+{
+    if (key >= 0 && key < 256)
+        keys_[key] = down;
+}
+
+void TreeItemRoot::UpdateInput()
+{
+    TreeItemMovieClip::UpdateInput();
+    keyEvents_.clear();
+    mouseEvents_.clear();
+    accelerateEvents_.clear();
+}
+
+}  // namespace bla
