@@ -3,7 +3,7 @@
 
 // Call-outs from native code to the host's Java side, and what the Java side
 // told the native side. On a device the JNI bridge implements the Java calls;
-// a desktop host without a JVM supplies its own versions (platform/linux).
+// without a JVM the weak versions in CalloutsWithoutJava.cpp stand in.
 // The package name is not a Java call at all: it is stored natively when the
 // host sets the package paths, on every host alike.
 

@@ -1,5 +1,8 @@
-// The Java call-outs for a host without a JVM. They are weak so that the JNI
-// bridge, when it is linked into the same program, supplies the real ones.
+// The Java call-outs for a host without a JVM (the desktop player, tests).
+// They live in the engine rather than in platform/ because engine code calls
+// them and the engine library comes after the platform library on link lines.
+// They are weak so that the JNI bridge, when it is linked into the same
+// program, supplies the real ones.
 #include "JniHelper.h"
 
 #include <cstdio>
@@ -33,7 +36,9 @@ extern "C" VELMORA_WEAK char* getCurrentLanguageJNI()
     while (length < 8 && ((locale[length] >= 'a' && locale[length] <= 'z') ||
                           (locale[length] >= 'A' && locale[length] <= 'Z')))
         ++length;
-    if (length == 0)
+    // The C and POSIX locales name no language.
+    if (length == 0 || (length == 1 && locale[0] == 'C') ||
+        (length == 5 && std::strncmp(locale, "POSIX", 5) == 0))
         return nullptr;
     char* language = new char[length + 1];
     std::memcpy(language, locale, length);
