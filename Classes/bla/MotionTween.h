@@ -59,4 +59,11 @@ float MotionTweenTime(INT32 speed, float t);
 
 }  // namespace bla
 
+// The eased step is also reached from beside the easing functions.
+namespace boo {
+namespace math {
+using bla::Interpolation;
+}  // namespace math
+}  // namespace boo
+
 #endif

@@ -368,6 +368,9 @@ TEST(Interpolation, FloatAndIntSteps)
     float q = 2;
     bla::Interpolation<float>(q, 4.0f, 3, 0.5f);
     EXPECT_FLOAT_EQ(q, 2.5f);
+    float r = 2;
+    boo::math::Interpolation(r, 4, 3, 0.5f);  // an int target for a float value
+    EXPECT_FLOAT_EQ(r, 2.5f);
 }
 
 TEST(Interpolation, PathTypeNamesNoCurve)
