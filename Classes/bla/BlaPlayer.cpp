@@ -47,7 +47,14 @@ CBlaPlayer::CBlaPlayer()
     root_ = new TreeItemRoot(this, L_);
 }
 
-CBlaPlayer::~CBlaPlayer() { Close(); }
+CBlaPlayer::~CBlaPlayer()
+{
+    // Without an earlier Close() the derived hooks are gone already: reports
+    // made while the tree goes are dropped instead of reaching them.
+    if (L_)
+        las::detachPlayerLink(L_);
+    Close();
+}
 
 void CBlaPlayer::Close()
 {

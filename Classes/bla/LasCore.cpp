@@ -58,9 +58,12 @@ lua_State* open()
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
 
-    // The opener registers the global "bit" and leaves its table at index 1,
-    // below the message handler.
+    // The opener registers the global "bit" and leaves its table, below the
+    // message handler. The packaged opener also leaves its self-test number
+    // beneath the table; only the table is kept, at index 1.
     luaopen_bit(L);
+    lua_replace(L, 1);
+    lua_settop(L, 1);
 
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
@@ -165,8 +168,22 @@ void setPlayerLink(lua_State* L, void* player)
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
+void detachPlayerLink(lua_State* L)
+{
+    lua_pushlightuserdata(L, L);
+    lua_pushboolean(L, 0);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
 void print_error(lua_State* L, const char* format, ...)
 {
+    lua_pushlightuserdata(L, L);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    bool detached = lua_type(L, -1) == LUA_TBOOLEAN;
+    lua_pop(L, 1);
+    if (detached)
+        return;
+
     char text[kMessageSize];
     va_list args;
     va_start(args, format);

@@ -38,6 +38,10 @@ void meta_push(lua_State* L, const char* name);
 // The owner of the state, as stored in the globals under the state's address.
 void* getPlayerLink(lua_State* L);
 void setPlayerLink(lua_State* L, void* player);
+// For the owner's destructor: its hooks can no longer be called, so reports made
+// while the tree is torn down are dropped instead of reaching a half-destroyed
+// object. A state that never had a link is still a programming error.
+void detachPlayerLink(lua_State* L);
 
 }  // namespace las
 

@@ -10,12 +10,25 @@
 
 namespace {
 
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The bare state has no environment; this stands in for its "trace".
+int traceToPlayer(lua_State* L)
+{
+    static_cast<bla::CBlaPlayer*>(las::getPlayerLink(L))->OnTrace(lua_tostring(L, 1));
+    return 0;
+}
+
 class LasCoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         L = las::open();
         las::setPlayerLink(L, &player);
+        lua_register(L, "trace", traceToPlayer);
         base = lua_gettop(L);
     }
     void TearDown() override { las::close(L); }
@@ -77,10 +90,14 @@ TEST_F(LasCoreTest, ChunkNameAppearsAsSource)
 {
     const char text[] = "error('stop')";
     las::dobuffer(L, text, sizeof(text) - 1, "level.lua");
-    ASSERT_GE(player.errors.size(), 4u);
-    EXPECT_EQ("[string \"level.lua\"]:1: stop", player.errors[0]);
-    EXPECT_EQ("\terror() : line -1 [=[C] : line -1]", player.errors[2]);
-    EXPECT_EQ("\tunknown : line 1 [level.lua : line 0]", player.errors[3]);
+    std::vector<std::string> expected = {
+        "[string \"level.lua\"]:1: stop",
+        "\t<call stack>",
+        "->\tunknown : line -1 [=[C] : line -1]",
+        "\terror() : line -1 [=[C] : line -1]",
+        "\tunknown : line 1 [level.lua : line 0]",
+    };
+    EXPECT_EQ(expected, player.errors);
     EXPECT_EQ(base, lua_gettop(L));
 }
 
@@ -121,9 +138,10 @@ TEST_F(LasCoreTest, ThrowerrorRaisesInsideScriptCalls)
     lua_register(L, "native", raiseFromNative);
     Run("local r = native()\ntrace('after ' .. tostring(r))");
     EXPECT_TRUE(player.traces.empty());
-    ASSERT_GE(player.errors.size(), 3u);
-    EXPECT_EQ("native says 42", player.errors[0]);
-    EXPECT_EQ("\tnative() : line -1 [=[C] : line -1]", player.errors[2]);
+    ASSERT_GE(player.errors.size(), 4u);
+    // Raised like any script error: the caller's position comes first.
+    EXPECT_EQ("[string \"dobuffer()\"]:1: native says 42", player.errors[0]);
+    EXPECT_EQ("\tnative() : line -1 [=[C] : line -1]", player.errors[3]);
 }
 
 TEST_F(LasCoreTest, ThrowerrorOnlyReportsOutsideScriptCalls)
@@ -440,7 +458,7 @@ TEST_F(LasObjectLookupTest, CheckedLookupRefusesForgedAndForeignObjects)
         EXPECT_EQ(c.found, lua_toboolean(L, -1) != 0) << c.chunk;
         if (!c.found) {
             ASSERT_FALSE(player.errors.empty()) << c.chunk;
-            EXPECT_EQ("getThis failed.", player.errors[0]) << c.chunk;
+            EXPECT_TRUE(EndsWith(player.errors[0], "]:1: getThis failed.")) << player.errors[0];
         }
         lua_pop(L, 1);
     }
@@ -456,7 +474,7 @@ TEST_F(LasObjectLookupTest, UnboundObjectStopsAnswering)
     Run("trace(tostring(lookupDog({this = kept})))");
     EXPECT_TRUE(player.traces.empty());
     ASSERT_FALSE(player.errors.empty());
-    EXPECT_EQ("getThis failed.", player.errors[0]);
+    EXPECT_TRUE(EndsWith(player.errors[0], "]:1: getThis failed.")) << player.errors[0];
     // The unchecked lookup still trusts the table.
     lua_getglobal(L, "t");
     EXPECT_EQ(&dog, las::getThis(L, -1, "Dog"));
@@ -491,12 +509,13 @@ TEST_F(LasCoreTest, KeyCodeTableIsReadOnly)
 
     Run("local x = keycode.CLEAR");
     ASSERT_FALSE(player.errors.empty());
-    EXPECT_EQ("can't find 'CLEAR' variable.", player.errors[0]);
+    EXPECT_TRUE(EndsWith(player.errors[0], ":1: can't find 'CLEAR' variable.")) << player.errors[0];
 
     player.Clear();
     Run("keycode.A = 1");
     ASSERT_FALSE(player.errors.empty());
-    EXPECT_EQ("can't set 'A' variable. this is const variable.", player.errors[0]);
+    EXPECT_TRUE(EndsWith(player.errors[0], ":1: can't set 'A' variable. this is const variable."))
+        << player.errors[0];
     Run("trace(rawget(keycode, 'A') == nil and 'empty' or 'filled')");
     EXPECT_EQ("empty", player.traces.back());
 }

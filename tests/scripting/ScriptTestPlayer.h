@@ -9,6 +9,9 @@
 
 class ScriptTestPlayer : public bla::CBlaPlayer {
 public:
+    // Teardown reports (onUnload) still reach this object.
+    ~ScriptTestPlayer() override { Close(); }
+
     void OnError(const char* message) override { errors.push_back(message); }
     void OnTrace(const char* message) override { traces.push_back(message); }
     void OnCommand(const char* command, const std::vector<int>& args) override
