@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GraphicsTestSupport.h"
+#include "LinuxPlatform.h"
+#include "PlatformServices.h"
+#include "Screenshot.h"
+#include "SdlView.h"
+#include "SilentSoundEngine.h"
+#include "StderrLog.h"
+
+namespace {
+
+class RecordingApp : public platform::IApplication {
+public:
+    std::vector<std::string> calls;
+    float lastDt = 0.0f;
+    void ApplyGLDefaults() override { calls.push_back("defaults"); }
+    bool StartUp() override { calls.push_back("startup"); return true; }
+    void SurfaceRestored() override { calls.push_back("restored"); }
+    void Frame(float dt) override { calls.push_back("frame"); lastDt = dt; }
+    void TouchesBegan(const platform::TouchList&) override {}
+    void TouchesMoved(const platform::TouchList&) override {}
+    void TouchesEnded(const platform::TouchList&) override {}
+    void TouchesCancelled(const platform::TouchList&) override {}
+    void EnterForeground() override {}
+    void EnterBackground() override {}
+    void AccelerometerSample(float, float, float, long long) override {}
+};
+
+class CapturingLog : public platform::ILog {
+public:
+    std::vector<std::string> lines;
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+        lines.push_back(std::string(1, platform::StderrLog::PriorityLetter(priority)) + "/" + tag + ": " + message);
+    }
+};
+
+}  // namespace
+
+TEST(EglView, GivesAGlEs11ContextOnAPbuffer) {
+    platform::EglView view;
+    ASSERT_TRUE(view.Create(32, 16));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(nullptr, version);
+    EXPECT_EQ(0, strncmp(version, "OpenGL ES-CM 1.1", 16)) << version;
+    float w = 0, h = 0;
+    view.GetFrameSize(w, h);
+    EXPECT_EQ(32.0f, w);
+    EXPECT_EQ(16.0f, h);
+    EXPECT_FALSE(view.Create(8, 8));
+
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    view.SwapBuffers();
+    platform::RgbaPicture picture;
+    ASSERT_TRUE(platform::ReadFramebuffer(0, 0, 32, 16, picture));
+    EXPECT_EQ(0xFF0000FFu, gfxtest::PixelAt(picture, 31, 15));
+}
+
+TEST(EglView, RefusesAnEmptySurface) {
+    platform::EglView view;
+    EXPECT_FALSE(view.Create(0, 10));
+    EXPECT_FALSE(view.IsCreated());
+    EXPECT_FALSE(view.MakeCurrent());
+}
+
+TEST(EglView, ResizeKeepsTheContextRecreateLosesIt) {
+    platform::EglView view;
+    ASSERT_TRUE(view.Create(16, 16));
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ASSERT_EQ(GL_TRUE, glIsTexture(texture));
+
+    ASSERT_TRUE(view.Resize(40, 20));
+    EXPECT_EQ(40, view.GetWidth());
+    EXPECT_EQ(GL_TRUE, glIsTexture(texture));
+    platform::RgbaPicture picture;
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(platform::ReadFramebuffer(0, 0, 40, 20, picture));
+    EXPECT_EQ(0x00FF00FFu, gfxtest::PixelAt(picture, 39, 19));
+
+    ASSERT_TRUE(view.RecreateContext());
+    EXPECT_EQ(GL_FALSE, glIsTexture(texture));
+}
+
+TEST(GLViewService, AttachFixesTheDesignSizeAndAppliesGlDefaults) {
+    platform::EglView view;
+    ASSERT_TRUE(view.Create(64, 32));
+    RecordingApp app;
+    platform::SetApplication(&app);
+    platform::RegisterHostView(&view);
+
+    platform::IGLView* created = platform::CreateGLView();
+    EXPECT_EQ(&view, created);
+    EXPECT_EQ(nullptr, platform::GetGLView());
+    platform::AttachGLView(created);
+    EXPECT_EQ(&view, platform::GetGLView());
+    EXPECT_EQ(std::vector<std::string>{"defaults"}, app.calls);
+
+    float w = 0, h = 0, x = -1, y = -1;
+    view.GetSizeInPoints(w, h);
+    EXPECT_EQ(64.0f, w);
+    EXPECT_EQ(32.0f, h);
+    view.GetViewportOrigin(x, y);
+    EXPECT_EQ(0.0f, x);
+    EXPECT_EQ(0.0f, y);
+    EXPECT_EQ(1.0f, view.GetScreenScaleFactor());
+    EXPECT_EQ(1.0f, view.GetContentScaleFactor());
+
+    // A new frame size changes the pixels, not the points.
+    view.SetFrameSize(128, 64);
+    view.GetSizeInPoints(w, h);
+    EXPECT_EQ(64.0f, w);
+    view.GetFrameSize(w, h);
+    EXPECT_EQ(128.0f, w);
+    EXPECT_EQ(64.0f, h);
+
+    view.SetViewportInPoints(1, 2, 30, 20);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(1, viewport[0]);
+    EXPECT_EQ(2, viewport[1]);
+    EXPECT_EQ(30, viewport[2]);
+    EXPECT_EQ(20, viewport[3]);
+
+    platform::MainLoop(0.033f);
+    EXPECT_EQ("frame", app.calls.back());
+    EXPECT_FLOAT_EQ(0.033f, app.lastDt);
+
+    platform::DetachGLView();
+    platform::RegisterHostView(nullptr);
+    platform::SetApplication(nullptr);
+    EXPECT_EQ(nullptr, platform::GetGLView());
+    platform::MainLoop(1.0f);  // no application: nothing happens
+}
+
+TEST(GLViewServiceDeathTest, ServicesMustBeThereBeforeUse) {
+    EXPECT_DEATH(platform::CreateGLView(), "g_hostView");
+    EXPECT_DEATH(platform::GetImageDecoder(), "g_decoder");
+    EXPECT_DEATH(platform::GetTextureService(), "g_textures");
+    EXPECT_DEATH(platform::GetSoundEngine(), "g_sound");
+    EXPECT_DEATH(platform::AttachGLView(nullptr), "view");
+}
+
+TEST(SdlView, OpensAGlEs11WindowWhenADisplayExists) {
+    if (!platform::SdlView::IsDisplayAvailable()) GTEST_SKIP() << "no display";
+    platform::SdlView view;
+    ASSERT_TRUE(view.Create("velmora test", 64, 48));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(nullptr, version);
+    EXPECT_NE(nullptr, strstr(version, "OpenGL ES")) << version;
+    float w = 0, h = 0;
+    view.GetFrameSize(w, h);
+    EXPECT_GT(w, 0.0f);
+    view.SwapBuffers();
+}
+
+TEST(Log, FormatsAtDebugPriorityThroughTheInstalledLog) {
+    CapturingLog log;
+    platform::SetLog(&log);
+    platform::LogPrint("main", "Ending touches with id: %d, x=%f, y=%f", 2, 1.5, 3.0);
+    platform::LogPrintPriority(platform::kLogError, "gl", "%s", "lost");
+    platform::SetLog(nullptr);
+    platform::LogPrint("main", "dropped");
+    ASSERT_EQ(2u, log.lines.size());
+    EXPECT_EQ("D/main: Ending touches with id: 2, x=1.500000, y=3.000000", log.lines[0]);
+    EXPECT_EQ("E/gl: lost", log.lines[1]);
+}
+
+TEST(Log, LinuxLogWritesOneLinePerMessageToStderr) {
+    platform::InstallLinuxServices();
+    testing::internal::CaptureStderr();
+    platform::LogPrint("main", "language name %s", "en");
+    const std::string out = testing::internal::GetCapturedStderr();
+    platform::UninstallLinuxServices();
+    EXPECT_EQ("D/main: language name en\n", out);
+}
+
+TEST(Log, LongMessagesAreCutNotOverrun) {
+    CapturingLog log;
+    platform::SetLog(&log);
+    platform::LogPrint("t", "%s", std::string(5000, 'x').c_str());
+    platform::SetLog(nullptr);
+    ASSERT_EQ(1u, log.lines.size());
+    EXPECT_EQ(std::string("D/t: ") + std::string(1023, 'x'), log.lines[0]);
+}
+
+TEST(SilentSoundEngine, KeepsTheStateOfEffectsAndTheMusicChannel) {
+    platform::SilentSoundEngine s;
+    s.PreloadEffect("media/sound/jump.wav");
+    EXPECT_TRUE(s.IsEffectLoaded("media/sound/jump.wav"));
+    const unsigned int first = s.PlayEffect("media/sound/jump.wav");
+    EXPECT_NE(first, s.PlayEffect("media/sound/jump.wav"));
+    EXPECT_EQ(2u, s.GetEffectPlayCount());
+    s.UnloadEffect("media/sound/jump.wav");
+    EXPECT_FALSE(s.IsEffectLoaded("media/sound/jump.wav"));
+
+    s.PlayBackgroundMusic("media/sound/a.ogg", true);
+    s.PlayBackgroundMusic("media/sound/b.mp3", false);
+    EXPECT_EQ("media/sound/b.mp3", s.GetMusicPath());
+    EXPECT_FALSE(s.IsMusicLooping());
+    EXPECT_TRUE(s.IsMusicPlaying());
+    s.PauseBackgroundMusic();
+    EXPECT_TRUE(s.IsMusicPaused());
+    EXPECT_FALSE(s.IsMusicPlaying());
+    s.ResumeBackgroundMusic();
+    EXPECT_TRUE(s.IsMusicPlaying());
+    s.StopBackgroundMusic(false);
+    EXPECT_FALSE(s.IsMusicPlaying());
+    EXPECT_EQ("media/sound/b.mp3", s.GetMusicPath());
+    // Pause and resume with nothing playing start nothing.
+    s.ResumeBackgroundMusic();
+    EXPECT_FALSE(s.IsMusicPlaying());
+}
+
+TEST(LinuxPlatform, InstallsEveryServiceAndTheSilentEngineByDefault) {
+    platform::InstallLinuxServices();
+    EXPECT_NE(nullptr, platform::GetImageDecoder());
+    EXPECT_NE(nullptr, platform::GetTextureService());
+    EXPECT_NE(nullptr, platform::GetLog());
+    ASSERT_NE(nullptr, platform::GetSilentSoundEngine());
+    EXPECT_EQ(static_cast<platform::ISoundEngine*>(platform::GetSilentSoundEngine()), platform::GetSoundEngine());
+    platform::UninstallLinuxServices();
+    EXPECT_EQ(nullptr, platform::GetLog());
+    EXPECT_EQ(nullptr, platform::GetSilentSoundEngine());
+}
+
+TEST(Screenshot, PngFilesRoundTripAndScreenshotsAreTopSideUp) {
+    gfxtest::ScratchDir dir("shots");
+    platform::RgbaPicture picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.pixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6};
+    const std::string path = dir.Path() + "/p.png";
+    ASSERT_TRUE(platform::WritePngFile(path.c_str(), picture));
+    platform::RgbaPicture back;
+    ASSERT_TRUE(platform::ReadPngFile(path.c_str(), back));
+    EXPECT_EQ(2, back.width);
+    EXPECT_EQ(picture.pixels, back.pixels);
+    EXPECT_FALSE(platform::ReadPngFile((dir.Path() + "/none.png").c_str(), back));
+
+    gfxtest::HeadlessGL gl(8, 4);
+    ASSERT_TRUE(gl.Ok());
+    gl.Clear(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 3, 8, 1);  // GL's top row
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    const std::string shot = dir.Path() + "/shot.png";
+    ASSERT_TRUE(platform::SaveScreenshot(shot.c_str(), 8, 4));
+    ASSERT_TRUE(platform::ReadPngFile(shot.c_str(), back));
+    EXPECT_EQ(0xFF0000FFu, gfxtest::PixelAt(back, 0, 0));
+    EXPECT_EQ(0x0000FFFFu, gfxtest::PixelAt(back, 0, 3));
+}
