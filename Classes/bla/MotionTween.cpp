@@ -10,15 +10,15 @@ namespace bla {
 
 namespace {
 
+const INT32 kLinear = 1;
+const INT32 kPathMotion = 2;
+
 // Types that ease a value: 1 and 3 to 32. Documents may hold anything, and a
 // type outside that range must not reach the precondition of Interpolation.
 bool IsEasingType(INT32 type)
 {
-    return type > 0 && type < Countof(easeFunctions_) && type != 2;
+    return type > 0 && type < Countof(easeFunctions_) && type != kPathMotion;
 }
-
-const INT32 kPathMotion = 2;
-const INT32 kLinear = 1;
 
 // Overshooting curves (back, elastic) can leave the channel range; a wrapped
 // channel would flash the opposite colour, so the result is held at the edges.
