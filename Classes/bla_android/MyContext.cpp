@@ -10,13 +10,7 @@
 #include "SymbolImage.h"
 #include "SymbolMovieClip.h"
 #include "SymbolSound.h"
-
-// The texture manager comes with the renderer's texture code; until its header
-// is in the tree, Initialize and Shutdown have no texture manager to create.
-#if __has_include("TextureMgr.h")
 #include "TextureMgr.h"
-#define VELMORA_HAS_TEXTURE_MGR 1
-#endif
 
 namespace {
 
@@ -34,10 +28,8 @@ bool CMyContext::Initialize()
     bla::SetContext(s_pInstance);
     // The managers register themselves as singletons; a second Initialize
     // must not try to create them again.
-#ifdef VELMORA_HAS_TEXTURE_MGR
     if (!TextureMgr::Exists())
         new TextureMgr();
-#endif
     if (!BMFontMgr::Exists())
         new BMFontMgr();
     return true;
@@ -47,10 +39,8 @@ void CMyContext::Shutdown()
 {
     if (BMFontMgr::Exists())
         delete BMFontMgr::GetSingletonPtr();
-#ifdef VELMORA_HAS_TEXTURE_MGR
     if (TextureMgr::Exists())
         delete TextureMgr::GetSingletonPtr();
-#endif
     // A current context that points at the deleted instance would be used
     // after it is freed by the next engine call; it is cleared instead.
     if (bla::GetContext() == s_pInstance)

@@ -9,6 +9,7 @@
 #include "PlatformServices.h"
 #include "ShapeRenderer.h"
 #include "Symbol.h"
+#include "TextureMgr.h"
 
 using namespace content_test;
 
@@ -61,9 +62,10 @@ protected:
     bla::IContext* context_ = nullptr;
 };
 
-TEST_F(ContextTest, InitializeInstallsTheContextAndTheFontManager)
+TEST_F(ContextTest, InitializeInstallsTheContextAndTheManagers)
 {
     EXPECT_NE(dynamic_cast<CMyContext*>(context_), nullptr);
+    EXPECT_TRUE(TextureMgr::Exists());
     EXPECT_TRUE(BMFontMgr::Exists());
     // Again: the same context, and no second manager (which would assert).
     EXPECT_TRUE(CMyContext::Initialize());
@@ -74,6 +76,7 @@ TEST_F(ContextTest, ShutdownRemovesManagersAndTheCurrentContext)
 {
     CMyContext::Shutdown();
     EXPECT_FALSE(BMFontMgr::Exists());
+    EXPECT_FALSE(TextureMgr::Exists());
     EXPECT_EQ(bla::GetContext(), nullptr);
     ASSERT_TRUE(CMyContext::Initialize());  // for TearDown
 }
