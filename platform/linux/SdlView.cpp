@@ -38,6 +38,10 @@ bool SdlView::Create(const char* title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // One extra load keeps the GL library for the process: unloading it with
+    // the last window would unload the driver, and the next window reload it.
+    static bool glLibraryKept = false;
+    if (!glLibraryKept) glLibraryKept = SDL_GL_LoadLibrary(nullptr) == 0;
     window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window_) {
@@ -67,7 +71,8 @@ void SdlView::Destroy() {
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays initialised: quitting it unloads the GL
+    // library the process keeps.
     ownsVideo_ = false;
 }
 
