@@ -6,7 +6,7 @@
 // world transform into calls on the renderer.
 namespace bla {
 
-struct ShapeEntry;
+class ShapeEntry;
 struct Transform;
 class IRenderer;
 
