@@ -69,6 +69,12 @@ public:
     bool GetMouseDown() const;
     bool GetKeyDown(int key) const;
     const boo::TMATRIX3D<float>& GetInvWorldMatrix() const { return invWorld_; }
+    // Input dispatch (TreeItemMovieClipInput.cpp): offers the root's queued
+    // events to this clip's subtree, deepest and top-most first, then to itself.
+    void UpdateInput() override;
+    void UpdateMouseEvent();
+    void UpdateKeyEvent();
+    void UpdateAccelerateEvent();
 
     // Lists.
     void AddChild(TreeItem* item);
