@@ -297,44 +297,6 @@ int FormatFloat(char* buffer, size_t size, float v)
     return std::snprintf(buffer, size, "%g", static_cast<double>(v));
 }
 
-// TinyXML's printer passes "&#x" through unescaped (it takes it for a character
-// reference it was given), so a value containing it would read back changed, or
-// could even end the value early. Writing that '&' itself as a reference keeps
-// every string exactly.
-const char* kRefStart = "&#x";
-
-bool NeedsRefEscape(const char* s)
-{
-    return std::strstr(s, kRefStart) != nullptr;
-}
-
-std::string EscapeRefs(const char* s)
-{
-    std::string out;
-    for (const char* p = s; *p; ++p) {
-        if (StartsWith(p, kRefStart))
-            out += "&#x26;";
-        else
-            out += *p;
-    }
-    return out;
-}
-
-void SetText(TiXmlElement* element, const char* name, const char* value)
-{
-    if (NeedsRefEscape(value))
-        element->SetAttribute(name, EscapeRefs(value).c_str());
-    else
-        element->SetAttribute(name, value);
-}
-
-TiXmlText* NewText(const char* value)
-{
-    if (NeedsRefEscape(value))
-        return new TiXmlText(EscapeRefs(value).c_str());
-    return new TiXmlText(value);
-}
-
 // Bytes as unsigned decimals joined by ",".
 std::string BytesToText(const std::vector<BYTE>& bytes)
 {
@@ -537,7 +499,7 @@ public:
     void Text(const char* name, char* s, size_t size)
     {
         if (saving_) {
-            SetText(element_, name, s);
+            element_->SetAttribute(name, s);
         } else if (const char* value = element_->Attribute(name)) {
             std::memset(s, 0, size);
             boo::StringCopy(s, value, static_cast<unsigned long>(size));
@@ -813,7 +775,7 @@ void SaveFrame(TiXmlElement* frames, FrameEntry* frame, const SymbolIndex& symbo
     if (!frame->motionTweenData_.empty())
         AddChild(e, "MOTIONTWEENDATA")->LinkEndChild(new TiXmlText(BytesToText(frame->motionTweenData_).c_str()));
     if (!frame->script_.empty())
-        AddChild(e, "SCRIPT")->LinkEndChild(NewText(frame->script_.c_str()));
+        AddChild(e, "SCRIPT")->LinkEndChild(new TiXmlText(frame->script_.c_str()));
 }
 
 // A table entry as the binary reader makes it: shared from import library n,
