@@ -460,10 +460,6 @@ void BuildDocument(bla::BlaData& data)
     strcpy(scene->scene_.name, "main");
     data.scenes_.push_back(scene);
 
-    bla::FrameEntry* back = b.Frame(b.Layer(scene, "back"), 1);
-    bla::SHAPE_SYMBOL* skyShape = b.Instance(back, sky, 0.0f, 0.0f);
-    skyShape->xScale = skyShape->yScale = 2.0f;
-
     bla::FrameEntry* stage = b.Frame(b.Layer(scene, "stage"), 1, "", kRootScript);
     // A border just inside the stage and the ground.
     b.Polyline(stage, 2.0f, 2.0f,
@@ -487,6 +483,11 @@ void BuildDocument(bla::BlaData& data)
     shadow->yScale = 0.3f;
     shadow->alphaDepth = 0.5f;
     shadow->colorValue = 0xFF202020u;
+
+    // Layer 0 is the top of the stack: the sky goes in the last layer.
+    bla::FrameEntry* back = b.Frame(b.Layer(scene, "back"), 1);
+    bla::SHAPE_SYMBOL* skyShape = b.Instance(back, sky, 0.0f, 0.0f);
+    skyShape->xScale = skyShape->yScale = 2.0f;
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "GameShell.h"
+
+#include <GLES/gl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "BlaRenderer.h"
+#include "BlaTypes.h"
+#include "Context.h"
+#include "MyBlaPlayer.h"
+#include "MyContext.h"
+#include "TextureMgr.h"
+
+namespace {
+
+const char kFirstDocument[] = "velmora.bla";
+const char kScriptFolder[] = "%s/media/script";
+const char kCommonScriptFolder[] = "%s/media/script/common";
+const float kNearPlane = -1024.0f;
+const float kFarPlane = 1024.0f;
+
+// The process's one batched renderer; it outlives the shell's use of it.
+BlaRenderer g_renderer;
+
+// Registered with the platform while the library loads, before any entry
+// point can be called.
+GameShell g_gameShell;
+
+MyBlaPlayer* CreatePlainPlayer(void* owner) { return new MyBlaPlayer(owner); }
+
+std::string FormatFolder(const char* format, const std::string& base) {
+    // The resource path is short (empty on the device); the buffer only has
+    // to hold it plus the fixed folder.
+    std::string folder(base.size() + 64, '\0');
+    const int length = snprintf(&folder[0], folder.size(), format, base.c_str());
+    folder.resize(length > 0 ? size_t(length) : 0);
+    return folder;
+}
+
+}  // namespace
+
+GameShell::GameShell() : player_(nullptr), factory_(nullptr) {
+    platform::SetApplication(this);
+}
+
+GameShell::~GameShell() {
+    delete player_;
+    player_ = nullptr;
+    if (platform::GetApplication() == this) platform::SetApplication(nullptr);
+}
+
+void GameShell::DestroyPlayer() {
+    delete player_;
+    player_ = nullptr;
+}
+
+GameShell* GameShell::GetInstance() { return &g_gameShell; }
+
+BlaRenderer& GameShell::GetRenderer() { return g_renderer; }
+
+void GameShell::ApplyGLDefaults() {
+    if (platform::IGLView* view = platform::GetGLView()) {
+        float w = 0.0f, h = 0.0f;
+        view->GetSizeInPoints(w, h);
+        view->SetViewportInPoints(0.0f, 0.0f, w, h);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrthof(0.0f, w, 0.0f, h, kNearPlane, kFarPlane);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    glEnable(GL_BLEND);
+    glClearDepthf(1.0f);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    if (player_) ApplyViewportMapping();
+}
+
+bool GameShell::StartUp() {
+    CMyContext::Initialize();
+    return loadPlayer(kFirstDocument) == 1;
+}
+
+int GameShell::loadPlayer(const char* name) {
+    player_ = (factory_ ? factory_ : CreatePlainPlayer)(this);
+    const std::string resourcePath = bla::GetContext()->GetResourcePath();
+    player_->AddLuaPath(FormatFolder(kScriptFolder, resourcePath).c_str());
+    player_->AddLuaPath(FormatFolder(kCommonScriptFolder, resourcePath).c_str());
+    player_->Load(name);
+    ApplyViewportMapping();
+    return 1;
+}
+
+void GameShell::ApplyViewportMapping() {
+    float width = 0.0f, height = 0.0f;
+    bla::GetContext()->GetDeviceResolution(width, height);
+    boo::TSRECT<float> back;
+    if (const bla::BlaData* data = player_->GetData()) back = data->rcBack;
+    float sx = 1.0f, sy = 1.0f;
+    if (back.width != 0.0f && back.height != 0.0f) {
+        sx = width / back.width;
+        sy = height / back.height;
+    }
+    player_->SetViewport(boo::TPOINT<float>(sx, -sy), 0.0f,
+                         boo::TPOINT<float>(-back.x * sx, height - back.y * sy));
+}
+
+void GameShell::SurfaceRestored() {
+    if (TextureMgr* textures = GetTextureMgr()) textures->InvalidateAll();
+}
+
+void GameShell::Frame(float elapsedSeconds) {
+    if (!player_) return;
+    if (!player_->Run(elapsedSeconds)) return;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    player_->Render(&g_renderer);
+    g_renderer.Flush();
+}
+
+void GameShell::SetMouseFromTouches(const platform::TouchList& touches, bool down) {
+    if (touches.empty() || !touches.front() || !player_) return;
+    float x = 0.0f, y = 0.0f;
+    touches.front()->GetLocationInView(x, y);
+    float width = 0.0f, height = 0.0f;
+    bla::GetContext()->GetDeviceResolution(width, height);
+    y = height - y;
+    float scale = 1.0f;
+    if (platform::IGLView* view = platform::GetGLView()) scale = view->GetContentScaleFactor();
+    player_->SetMouseState(x * scale, y * scale, down, false);
+}
+
+void GameShell::TouchesBegan(const platform::TouchList& touches) { SetMouseFromTouches(touches, true); }
+
+void GameShell::TouchesMoved(const platform::TouchList& touches) { SetMouseFromTouches(touches, true); }
+
+void GameShell::TouchesEnded(const platform::TouchList& touches) { SetMouseFromTouches(touches, false); }
+
+void GameShell::TouchesCancelled(const platform::TouchList&) {}
+
+void GameShell::EnterForeground() { platform::GetSoundEngine()->ResumeBackgroundMusic(); }
+
+void GameShell::EnterBackground() { platform::GetSoundEngine()->PauseBackgroundMusic(); }
+
+void GameShell::AccelerometerSample(float, float, float, long long) {}

@@ -1,0 +1,61 @@
+#ifndef GAME_SHELL_H
+#define GAME_SHELL_H
+
+#include "PlatformServices.h"
+
+class BlaRenderer;
+class MyBlaPlayer;
+
+// The one application object the platform drives: it installs the engine
+// context, configures GL, owns the player, steps and draws it every frame
+// and turns touches into the player's single mouse.
+class GameShell : public platform::IApplication {
+public:
+    // Hosts that want the player's traces and errors (the desktop player)
+    // make their own MyBlaPlayer subclass; everything else stays the same.
+    typedef MyBlaPlayer* (*PlayerFactory)(void* owner);
+
+    GameShell();
+    ~GameShell() override;
+
+    // The process's shell (a static object registered with the platform).
+    static GameShell* GetInstance();
+    // The process's renderer, handed to the player every frame.
+    static BlaRenderer& GetRenderer();
+
+    void ApplyGLDefaults() override;
+    bool StartUp() override;
+    void SurfaceRestored() override;
+    void Frame(float elapsedSeconds) override;
+    void TouchesBegan(const platform::TouchList& touches) override;
+    void TouchesMoved(const platform::TouchList& touches) override;
+    void TouchesEnded(const platform::TouchList& touches) override;
+    void TouchesCancelled(const platform::TouchList& touches) override;
+    void EnterForeground() override;
+    void EnterBackground() override;
+    void AccelerometerSample(float x, float y, float z, long long timestamp) override;
+
+    int loadPlayer(const char* name);
+
+    MyBlaPlayer* GetPlayer() const { return player_; }
+
+    // Deletes the player while the GL context and the caches it uses still
+    // exist; hosts call it before they tear the surface down. Static
+    // destruction order across libraries is not something to rely on.
+    void DestroyPlayer();
+
+    // Must be set before start-up; null restores the plain MyBlaPlayer.
+    void SetPlayerFactory(PlayerFactory factory) { factory_ = factory; }
+
+private:
+    GameShell(const GameShell&) = delete;
+    GameShell& operator=(const GameShell&) = delete;
+
+    void ApplyViewportMapping();
+    void SetMouseFromTouches(const platform::TouchList& touches, bool down);
+
+    MyBlaPlayer* player_;
+    PlayerFactory factory_;
+};
+
+#endif

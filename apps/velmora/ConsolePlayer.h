@@ -1,0 +1,27 @@
+#ifndef VELMORA_CONSOLEPLAYER_H
+#define VELMORA_CONSOLEPLAYER_H
+
+#include "MyBlaPlayer.h"
+
+namespace velmora {
+
+// The game's player with a console: traces go to stdout, one line each, and
+// script errors (with their call stacks) to stderr. The shipped player drops
+// both; a developer needs to see them.
+class ConsolePlayer : public MyBlaPlayer {
+public:
+    explicit ConsolePlayer(void* owner) : MyBlaPlayer(owner) {}
+
+    void OnTrace(const char* message) override;
+    void OnError(const char* message) override;
+
+    // Whether traces are printed; errors always are.
+    static void SetTraceEnabled(bool enabled);
+    static MyBlaPlayer* Create(void* owner);
+    // Number of script errors reported so far.
+    static unsigned int GetErrorCount();
+};
+
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,145 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+bool ParseLong(const char* text, long& value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    value = v;
+    return true;
+}
+
+bool ParseSize(const char* text, int& width, int& height) {
+    long w = 0, h = 0;
+    const char* x = text ? strchr(text, 'x') : nullptr;
+    if (!x) return false;
+    const std::string first(text, x);
+    if (!ParseLong(first.c_str(), w) || !ParseLong(x + 1, h)) return false;
+    // GL surfaces beyond this are refused by every driver anyway.
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
+            options.help = true;
+        } else if (!strcmp(arg, "--headless")) {
+            options.headless = true;
+        } else if (!strcmp(arg, "--trace")) {
+            options.trace = true;
+        } else if (!strcmp(arg, "--verbose")) {
+            options.verbose = true;
+        } else if (!strcmp(arg, "--archive-offset")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!ParseLong(v, options.archiveOffset) || options.archiveOffset < 0) {
+                error = std::string("bad --archive-offset: ") + v;
+                return false;
+            }
+        } else if (!strcmp(arg, "--size")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!ParseSize(v, options.width, options.height)) {
+                error = std::string("bad --size (want WxH): ") + v;
+                return false;
+            }
+        } else if (!strcmp(arg, "--frames")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!ParseLong(v, options.frames) || options.frames < 0) {
+                error = std::string("bad --frames: ") + v;
+                return false;
+            }
+        } else if (!strcmp(arg, "--dt")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            char* end = nullptr;
+            const double dt = strtod(v, &end);
+            if (*end != '\0' || !(dt > 0.0) || dt > 10.0) {
+                error = std::string("bad --dt (seconds, > 0): ") + v;
+                return false;
+            }
+            options.dt = dt;
+            options.fixedStep = true;
+        } else if (!strcmp(arg, "--shot")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            const char* colon = strchr(v, ':');
+            long frame = 0;
+            if (!colon || colon[1] == '\0' || !ParseLong(std::string(v, colon).c_str(), frame) ||
+                frame < 0) {
+                error = std::string("bad --shot (want N:FILE.png): ") + v;
+                return false;
+            }
+            options.shots.push_back(Shot{frame, colon + 1});
+        } else if (!strcmp(arg, "--input")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            options.inputFile = v;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            error = std::string("unknown option: ") + arg;
+            return false;
+        } else if (options.package.empty()) {
+            options.package = arg;
+        } else {
+            error = std::string("more than one package given: ") + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrintUsage(const char* program) {
+    printf(
+        "usage: %s [options] [PACKAGE]\n"
+        "\n"
+        "Plays a velmora game package: a zip package, or a folder that holds the\n"
+        "package's \"assets\" content. Without PACKAGE the built-in demo runs. The\n"
+        "first document is \"velmora.bla\".\n"
+        "\n"
+        "Opens a window when a display is available, and runs headless otherwise.\n"
+        "\n"
+        "options:\n"
+        "  --archive-offset N  a content archive starts at byte N of the package\n"
+        "  --headless          render off-screen even when a display is available\n"
+        "  --size WxH          surface size in pixels (default 960x640)\n"
+        "  --frames N          stop after N frames (headless default: 180)\n"
+        "  --dt SECONDS        fixed frame step (default 1/60); headless runs always\n"
+        "                      use a fixed step, so a run is reproducible\n"
+        "  --shot N:FILE.png   write the picture after frame N as PNG (repeatable)\n"
+        "  --input FILE        touch script, one event a line:\n"
+        "                        FRAME down|move|up X Y [POINTER]\n"
+        "                      view pixels, origin top left, delivered just before\n"
+        "                      that frame\n"
+        "  --trace             script traces on stdout, script errors on stderr\n"
+        "  --verbose           every platform log line on stderr (default: warnings)\n"
+        "  --help              this text\n"
+        "\n"
+        "In a window the left mouse button is pointer 0.\n",
+        program);
+}
+
+}  // namespace velmora

@@ -1,0 +1,39 @@
+#ifndef VELMORA_OPTIONS_H
+#define VELMORA_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct Shot {
+    long frame;
+    std::string file;
+};
+
+// What the command line asked for.
+struct Options {
+    std::string package;       // empty: the built-in demo
+    long archiveOffset = 0;
+    bool headless = false;
+    int width = 960;
+    int height = 640;
+    long frames = -1;          // -1: until the window closes (headless: a default)
+    double dt = 1.0 / 60.0;
+    bool fixedStep = false;    // --dt given
+    std::vector<Shot> shots;
+    std::string inputFile;
+    bool trace = false;
+    bool verbose = false;
+    bool help = false;
+};
+
+// Parses argv. On a malformed command line returns false with a one-line
+// message in error.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+void PrintUsage(const char* program);
+
+}  // namespace velmora
+
+#endif

@@ -1,0 +1,259 @@
+// velmora: the desktop player. It drives the game shell through the same
+// bridge calls the Java side makes on a device (paths, surface, frame,
+// touches, pause/resume), in an SDL2 window or headless on an EGL pbuffer.
+
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "ConsolePlayer.h"
+#include "EglView.h"
+#include "GameShell.h"
+#include "LinuxPlatform.h"
+#include "Options.h"
+#include "PlatformBridge.h"
+#include "PlatformServices.h"
+#include "Screenshot.h"
+#include "SdlView.h"
+#include "StderrLog.h"
+#include "TouchScript.h"
+#include "DocumentCheck.h"
+
+namespace {
+
+const char kProgram[] = "velmora";
+const char kFirstDocument[] = "velmora.bla";
+const long kHeadlessDefaultFrames = 180;
+
+// Platform log lines below the threshold are dropped: the bridge logs every
+// touch at debug priority, which drowns a console.
+class ThresholdLog : public platform::ILog {
+public:
+    explicit ThresholdLog(platform::LogPriority threshold) : threshold_(threshold) {}
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+        if (priority >= threshold_) out_.Write(priority, tag, message);
+    }
+
+private:
+    platform::LogPriority threshold_;
+    platform::StderrLog out_;
+};
+
+int Fail(const std::string& message) {
+    fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return 1;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string ExecutableDir() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0) return std::string();
+    buffer[n] = '\0';
+    std::string path(buffer);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The demo package sits next to the executable in the build tree; an
+// installed copy is found through the path the build recorded.
+std::string FindDemoPackage() {
+    const std::string beside = ExecutableDir() + "/demo/package";
+    if (PathExists(beside + "/" + kFirstDocument)) return beside;
+#ifdef VELMORA_DEMO_PACKAGE
+    if (PathExists(std::string(VELMORA_DEMO_PACKAGE) + "/" + kFirstDocument))
+        return VELMORA_DEMO_PACKAGE;
+#endif
+    return std::string();
+}
+
+void DeliverTouch(const velmora::TouchEvent& event) {
+    switch (event.kind) {
+    case velmora::kTouchDown:
+        bridge::TouchBegan(event.pointer, event.x, event.y);
+        break;
+    case velmora::kTouchMove:
+        bridge::TouchesMoved(1, &event.pointer, &event.x, &event.y);
+        break;
+    case velmora::kTouchUp:
+        bridge::TouchEnded(event.pointer, event.x, event.y);
+        break;
+    }
+}
+
+// Window events: the left button is pointer 0. Returns false on quit.
+bool PumpWindowEvents(platform::SdlView& view) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) return false;
+            bridge::KeyDown(int(event.key.keysym.sym));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            int windowW = 1, windowH = 1, drawW = 1, drawH = 1;
+            SDL_GetWindowSize(view.GetWindow(), &windowW, &windowH);
+            SDL_GL_GetDrawableSize(view.GetWindow(), &drawW, &drawH);
+            const float sx = windowW > 0 ? float(drawW) / float(windowW) : 1.0f;
+            const float sy = windowH > 0 ? float(drawH) / float(windowH) : 1.0f;
+            if (event.type == SDL_MOUSEMOTION) {
+                if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
+                const int id = 0;
+                const float x = float(event.motion.x) * sx, y = float(event.motion.y) * sy;
+                bridge::TouchesMoved(1, &id, &x, &y);
+            } else if (event.button.button == SDL_BUTTON_LEFT) {
+                const float x = float(event.button.x) * sx, y = float(event.button.y) * sy;
+                if (event.type == SDL_MOUSEBUTTONDOWN)
+                    bridge::TouchBegan(0, x, y);
+                else
+                    bridge::TouchEnded(0, x, y);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                view.UpdateFrameSize();
+                float w = 0.0f, h = 0.0f;
+                view.GetFrameSize(w, h);
+                bridge::SurfaceChanged(int(w), int(h));
+            } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                bridge::Pause();
+            } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                bridge::Resume();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    velmora::Options options;
+    std::string error;
+    if (!velmora::ParseOptions(argc, argv, options, error)) {
+        fprintf(stderr, "%s: %s (see --help)\n", kProgram, error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        velmora::PrintUsage(kProgram);
+        return 0;
+    }
+
+    velmora::TouchScript touches;
+    if (!options.inputFile.empty() && !touches.Load(options.inputFile.c_str(), error))
+        return Fail(error);
+
+    std::string package = options.package;
+    if (package.empty()) {
+        package = FindDemoPackage();
+        if (package.empty()) return Fail("the built-in demo package was not found (build the demo target)");
+    } else if (!PathExists(package)) {
+        return Fail("package not found: " + package);
+    }
+
+    const bool windowed = !options.headless && platform::SdlView::IsDisplayAvailable();
+    long frames = options.frames;
+    long lastShot = 0;
+    for (const velmora::Shot& shot : options.shots) {
+        if (shot.frame < 1) return Fail("--shot frames count from 1");
+        lastShot = std::max(lastShot, shot.frame);
+    }
+    if (frames < 0 && !windowed) frames = std::max(kHeadlessDefaultFrames, lastShot);
+    if (frames >= 0 && lastShot > frames)
+        return Fail("--shot " + std::to_string(lastShot) + " lies after the last frame " +
+                    std::to_string(frames));
+
+    platform::InstallLinuxServices(windowed ? platform::kSoundSdlMixer : platform::kSoundSilent);
+    ThresholdLog log(options.verbose ? platform::kLogVerbose : platform::kLogWarn);
+    platform::SetLog(&log);
+
+    platform::SdlView window;
+    platform::EglView pbuffer;
+    platform::IGLView* view = nullptr;
+    bool vsync = false;
+    if (windowed) {
+        if (!window.Create(kProgram, options.width, options.height))
+            return Fail("cannot open a GL ES 1.1 window");
+        vsync = SDL_GL_SetSwapInterval(1) == 0;
+        view = &window;
+    } else {
+        if (!pbuffer.Create(options.width, options.height))
+            return Fail("cannot create a headless GL ES 1.1 surface (EGL surfaceless)");
+        view = &pbuffer;
+    }
+
+    velmora::ConsolePlayer::SetTraceEnabled(options.trace);
+    GameShell* shell = GameShell::GetInstance();
+    shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
+
+    // The same order as on a device: paths first, then the first surface,
+    // which attaches the view and starts the game.
+    bridge::SetPaths("", package.c_str(), options.archiveOffset);
+    platform::RegisterHostView(view);
+    float surfaceW = 0.0f, surfaceH = 0.0f;
+    view->GetFrameSize(surfaceW, surfaceH);
+    bridge::SurfaceCreated(int(surfaceW), int(surfaceH));
+
+    int status = 0;
+    if (!velmora::CheckFirstDocument(kFirstDocument, error)) {
+        status = Fail(error);
+    } else {
+        const bool fixed = !windowed || options.fixedStep;
+        long long clockMs = 0;
+        Uint64 lastTicks = SDL_GetTicks64();
+        for (long frame = 1; frames < 0 || frame <= frames; ++frame) {
+            if (windowed && !PumpWindowEvents(window)) break;
+            touches.Deliver(frame, DeliverTouch);
+            long long elapsed = 0;
+            if (fixed) {
+                // Whole milliseconds, as the device passes them, without
+                // letting the rounding drift from the fixed step.
+                const long long now = llround(double(frame) * options.dt * 1000.0);
+                elapsed = now - clockMs;
+                clockMs = now;
+            } else {
+                const Uint64 ticks = SDL_GetTicks64();
+                elapsed = (long long)(ticks - lastTicks);
+                lastTicks = ticks;
+            }
+            bridge::Frame(elapsed);
+            for (const velmora::Shot& shot : options.shots) {
+                if (shot.frame != frame) continue;
+                float w = 0.0f, h = 0.0f;
+                view->GetFrameSize(w, h);
+                if (!platform::SaveScreenshot(shot.file.c_str(), int(w), int(h))) {
+                    status = Fail("cannot write " + shot.file);
+                }
+            }
+            view->SwapBuffers();
+            if (windowed && !vsync) SDL_Delay(Uint32(options.dt * 1000.0));
+        }
+    }
+
+    bridge::ResetTouches();
+    shell->DestroyPlayer();
+    platform::DetachGLView();
+    window.Destroy();
+    pbuffer.Destroy();
+    platform::SetLog(nullptr);
+    return status;
+}
