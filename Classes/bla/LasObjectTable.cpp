@@ -45,6 +45,7 @@ bool hasName(const char* name)
 
 void rawSetField(lua_State* L, int table, const char* key, int value)
 {
+    value = las::absIndex(L, value);
     lua_pushstring(L, key);
     lua_pushvalue(L, value);
     lua_rawset(L, table);
@@ -52,6 +53,7 @@ void rawSetField(lua_State* L, int table, const char* key, int value)
 
 void rawSetItem(lua_State* L, int table, TreeItem* item, int value)
 {
+    value = las::absIndex(L, value);
     lua_pushlightuserdata(L, item);
     lua_pushvalue(L, value);
     lua_rawset(L, table);
