@@ -20,6 +20,7 @@
 #include "Options.h"
 #include "PlatformBridge.h"
 #include "PlatformServices.h"
+#include "ResourceFiles.h"
 #include "Screenshot.h"
 #include "SdlView.h"
 #include "StderrLog.h"
@@ -208,6 +209,18 @@ int main(int argc, char** argv) {
     // The same order as on a device: paths first, then the first surface,
     // which attaches the view and starts the game.
     bridge::SetPaths("", package.c_str(), options.archiveOffset);
+    // The bridge sets the same folder when the surface comes; setting it now
+    // lets a package without a first document be refused before anything runs.
+    SetRelativePath("assets");
+    {
+        unsigned long size = 0;
+        unsigned char* first = GetFileData(kFirstDocument, "rb", &size);
+        delete[] first;
+        if (!first) {
+            platform::SetLog(nullptr);
+            return Fail(std::string("the package has no first document \"") + kFirstDocument + "\": " + package);
+        }
+    }
     platform::RegisterHostView(view);
     float surfaceW = 0.0f, surfaceH = 0.0f;
     view->GetFrameSize(surfaceW, surfaceH);
