@@ -11,6 +11,7 @@ class ScriptTestPlayer : public bla::CBlaPlayer {
 public:
     // Teardown reports (onUnload) still reach this object.
     ~ScriptTestPlayer() override { Close(); }
+    using bla::CBlaPlayer::Close;
 
     void OnError(const char* message) override { errors.push_back(message); }
     void OnTrace(const char* message) override { traces.push_back(message); }

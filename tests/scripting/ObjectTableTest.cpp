@@ -1,0 +1,104 @@
+// Object tables of clips, named shapes and sounds: how scripts reach them and
+// how they follow the tree.
+#include "ScriptScene.h"
+
+namespace {
+
+using scene::SceneTest;
+
+class ObjectTableTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        Load("world.xml");
+        loadErrors = Errors();
+        player->Clear();
+    }
+    std::string loadErrors;
+};
+
+TEST_F(ObjectTableTest, ClipIsReachableByNameThisAndParent)
+{
+    Script("root.score = 5\n"
+           "trace(tostring(root.hero == this.hero))\n"
+           "trace(tostring(getmetatable(root.hero) == getmetatable(root)))\n"
+           "trace(root.hero.loaded .. ' ' .. root.hero:GetName() .. ' ' .. root.hero:GetX())\n"
+           "local hero = root.hero\n"
+           "trace(tostring(rawget(hero, root.hero.this) == nil))\n"
+           "trace(hero.parent.score .. ' ' .. tostring(rawget(hero, 'parent') ~= root))\n"
+           "trace(type(hero.this) .. ' ' .. tostring(hero.this.loaded))");
+    EXPECT_EQ("true|true|1 hero 100|true|5 true|userdata 1", Traces());
+    EXPECT_EQ("", Errors());
+}
+
+TEST_F(ObjectTableTest, HandlerAssignedThroughTheProxyLandsInTheTable)
+{
+    Script("local proxy = root.hero.this\n"
+           "proxy.onEnterFrame = function(self, dt) trace(string.format('%s %.4f', tostring(self == root.hero), dt)) end\n"
+           "trace(tostring(rawget(root.hero, 'onEnterFrame') ~= nil))");
+    Step();
+    EXPECT_EQ("true|true 0.0333", Traces());
+}
+
+TEST_F(ObjectTableTest, NamedShapesGetClassTablesWithParentTable)
+{
+    Script("trace(tostring(root.box.parent == root) .. ' ' .. tostring(getmetatable(root.box.this)))\n"
+           "trace(root.line1:GetX() .. ' ' .. root.line1:GetY())\n"
+           "trace(root.label:GetText() .. ' ' .. root.poly:GetNumLines())\n"
+           "trace(table.concat({root.poly:GetLinePoint(1)}, ',') .. ' ' .. table.concat({root.poly:GetLinePoint(2)}, ','))\n"
+           "root.box:SetClipRect(1, 2, 3, 4)\n"
+           "trace(table.concat({root.box:GetClipRect()}, ','))");
+    EXPECT_EQ("true nil|5 6|hi 2|5,5 0,0|1,2,3,4", Traces());
+    EXPECT_EQ("", Errors());
+}
+
+TEST_F(ObjectTableTest, CircleGetsATableWithoutClass)
+{
+    // Reported while the key frame was activated during the load.
+    EXPECT_EQ("get ParentTable metatable failed.", loadErrors);
+    Script("trace(type(root.dot) .. ' ' .. tostring(getmetatable(root.dot)) .. ' ' .. tostring(root.dot.SetX))");
+    EXPECT_EQ("table nil nil", Traces());
+}
+
+TEST_F(ObjectTableTest, UnnamedShapesHaveNoTable)
+{
+    int tables = 0;
+    lua_getglobal(L(), "root");
+    lua_pushnil(L());
+    while (lua_next(L(), -2)) {
+        if (lua_type(L(), -2) == LUA_TLIGHTUSERDATA)
+            ++tables;
+        lua_pop(L(), 1);
+    }
+    lua_pop(L(), 1);
+    // hero, box, line1, dot, poly, label, temp; not the unnamed image.
+    EXPECT_EQ(7, tables);
+}
+
+TEST_F(ObjectTableTest, TablesOfALeftKeyFrameStopAnswering)
+{
+    Script("kept = root.temp keptProxy = root.temp.this keptBody = root.temp.body");
+    player->Clear();
+    // The temp layer's first key frame covers ticks 0 and 1.
+    Step(3);
+    Script("trace(tostring(root.temp) .. ' ' .. tostring(rawget(root, kept)) .. ' ' .. tostring(rawget(kept, 'this')))\n"
+           "kept:GetX()");
+    EXPECT_EQ("nil nil nil", Traces());
+    ASSERT_FALSE(player->errors.empty());
+    EXPECT_TRUE(scene::EndsWith(player->errors[0], "getThis failed.")) << Errors();
+    for (const char* call : {"keptProxy:GetX()", "keptBody:GetX()", "root.hero.GetX({this = keptProxy})"}) {
+        player->Clear();
+        Script(call);
+        EXPECT_TRUE(scene::EndsWith(FirstError(), "getThis failed.")) << call << ": " << Errors();
+    }
+}
+
+TEST_F(ObjectTableTest, NestedClipsKeepTheirChildrenInTheirOwnTable)
+{
+    Script("trace(tostring(root.hero.body ~= nil) .. ' ' .. tostring(root.body))\n"
+           "trace(tostring(root.hero.body.parent == root.hero))");
+    EXPECT_EQ("true nil|true", Traces());
+}
+
+}  // namespace
