@@ -226,3 +226,21 @@ TEST_F(PackTest, HelpGoesToStandardOutput)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PackEmptyFolder, GivesAnEmptyPackageAndArchive)
+{
+    TempDir dir;
+    mkdir((dir / "content").c_str(), 0755);
+    const std::string out = dir / "game.zip";
+    const PackResult result = RunPack({dir / "content", out, "--archive"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const long offset = ParseOffset(result.out);
+    ASSERT_GT(offset, 0);
+    TinyFileSystem archive;
+    EXPECT_TRUE(archive.Load(out.c_str(), offset));
+    EXPECT_TRUE(archive.GetEntries().empty());
+}
+
+}  // namespace
