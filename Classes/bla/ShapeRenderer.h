@@ -4,9 +4,10 @@
 // The display tree does not draw: for every shape it renders it calls a shape
 // renderer obtained from the context, which turns the shape's record and its
 // world transform into calls on the renderer.
+#include "BlaTypes.h"
+
 namespace bla {
 
-class ShapeEntry;
 struct Transform;
 class IRenderer;
 
