@@ -284,6 +284,15 @@ protected:
     }
 
     bla::TreeItemRoot* Root() const { return player->GetRoot(); }
+    // Runs f with the root's object table on top of the script stack, where
+    // the script functions that add or remove items have it.
+    template <typename F>
+    void InRoot(F f)
+    {
+        Root()->PreEnterFrame();
+        f();
+        Root()->PostEnterFrame();
+    }
     int Tick() const { return player->GetTimeLineController()->GetCurFrameIdx(); }
     // One tick of the root's clock.
     void Step(int ticks = 1)
