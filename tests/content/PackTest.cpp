@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "ContentTestUtil.h"
 #include "TinyFileSystem.h"
@@ -241,6 +242,40 @@ TEST(PackEmptyFolder, GivesAnEmptyPackageAndArchive)
     TinyFileSystem archive;
     EXPECT_TRUE(archive.Load(out.c_str(), offset));
     EXPECT_TRUE(archive.GetEntries().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The command as the tool's users run it, through the tool's own dispatch.
+TEST(PackProgram, BlatoolDispatchesPack)
+{
+    const std::string tool = std::string(VELMORA_BINARY_DIR) + "/blatool";
+    if (access(tool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "blatool is not built in " << VELMORA_BINARY_DIR;
+    TempDir dir;
+    WriteFile(dir / "content/velmora.bla", "doc");
+    const std::string out = dir / "game.zip";
+    const std::string command =
+        "'" + tool + "' pack '" + (dir / "content") + "' '" + out + "' --archive > '" +
+        (dir / "stdout") + "' 2> '" + (dir / "stderr") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadWholeFile(dir / "stderr");
+    const long offset = ParseOffset(ReadWholeFile(dir / "stdout"));
+    ASSERT_GT(offset, 0);
+    ResourceFiles::SetResourcePath(out.c_str(), offset);
+    EXPECT_EQ(Fetch("velmora.bla"), "doc");
+    ResetContentState();
+
+    const std::string failing = "'" + tool + "' pack '" + (dir / "missing") + "' '" + out +
+                                "' 2> '" + (dir / "stderr") + "'";
+    const int failed = std::system(failing.c_str());
+    ASSERT_TRUE(WIFEXITED(failed));
+    EXPECT_EQ(WEXITSTATUS(failed), 1);
+    EXPECT_EQ(ReadWholeFile(dir / "stderr"),
+              "blatool pack: " + (dir / "missing") + ": No such file or directory\n");
 }
 
 }  // namespace
