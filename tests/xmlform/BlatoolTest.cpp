@@ -1,0 +1,335 @@
+// blatool's document commands, run as a process.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "XmlTestSupport.h"
+
+extern char** environ;
+
+using namespace xmltest;
+
+namespace {
+
+const std::string kBlatool = std::string(VELMORA_BINARY_DIR) + "/blatool";
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class Blatool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::access(kBlatool.c_str(), X_OK) != 0)
+            GTEST_SKIP() << kBlatool << " is not built";
+        char pattern[] = "/tmp/blatool-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+
+    void TearDown() override
+    {
+        if (dir_.empty())
+            return;
+        for (const std::string& name : Entries())
+            ::unlink((dir_ + "/" + name).c_str());
+        ::rmdir(dir_.c_str());
+    }
+
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir_.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    Result Run(const std::vector<std::string>& args)
+    {
+        Result r;
+        const std::string outPath = Path(".stdout"), errPath = Path(".stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(kBlatool.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, kBlatool.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return r;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = ReadFile(outPath);
+        r.err = ReadFile(errPath);
+        ::unlink(outPath.c_str());
+        ::unlink(errPath.c_str());
+        return r;
+    }
+
+    // The sample with fixed guids, so both forms can be compared byte for byte.
+    DocPtr Sample()
+    {
+        DocPtr doc = MakeSample();
+        for (size_t i = 0; i < doc->symbols_.size(); ++i)
+            doc->symbols_[i].first.guid = 0x100u + static_cast<DWORD>(i);
+        return doc;
+    }
+
+    ContextScope scope_;
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(Blatool, HelpListsTheCommands)
+{
+    Result r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* command : {"convert IN OUT", "dump IN", "check IN", "pack DIR"})
+        EXPECT_NE(r.out.find(command), std::string::npos) << command;
+
+    r = Run({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage"), std::string::npos);
+
+    r = Run({"frobnicate"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Lines(r.err).size(), 1u);
+    EXPECT_NE(r.err.find("frobnicate"), std::string::npos);
+}
+
+TEST_F(Blatool, ConvertFollowsTheOutputExtension)
+{
+    DocPtr doc = Sample();
+    const std::string binary = Save(doc.get(), 0);
+    const std::string xml = Save(doc.get(), 1);
+    WriteFile(Path("in.bla"), binary);
+
+    Result r = Run({"convert", Path("in.bla"), Path("out.XML")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty());
+    EXPECT_EQ(ReadFile(Path("out.XML")), xml);
+
+    r = Run({"convert", Path("out.XML"), Path("back.bla")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("back.bla")), binary);
+}
+
+TEST_F(Blatool, ConvertFormOptionsOverrideTheExtension)
+{
+    DocPtr doc = Sample();
+    WriteFile(Path("in.bla"), Save(doc.get(), 0));
+    Result r = Run({"convert", "--xml", Path("in.bla"), Path("out.bin")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out.bin")), Save(doc.get(), 1));
+    r = Run({"convert", Path("in.bla"), Path("out.xml"), "--binary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out.xml")), Save(doc.get(), 0));
+    // The same file in and out is rewritten in place.
+    r = Run({"convert", Path("out.xml"), Path("out.xml"), "--xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out.xml")), Save(doc.get(), 1));
+}
+
+TEST_F(Blatool, ConvertFailuresLeaveNothingBehind)
+{
+    WriteFile(Path("broken.xml"), "<FILE_HEADER><SCENES>");
+    WriteFile(Path("kept.bla"), "previous content");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* mentions;
+    } cases[] = {
+        {{"convert", Path("absent.bla"), Path("new.xml")}, 1, "absent.bla"},
+        {{"convert", Path("broken.xml"), Path("kept.bla")}, 1, "broken.xml"},
+        {{"convert", Path("broken.xml"), Path("no/such/dir/out.xml")}, 1, "broken.xml"},
+        {{"convert", Path("broken.xml")}, 2, "usage"},
+        {{"convert", Path("broken.xml"), Path("a"), Path("b")}, 2, "usage"},
+        {{"convert", "--json", Path("broken.xml"), Path("a")}, 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(Path("kept.bla")), "previous content");
+    std::vector<std::string> entries = Entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"broken.xml", "kept.bla"}));
+}
+
+TEST_F(Blatool, ConvertWriteFailureIsReported)
+{
+    DocPtr doc = Sample();
+    WriteFile(Path("in.bla"), Save(doc.get(), 0));
+    Result r = Run({"convert", Path("in.bla"), Path("missing-dir/out.xml")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err).size(), 1u);
+    EXPECT_NE(r.err.find("missing-dir/out.xml"), std::string::npos);
+}
+
+TEST_F(Blatool, ImportLibrariesAreFoundNextToTheInput)
+{
+    DocPtr library(new bla::BlaData());
+    AddSymbol(library.get(), bla::SYMBOL_TYPE_IMAGE, "tree", "tree.png");
+    WriteFile(Path("lib.xml"), Save(library.get(), 1));
+    const std::string doc =
+        "<FILE_HEADER><IMPORT_LIBRARIES><IMPORT_LIBRARY fileName=\"lib.xml\"/></IMPORT_LIBRARIES>"
+        "<SYMBOLS><SYMBOL name=\"tree\" symbolType=\"0\" libraryIdx=\"1\" guid=\"9\" fileName=\"tree.png\"/></SYMBOLS>"
+        "<SCENES><SCENE name=\"s\"><LAYERS><LAYER><FRAMES><FRAME length=\"1\"><SHAPES>"
+        "<SHAPE type=\"1398361344\" symbolId=\"9\" name=\"t\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES>"
+        "</FILE_HEADER>";
+    WriteFile(Path("doc.xml"), doc);
+
+    Result r = Run({"convert", Path("doc.xml"), Path("doc.bla")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run({"dump", Path("doc.bla")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("library 1 \"lib.xml\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("symbol 0 \"tree\": Image, guid 0x00000009, from library 1"), std::string::npos) << r.out;
+    EXPECT_EQ(Run({"check", Path("doc.bla")}).status, 0);
+
+    ::unlink(Path("lib.xml").c_str());
+    r = Run({"dump", Path("doc.bla")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err).size(), 1u);
+}
+
+TEST_F(Blatool, DumpOutlinesTheDocument)
+{
+    DocPtr doc = Sample();
+    WriteFile(Path("sample.bla"), Save(doc.get(), 0));
+    Result r = Run({"dump", Path("sample.bla")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const char* expected[] = {
+        "(binary form)",
+        "header: version 0x424C4131, fps 24, frameRate 2, rcBack (-10, 0.5, 480, 320), clrBack 0xFF336699",
+        "import libraries: 0",
+        "symbols: 3",
+        "  symbol 0 \"hero\": Image, guid 0x00000100, file \"hero.png\"",
+        "  symbol 1 \"boom\": Sound, guid 0x00000101, file \"boom.wav\"",
+        "  symbol 2 \"spinner\": MovieClip, guid 0x00000102",
+        "    layer 0 \"blade\": 2 key frames",
+        "scenes: 1",
+        "  scene 0 \"main\": 2 layers",
+        "    layer 0 \"background\": 2 key frames",
+        "      key frame 0 \"start\": start tick 0, 20 ticks (length 10), tween data 6 bytes, script 61 bytes, "
+        "sound \"boom\" looping, 4 shapes",
+        "        shape 0 Symbol \"hero1\" at (1.5, -2.25), symbol \"hero\", hidden",
+        "        shape 1 Symbol \"\" at (0, 0), symbol \"spinner\"",
+        "        shape 2 Line \"line\" at (0, 0)",
+        "        shape 3 Polyline \"poly\" at (0, 0)",
+        "      key frame 1 \"\": start tick 20, 10 ticks (length 5), 1 shapes",
+        "        shape 0 Label \"score\" at (0, 0)",
+        "    layer 1 \"front\": 1 key frames",
+        "        shape 0 Circle \"ball\" at (240, 160)",
+    };
+    const std::vector<std::string> lines = Lines(r.out);
+    for (const char* line : expected) {
+        bool found = false;
+        for (const std::string& l : lines)
+            found = found || l == line || (line[0] == '(' && l.find(line) != std::string::npos);
+        EXPECT_TRUE(found) << "missing line: " << line << "\n" << r.out;
+    }
+
+    WriteFile(Path("sample.xml"), Save(doc.get(), 1));
+    r = Run({"dump", Path("sample.xml")});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("(XML form)"), std::string::npos);
+    EXPECT_EQ(Run({"dump"}).status, 2);
+}
+
+TEST_F(Blatool, CheckAcceptsAPlayableDocument)
+{
+    DocPtr doc = Sample();
+    WriteFile(Path("sample.xml"), Save(doc.get(), 1));
+    Result r = Run({"check", Path("sample.xml")});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(Blatool, CheckNamesWhereEachProblemIs)
+{
+    const std::string doc =
+        "<FILE_HEADER><SYMBOLS><SYMBOL name=\"snd\" symbolType=\"2\" guid=\"5\" fileName=\"a.wav\"/>"
+        "<SYMBOL name=\"clip\" symbolType=\"1\" guid=\"6\"><SCENE><LAYERS><LAYER name=\"in\"><FRAMES><FRAME><SHAPES>"
+        "<SHAPE type=\"1398361344\" name=\"orphan\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SYMBOL></SYMBOLS>"
+        "<SCENES>"
+        "<SCENE name=\"good\"><LAYERS><LAYER name=\"bg\"><FRAMES><FRAME name=\"a\" length=\"2\"/><FRAME name=\"b\" length=\"3\"><SHAPES>"
+        "<SHAPE type=\"1128878592\" name=\"ok\"/><SHAPE type=\"1398361344\" name=\"nothing\"/>"
+        "<SHAPE type=\"1398361344\" name=\"noise\" symbolId=\"5\"/><SHAPE type=\"1398361344\" symbolId=\"6\"/>"
+        "</SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE>"
+        "<SCENE name=\"empty\"><LAYERS><LAYER name=\"x\"><FRAMES><FRAME length=\"0\"/></FRAMES></LAYER></LAYERS></SCENE>"
+        "</SCENES></FILE_HEADER>";
+    WriteFile(Path("bad.xml"), doc);
+    Result r = Run({"check", Path("bad.xml")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  "scene 0 \"good\", layer 0 \"bg\", key frame 1 \"b\" (start tick 2), shape 1 \"nothing\": "
+                  "the symbol shape names no symbol",
+                  "scene 0 \"good\", layer 0 \"bg\", key frame 1 \"b\" (start tick 2), shape 2 \"noise\": "
+                  "the symbol shape names Sound symbol \"snd\", not an image or movie clip",
+                  "scene 1 \"empty\": the scene has no tick (no key frame with a length)",
+                  "symbol 1 \"clip\", layer 0 \"in\", key frame 0 \"\" (start tick 0), shape 0 \"orphan\": "
+                  "the symbol shape names no symbol",
+              }))
+        << r.out;
+
+    WriteFile(Path("unreadable.xml"), "<FILE_HEADER");
+    r = Run({"check", Path("unreadable.xml")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(Lines(r.err).size(), 1u);
+    EXPECT_NE(r.err.find("unreadable.xml"), std::string::npos);
+}
