@@ -227,13 +227,6 @@ inline void EncodeDrawingTool(const SHAPE_DRAWINGTOOL& r, BYTE* out)
     Put32(out + 132, r.fillColor);
 }
 
-inline void DecodeDrawingTool(SHAPE_DRAWINGTOOL& r, const BYTE* in)
-{
-    r.thickness = Get32(in + 124);
-    r.color = Get32(in + 128);
-    r.fillColor = Get32(in + 132);
-}
-
 }  // namespace
 
 void Encode(const SHAPE& r, BYTE* out, DWORD symbolId)

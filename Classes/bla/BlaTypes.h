@@ -233,8 +233,7 @@ DWORD ShapeSizeOfType(DWORD type);
 
 // --- entries -------------------------------------------------------------------
 
-class ShapeEntry : public BlaObject {
-public:
+struct ShapeEntry : public BlaObject {
     SHAPE* shape_ = nullptr;
     std::vector<BYTE> rawData_;
 
@@ -248,14 +247,12 @@ public:
 };
 
 // An entry over a record owned elsewhere; it never frees the record.
-class ShapeEntryRef : public ShapeEntry {
-public:
+struct ShapeEntryRef : public ShapeEntry {
     explicit ShapeEntryRef(SHAPE* shape) { shape_ = shape; }
     ~ShapeEntryRef() override { shape_ = nullptr; }
 };
 
-class FrameEntry : public BlaObject {
-public:
+struct FrameEntry : public BlaObject {
     FRAME frame_;
     std::vector<ShapeEntry*> shapes_;
     std::vector<BYTE> motionTweenData_;
@@ -267,8 +264,7 @@ public:
     FrameEntry& operator=(const FrameEntry&) = delete;
 };
 
-class LayerEntry : public BlaObject {
-public:
+struct LayerEntry : public BlaObject {
     LAYER layer_;
     std::vector<FrameEntry*> frames_;
 
@@ -278,8 +274,7 @@ public:
     LayerEntry& operator=(const LayerEntry&) = delete;
 };
 
-class SceneEntry : public BlaObject {
-public:
+struct SceneEntry : public BlaObject {
     SCENE scene_;
     std::vector<LayerEntry*> layers_;
 

@@ -12,7 +12,7 @@ namespace bla {
 
 class ISymbol;
 class IShapeRenderer;
-class ShapeEntry;
+struct ShapeEntry;
 
 class IContext {
 public:

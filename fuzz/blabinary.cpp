@@ -1,0 +1,90 @@
+// Fuzzes the document loader. The input is a document; every library it
+// imports is the input again, so documents that import themselves and each
+// other are reached. A document that loads in the binary form must save, load
+// and save again to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BlaBinary.h"
+#include "BlaObject.h"
+#include "BlaRsrcMgr.h"
+#include "BlaTypes.h"
+#include "Context.h"
+#include "Symbol.h"
+
+namespace {
+
+class FuzzImage : public bla::CBaseSymbolImage, public bla::BlaObject {
+public:
+    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
+    BOOL LoadFromFileName(const char* name) override { return name[0] != '!'; }
+};
+
+class FuzzSound : public bla::CBaseSymbolSound, public bla::BlaObject {
+public:
+    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
+    void Play(const bla::SOUND_DATA*) override {}
+    void Stop() override {}
+    BOOL LoadFromFileName(const char*) override { return TRUE; }
+};
+
+class FuzzClip : public bla::CBaseSymbolMovieClip, public bla::BlaObject {};
+
+class FuzzContext : public bla::BaseContext {
+public:
+    std::vector<BYTE> input;
+
+    boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE) override
+    {
+        if (std::strcmp(path, "missing.bla") == 0)
+            return nullptr;
+        return new bla::CMemoryFile(input);
+    }
+    bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return nullptr; }
+    bla::ISymbol* CreateSymbolImage() override { return new FuzzImage(); }
+    bla::ISymbol* CreateSymbolSound() override { return new FuzzSound(); }
+    bla::ISymbol* CreateSymbolMovieClip() override { return new FuzzClip(); }
+    std::string GetDocumentPath() override { return std::string(); }
+    std::string GetTemporaryPath() override { return std::string(); }
+    std::string GetResourcePath() override { return std::string(); }
+    void GetDeviceResolution(float& width, float& height) override { width = height = 0; }
+};
+
+std::vector<BYTE> Save(bla::BlaData& data)
+{
+    bla::CMemoryFile file;
+    if (!bla::SaveFile(&file, &data, 0))
+        __builtin_trap();
+    return file.GetBytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzContext context;
+    bla::SetContext(&context);
+    context.input.assign(data, data + size);
+
+    const bool binary = size >= 8 && std::memcmp(data + 4, "1ALB", 4) == 0;
+    {
+        bla::BlaData doc;
+        bla::CMemoryFile file(context.input);
+        const BOOL ok = bla::LoadFile(&file, &doc);
+        if (ok && binary) {
+            const std::vector<BYTE> first = Save(doc);
+            bla::BlaData again;
+            bla::CMemoryFile reread(first);
+            if (!bla::LoadFile(&reread, &again))
+                __builtin_trap();
+            if (Save(again) != first)
+                __builtin_trap();
+        }
+    }
+    // Libraries that import each other hold each other; let them all go.
+    bla::GetBlaRsrcMgr()->ReleaseAll();
+    return 0;
+}
