@@ -87,9 +87,18 @@ void close(lua_State*& L)
 
 int pcall(lua_State* L, int nargs, int nresults)
 {
+    // Stack indexes are relative to the running C function, so the handler at
+    // `errfunc` is only reachable by that index from native code outside any
+    // script call. Inside one (a class function that adds items, whose onLoad
+    // runs here) index 2 is one of that function's own slots; the handler is
+    // therefore placed below the called function for the duration of the call.
+    int function = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, on_error);
+    lua_insert(L, function);
     ++s_protectedDepth;
-    int status = lua_pcall(L, nargs, nresults, errfunc);
+    int status = lua_pcall(L, nargs, nresults, function);
     --s_protectedDepth;
+    lua_remove(L, function);
     return status;
 }
 

@@ -201,8 +201,11 @@ lua_State* lasCreateEnvironment()
     registerClass(L, "Polyline", {lasShapeFunctions, lasPolyLineFunctions});
     registerClass(L, "Label", {lasShapeFunctions, lasLabelFunctions});
 
-    setGlobalFunction(L, "trace", lasTrace);
-    setGlobalFunction(L, "print", lasTrace);
+    // One function under both names.
+    lua_pushcfunction(L, lasTrace);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, "trace");
+    lua_setglobal(L, "print");
     setGlobalFunction(L, "dofile", lasDofile);
     setGlobalFunction(L, "sendCommand", lasSendCommand);
     setGlobalFunction(L, "getTime", lasGetTime);

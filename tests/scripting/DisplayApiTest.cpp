@@ -148,6 +148,24 @@ TEST_F(DisplayApiTest, AddSymbolFindsLibraryPathsAndMakesEveryKind)
     EXPECT_NE(std::string::npos, FirstError().find("bad argument #2 to 'AddSymbol'")) << Errors();
 }
 
+TEST_F(DisplayApiTest, ErrorsOfScriptsRunByAnEditingCallAreReported)
+{
+    // The frame script stops before it defines onLoad; the clip is still added.
+    EXPECT_EQ("true", Run("root.failBall = true\n"
+                                      "local b = root:AddSymbol('Ball', 'bad')\n"
+                                      "trace(tostring(b == root.bad))"));
+    std::vector<std::string> expected = {
+        "[string \"dobuffer()\"]:1: ball failed",
+        "\t<call stack>",
+        "->\tunknown : line -1 [=[C] : line -1]",
+        "\terror() : line -1 [=[C] : line -1]",
+        "\tunknown : line 1 [dobuffer() : line 0]",
+        "\tAddSymbol() : line -1 [=[C] : line -1]",
+        "\tunknown : line 2 [dobuffer() : line 0]",
+    };
+    EXPECT_EQ(expected, player->errors);
+}
+
 TEST_F(DisplayApiTest, EmptyClipGetsNoEnterFrame)
 {
     EXPECT_EQ("true", Run("local e = root:CreateEmptyMovieClip('holder')\n"
