@@ -46,6 +46,19 @@ struct DriverScope {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's allocator interface.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*));
+
+// Under the sanitizer every allocation, C or C++, passes its allocator, and
+// replacing operator new would mix allocators with the driver's libraries.
+namespace {
+void OnMalloc(const volatile void*, size_t) { CountAllocation(); }
+void OnFree(const volatile void*) {}
+[[maybe_unused]] const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+}  // namespace
+#else
 // Heap allocations of the C++ side. The replacement pair is malloc/free,
 // which GCC cannot see through.
 #pragma GCC diagnostic push
@@ -62,7 +75,6 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-#if !defined(__SANITIZE_ADDRESS__)
 // And of the C side: the renderer's vertex buffer comes from malloc.
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* malloc(size_t size) {
