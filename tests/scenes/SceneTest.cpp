@@ -1,0 +1,334 @@
+// Scene tests: the desktop player renders headless and its pictures are
+// compared with golden images; traces and errors are read from its output.
+// VELMORA_UPDATE_GOLDEN=1 rewrites the goldens from the current pictures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BaseFile.h"
+#include "BlaBinary.h"
+#include "BlaTypes.h"
+#include "Screenshot.h"
+
+namespace {
+
+const std::string kBinary = VELMORA_BINARY_DIR;
+const std::string kVelmora = kBinary + "/velmora";
+const std::string kBlatool = kBinary + "/blatool";
+const std::string kDemo = kBinary + "/demo/package";
+const std::string kGolden = std::string(VELMORA_TEST_DATA) + "/scenes/golden";
+
+// Largest difference allowed in any channel of any pixel.
+const int kTolerance = 6;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmora-scene-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_EQ(access(kVelmora.c_str(), X_OK), 0) << "build the velmora target first";
+    }
+    void TearDown() override
+    {
+        const std::string cmd = "rm -rf '" + dir_ + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << dir_;
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Runs program with arguments (each quoted), capturing both streams.
+    Outcome Exec(const std::string& program, const std::vector<std::string>& args)
+    {
+        std::string cmd = "'" + program + "'";
+        for (const std::string& a : args)
+            cmd += " '" + a + "'";
+        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
+        cmd += " >'" + out + "' 2>'" + err + "'";
+        Outcome run;
+        const int raw = system(cmd.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = ReadAll(out);
+        run.err = ReadAll(err);
+        return run;
+    }
+    Outcome Velmora(const std::vector<std::string>& args) { return Exec(kVelmora, args); }
+
+    void WriteFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream out(Path(name), std::ios::binary);
+        out << text;
+    }
+
+    // Compares the picture at path with the golden of that name.
+    void ExpectMatchesGolden(const std::string& path, const std::string& golden)
+    {
+        platform::RgbaPicture actual;
+        ASSERT_TRUE(platform::ReadPngFile(path.c_str(), actual)) << path;
+        const std::string goldenPath = kGolden + "/" + golden;
+        const char* update = getenv("VELMORA_UPDATE_GOLDEN");
+        if (update && strcmp(update, "1") == 0) {
+            mkdir(kGolden.c_str(), 0755);
+            ASSERT_TRUE(platform::WritePngFile(goldenPath.c_str(), actual)) << goldenPath;
+            return;
+        }
+        platform::RgbaPicture expected;
+        ASSERT_TRUE(platform::ReadPngFile(goldenPath.c_str(), expected))
+            << goldenPath << " is missing (VELMORA_UPDATE_GOLDEN=1 writes it)";
+        ASSERT_EQ(actual.width, expected.width);
+        ASSERT_EQ(actual.height, expected.height);
+        int worst = 0, wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < actual.height; ++y)
+            for (int x = 0; x < actual.width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const int d = std::abs(int(actual.At(x, y)[c]) - int(expected.At(x, y)[c]));
+                    if (d > worst)
+                        worst = d;
+                    if (d > kTolerance && wrong++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+                }
+        if (wrong) {
+            const std::string kept = kBinary + "/scene-failed-" + golden;
+            platform::WritePngFile(kept.c_str(), actual);
+            ADD_FAILURE() << golden << ": " << wrong << " channel values differ by more than " << kTolerance
+                          << " (worst " << worst << ", first at " << firstX << "," << firstY
+                          << "); the picture is kept as " << kept;
+        }
+    }
+
+    std::string dir_;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// A document of one key frame whose script is given, written into a package folder.
+class DiskFile : public boo::CBaseFile {
+public:
+    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) {}
+    ~DiskFile() override
+    {
+        if (f_)
+            fclose(f_);
+    }
+    unsigned long GetSize() override { return 0; }
+    unsigned long Read(void*, unsigned long) override { return 0; }
+    unsigned long Write(const void* b, unsigned long n) override { return f_ ? (unsigned long)fwrite(b, 1, n, f_) : 0; }
+    long Seek(long, boo::SEEK_TYPE) override { return 0; }
+
+private:
+    FILE* f_;
+};
+
+bool WriteScriptDocument(const std::string& folder, const char* script)
+{
+    mkdir(folder.c_str(), 0755);
+    bla::BlaData* data = new bla::BlaData();
+    data->rcBack = boo::TSRECT<float>(0.0f, 0.0f, 64.0f, 64.0f);
+    bla::SceneEntry* scene = new bla::SceneEntry();
+    bla::LayerEntry* layer = new bla::LayerEntry();
+    bla::FrameEntry* frame = new bla::FrameEntry();
+    frame->frame_.length = 1;
+    frame->script_ = script;
+    layer->frames_.push_back(frame);
+    scene->layers_.push_back(layer);
+    data->scenes_.push_back(scene);
+    bool ok = false;
+    {
+        DiskFile file(folder + "/velmora.bla");
+        ok = bla::SaveFile(&file, data, 0) != FALSE;
+    }
+    delete data;
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(SceneTest, DemoMatchesItsGoldenPictures)
+{
+    const Outcome run = Velmora({"--headless", "--size", "480x320", "--frames", "60", "--shot",
+                             "1:" + Path("a.png"), "--shot", "60:" + Path("b.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectMatchesGolden(Path("a.png"), "demo-0001.png");
+    ExpectMatchesGolden(Path("b.png"), "demo-0060.png");
+}
+
+TEST_F(SceneTest, DemoScalesToALargerSurface)
+{
+    const Outcome run = Velmora({"--headless", "--size", "960x640", "--frames", "1", "--shot", "1:" + Path("a.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectMatchesGolden(Path("a.png"), "demo-960x640-0001.png");
+}
+
+TEST_F(SceneTest, TouchSessionDragsTheBallAndTogglesTheSwitch)
+{
+    WriteFile("touch.txt",
+              "# drag the ball, then tap the switch\n"
+              "5 down 300 100\n"
+              "8 move 320 110\n"
+              "10 up 320 110\n"
+              "\n"
+              "20 down 60 250\n"
+              "22 up 60 250 0\n");
+    const Outcome run = Velmora({"--headless", "--size", "480x320", "--frames", "40", "--trace", "--input",
+                             Path("touch.txt"), "--shot", "40:" + Path("t.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"demo loaded", "down 300 100", "up 320 110",
+                                                        "down 60 250", "button on", "up 60 250"}));
+    EXPECT_EQ(run.err, "");
+    ExpectMatchesGolden(Path("t.png"), "demo-touch-0040.png");
+}
+
+TEST_F(SceneTest, TracesStayOffWithoutTheOption)
+{
+    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(SceneTest, RunsAreReproducible)
+{
+    for (const char* name : {"1.png", "2.png"}) {
+        const Outcome run = Velmora({"--headless", "--size", "240x160", "--frames", "45", "--dt", "0.02",
+                                 "--shot", "45:" + Path(name)});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    platform::RgbaPicture a, b;
+    ASSERT_TRUE(platform::ReadPngFile(Path("1.png").c_str(), a));
+    ASSERT_TRUE(platform::ReadPngFile(Path("2.png").c_str(), b));
+    EXPECT_EQ(a.pixels, b.pixels);
+}
+
+TEST_F(SceneTest, ZipPackagesPlayLikeTheFolder)
+{
+    ASSERT_EQ(Exec(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
+    const Outcome archived = Exec(kBlatool, {"pack", kDemo, Path("archived.zip"), "--archive"});
+    ASSERT_EQ(archived.status, 0) << archived.err;
+    const size_t at = archived.out.find("archive offset: ");
+    ASSERT_NE(at, std::string::npos) << archived.out;
+    const std::string offset = std::to_string(atol(archived.out.c_str() + at + strlen("archive offset: ")));
+
+    const std::vector<std::string> common = {"--headless", "--size", "240x160", "--frames", "30"};
+    std::vector<std::string> folder = common, zip = common, archive = common;
+    folder.insert(folder.end(), {"--shot", "30:" + Path("folder.png"), kDemo});
+    zip.insert(zip.end(), {"--shot", "30:" + Path("zip.png"), Path("demo.zip")});
+    archive.insert(archive.end(),
+                   {"--shot", "30:" + Path("archive.png"), "--archive-offset", offset, Path("archived.zip")});
+    for (const auto& args : {folder, zip, archive}) {
+        const Outcome run = Velmora(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    platform::RgbaPicture f, z, a;
+    ASSERT_TRUE(platform::ReadPngFile(Path("folder.png").c_str(), f));
+    ASSERT_TRUE(platform::ReadPngFile(Path("zip.png").c_str(), z));
+    ASSERT_TRUE(platform::ReadPngFile(Path("archive.png").c_str(), a));
+    EXPECT_EQ(f.pixels, z.pixels);
+    EXPECT_EQ(f.pixels, a.pixels);
+}
+
+TEST_F(SceneTest, ScriptErrorsGoToStderrWithTheirCallStack)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("broken"), "trace(\"before\")\nlocal t = nil\nt.field = 1\n"));
+    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "2", "--trace", Path("broken")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"before"}));
+    EXPECT_NE(run.err.find("attempt to index"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("<call stack>"), std::string::npos) << run.err;
+}
+
+namespace {
+
+struct BadStart {
+    const char* label;
+    const char* setup;    // what the package folder gets: "none", "empty", "garbage"
+    const char* message;  // part of the one line on stderr
+};
+
+class BadStartTest : public SceneTest, public ::testing::WithParamInterface<BadStart> {};
+
+}  // namespace
+
+TEST_P(BadStartTest, IsOneClearLineAndAFailingExit)
+{
+    const BadStart& c = GetParam();
+    const std::string package = Path("package");
+    if (strcmp(c.setup, "none") != 0)
+        mkdir(package.c_str(), 0755);
+    if (strcmp(c.setup, "garbage") == 0) {
+        std::ofstream out(package + "/velmora.bla", std::ios::binary);
+        out << "this is not a document at all, not even XML";
+    }
+    const Outcome run = Velmora({"--headless", "--frames", "1", package});
+    EXPECT_NE(run.status, 0) << c.label;
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_FALSE(lines.empty()) << c.label;
+    EXPECT_NE(lines.back().find(c.message), std::string::npos) << lines.back();
+    EXPECT_EQ(lines.back().rfind("velmora: ", 0), 0u) << lines.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, BadStartTest,
+                         ::testing::Values(BadStart{"missing", "none", "package not found"},
+                                           BadStart{"no document", "empty", "has no first document"},
+                                           BadStart{"broken document", "garbage", "cannot be loaded"}));
+
+TEST_F(SceneTest, MalformedTouchScriptNamesItsLine)
+{
+    WriteFile("touch.txt", "1 down 10 10\n2 jump 10 10\n");
+    const Outcome run = Velmora({"--headless", "--input", Path("touch.txt")});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("touch.txt:2:"), std::string::npos) << run.err;
+}
+
+TEST_F(SceneTest, BadCommandLinesAreRefused)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--size", "0x10"}, {"--size", "wide"}, {"--shot", "7"},
+          {"--frames", "-2"}, {"--dt", "0"}, {"--no-such-option"}, {"--frames", "10", "--shot", "20:x.png"}}) {
+        const Outcome run = Velmora(args);
+        EXPECT_NE(run.status, 0) << args[0];
+        EXPECT_FALSE(run.err.empty()) << args[0];
+    }
+}
+
+TEST_F(SceneTest, HelpDescribesTheOptions)
+{
+    const Outcome run = Velmora({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--headless", "--size", "--frames", "--dt", "--shot", "--input", "--trace",
+                               "--archive-offset", "FRAME down|move|up X Y [POINTER]"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
