@@ -49,6 +49,8 @@ inline void WriteTag(unsigned char* p, DWORD word) { __builtin_memcpy(p - 4, &wo
 void* Allocate(size_t size)
 {
     if (size > kPoolMaxRequest) {
+        if (size > SIZE_MAX - kHeapHeader)
+            return nullptr;
         unsigned char* block = static_cast<unsigned char*>(std::malloc(size + kHeapHeader));
         if (!block)
             return nullptr;

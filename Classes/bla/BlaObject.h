@@ -4,6 +4,7 @@
 // Engine objects are small and short-lived in large numbers (records, entries,
 // tree items), so they come from one small-block pool instead of the C heap.
 #include <cstddef>
+#include <new>
 
 namespace bla {
 
@@ -16,10 +17,18 @@ void Free(void* p);
 // Base of every engine object whose memory comes from Allocate/Free.
 class BlaObject {
 public:
-    static void* operator new(size_t size) { return Allocate(size); }
-    static void* operator new[](size_t size) { return Allocate(size); }
+    static void* operator new(size_t size) { return Checked(Allocate(size)); }
+    static void* operator new[](size_t size) { return Checked(Allocate(size)); }
     static void operator delete(void* p) { Free(p); }
     static void operator delete[](void* p) { Free(p); }
+
+private:
+    static void* Checked(void* p)
+    {
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
 };
 
 }  // namespace bla

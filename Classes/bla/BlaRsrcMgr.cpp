@@ -76,7 +76,14 @@ CBlaRsrcMgr* GetBlaRsrcMgr() { return CBlaRsrcMgr::GetSingletonPtr(); }
 
 BlaHandle LoadLib(const char* name) { return GetBlaRsrcMgr()->Add(name, 0, 0); }
 
-BOOL FreeLib(BlaHandle handle) { return GetBlaRsrcMgr()->Release(handle); }
+BOOL FreeLib(BlaHandle handle)
+{
+    // Documents held by static objects may outlive the manager at process
+    // exit; the manager has unloaded everything by then.
+    if (!CBlaRsrcMgr::Exists())
+        return FALSE;
+    return GetBlaRsrcMgr()->Release(handle);
+}
 
 SymbolPtr GetSymbol(BlaHandle handle, const char* name)
 {

@@ -256,6 +256,7 @@ TEST(Allocator, PoolBlocksAreTaggedAlignedAndReused)
     ASSERT_NE(nullptr, big);
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(big) % 16);
     Free(big);
+    EXPECT_EQ(nullptr, Allocate(SIZE_MAX));
 }
 
 TEST(Allocator, EngineObjectsComeFromThePool)
