@@ -5,6 +5,7 @@
 #include "GLTextureService.h"
 #include "PlatformServices.h"
 #include "PngImageDecoder.h"
+#include "SdlMixerSoundEngine.h"
 #include "SilentSoundEngine.h"
 #include "StderrLog.h"
 
@@ -21,10 +22,17 @@ SilentSoundEngine* g_silent = nullptr;
 }  // namespace
 
 void InstallLinuxServices(SoundBackend sound) {
-    (void)sound;
-    std::unique_ptr<SilentSoundEngine> silent(new SilentSoundEngine());
-    g_silent = silent.get();
-    g_sound = std::move(silent);
+    g_silent = nullptr;
+    g_sound.reset();
+    if (sound == kSoundSdlMixer) {
+        std::unique_ptr<SdlMixerSoundEngine> mixer(new SdlMixerSoundEngine());
+        if (mixer->Open()) g_sound = std::move(mixer);
+    }
+    if (!g_sound) {
+        std::unique_ptr<SilentSoundEngine> silent(new SilentSoundEngine());
+        g_silent = silent.get();
+        g_sound = std::move(silent);
+    }
     SetImageDecoder(&g_decoder);
     SetTextureService(&g_textureService);
     SetSoundEngine(g_sound.get());

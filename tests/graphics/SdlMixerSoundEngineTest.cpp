@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GraphicsTestSupport.h"
+#include "LinuxPlatform.h"
+#include "SdlMixerSoundEngine.h"
+
+namespace {
+
+// A mono 16-bit PCM WAV file of the given length, a quiet square wave.
+std::vector<unsigned char> MakeWav(int milliseconds) {
+    const unsigned int rate = 22050, samples = rate * unsigned(milliseconds) / 1000;
+    const unsigned int dataSize = samples * 2;
+    std::vector<unsigned char> wav;
+    auto put32 = [&](unsigned int v) { for (int i = 0; i < 4; ++i) wav.push_back(static_cast<unsigned char>(v >> (8 * i))); };
+    auto put16 = [&](unsigned int v) { for (int i = 0; i < 2; ++i) wav.push_back(static_cast<unsigned char>(v >> (8 * i))); };
+    auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    tag("RIFF");
+    put32(36 + dataSize);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1);  // PCM
+    put16(1);  // mono
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    tag("data");
+    put32(dataSize);
+    for (unsigned int i = 0; i < samples; ++i) put16((i / 50) % 2 ? 0x0400 : 0xFC00);
+    return wav;
+}
+
+class SdlMixerTest : public ::testing::Test {
+protected:
+    SdlMixerTest() : dir("mixer") {
+        // No sound card in CI: the dummy driver mixes into nothing.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        dir.Write("media/sound/jump.wav", MakeWav(100));
+        dir.Write("media/sound/theme.wav", MakeWav(3000));
+        dir.Write("media/sound/other.wav", MakeWav(3000));
+        dir.Write("media/sound/broken.wav", std::string("RIFF nonsense"));
+        gfxtest::UseContentFolder(dir.Path());
+    }
+    ~SdlMixerTest() override { gfxtest::UseContentFolder(""); }
+
+    gfxtest::ScratchDir dir;
+};
+
+}  // namespace
+
+TEST_F(SdlMixerTest, EffectsLoadPlayAndUnload) {
+    platform::SdlMixerSoundEngine engine;
+    if (!engine.Open()) GTEST_SKIP() << "no audio device, not even the dummy one";
+    engine.PreloadEffect("media/sound/jump.wav");
+    EXPECT_TRUE(engine.IsEffectLoaded("media/sound/jump.wav"));
+    EXPECT_NE(0u, engine.PlayEffect("media/sound/jump.wav"));
+    // Overlapping plays take other channels.
+    EXPECT_NE(0u, engine.PlayEffect("media/sound/jump.wav"));
+    engine.UnloadEffect("media/sound/jump.wav");
+    EXPECT_FALSE(engine.IsEffectLoaded("media/sound/jump.wav"));
+    // Missing or undecodable files fail silently.
+    EXPECT_EQ(0u, engine.PlayEffect("media/sound/none.wav"));
+    EXPECT_EQ(0u, engine.PlayEffect("media/sound/broken.wav"));
+    EXPECT_FALSE(engine.IsEffectLoaded("media/sound/broken.wav"));
+    engine.UnloadEffect("media/sound/none.wav");
+}
+
+TEST_F(SdlMixerTest, OneMusicChannelWithPauseAndResume) {
+    platform::SdlMixerSoundEngine engine;
+    if (!engine.Open()) GTEST_SKIP() << "no audio device, not even the dummy one";
+    engine.PlayBackgroundMusic("media/sound/theme.wav", true);
+    EXPECT_TRUE(engine.IsMusicPlaying());
+    engine.PauseBackgroundMusic();
+    EXPECT_TRUE(engine.IsMusicPaused());
+    EXPECT_FALSE(engine.IsMusicPlaying());
+    engine.ResumeBackgroundMusic();
+    EXPECT_TRUE(engine.IsMusicPlaying());
+    engine.PlayBackgroundMusic("media/sound/other.wav", false);
+    EXPECT_TRUE(engine.IsMusicPlaying());
+    engine.StopBackgroundMusic(false);
+    EXPECT_FALSE(engine.IsMusicPlaying());
+    engine.PlayBackgroundMusic("media/sound/none.ogg", true);
+    EXPECT_FALSE(engine.IsMusicPlaying());
+}
+
+TEST_F(SdlMixerTest, InstalledWhenAskedForAndADeviceOpens) {
+    platform::InstallLinuxServices(platform::kSoundSdlMixer);
+    platform::ISoundEngine* engine = platform::GetSoundEngine();
+    const bool mixer = platform::GetSilentSoundEngine() == nullptr;
+    if (mixer) {
+        engine->PlayBackgroundMusic("media/sound/theme.wav", true);
+        EXPECT_TRUE(static_cast<platform::SdlMixerSoundEngine*>(engine)->IsMusicPlaying());
+    }
+    platform::UninstallLinuxServices();
+    if (!mixer) GTEST_SKIP() << "no audio device: the silent engine was installed";
+}
