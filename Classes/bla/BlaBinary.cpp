@@ -202,7 +202,8 @@ void Decode(FRAME& r, const BYTE* in, DWORD& soundId)
     r.motionTweenSpeed = GetI(in + 80);
     r.motionTweenDataSizeTotal = Get32(in + 84);
     r.scriptSizeTotal = Get32(in + 88);
-    r.sound.sizeTotal_ = Get32(in + 92);
+    // The embedded sound record has no size of its own to honour.
+    r.sound.sizeTotal_ = SOUND_DATA::FILE_SIZE;
     soundId = Get32(in + 96);
     r.sound.effectType = Get32(in + 100);
     r.sound.looping = Get32(in + 104);
