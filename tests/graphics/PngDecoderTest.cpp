@@ -62,6 +62,8 @@ struct ExpandCase {
     std::vector<unsigned char> pixels;
 };
 
+void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
+
 class PngDecoderExpansion : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(PngDecoderExpansion, ComesOutAsEightBitRgbOrPremultipliedRgba) {

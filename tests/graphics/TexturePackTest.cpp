@@ -93,6 +93,8 @@ struct BadPackCase {
     std::string text;
 };
 
+void PrintTo(const BadPackCase& c, std::ostream* os) { *os << c.name; }
+
 class TexturePackMalformed : public TexturePackTest,
                              public ::testing::WithParamInterface<BadPackCase> {};
 
