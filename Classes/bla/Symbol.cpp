@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "BlaBinary.h"
 #include "BlaXml.h"
@@ -175,7 +176,7 @@ void CollectChildSymbols(CBaseSymbolMovieClip* clip, std::vector<ISymbol*>& out,
     path.pop_back();
 }
 
-void RemoveSymbolFrom(SceneEntry& scene, ISymbol* symbol, std::vector<ISymbol*>& visited)
+void RemoveSymbolFrom(SceneEntry& scene, ISymbol* symbol, std::unordered_set<ISymbol*>& visited, size_t depth)
 {
     for (LayerEntry* layer : scene.layers_) {
         if (!layer)
@@ -198,10 +199,8 @@ void RemoveSymbolFrom(SceneEntry& scene, ISymbol* symbol, std::vector<ISymbol*>&
                 // Removing is idempotent, so each nested clip is visited once,
                 // however often it is instanced and even if it contains itself.
                 CBaseSymbolMovieClip* child = shape ? AsMovieClip(shape->symbolId) : nullptr;
-                if (child && !OnPath(visited, child) && visited.size() < 4096) {
-                    visited.push_back(child);
-                    RemoveSymbolFrom(child->sceneEntry_, symbol, visited);
-                }
+                if (child && depth < kMaxClipNesting && visited.insert(child).second)
+                    RemoveSymbolFrom(child->sceneEntry_, symbol, visited, depth + 1);
             }
             shapes.resize(kept);
         }
@@ -221,8 +220,8 @@ void GetChildSymbol(ISymbol* symbol, std::vector<ISymbol*>& out)
 
 void RemoveSymbol(SceneEntry& scene, ISymbol* symbol)
 {
-    std::vector<ISymbol*> visited;
-    RemoveSymbolFrom(scene, symbol, visited);
+    std::unordered_set<ISymbol*> visited;
+    RemoveSymbolFrom(scene, symbol, visited, 0);
 }
 
 }  // namespace bla

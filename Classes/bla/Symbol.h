@@ -98,11 +98,13 @@ ISymbol* CreateSymbol(int type);
 
 // Depth first, duplicates included: for every frame of a movie clip its sound
 // symbol, then each instanced symbol followed by the symbols that one uses.
-// A clip that (indirectly) instances itself is listed but not entered again.
+// A clip that (indirectly) instances itself is listed but not entered again,
+// nor is any clip nested deeper than loaded documents allow (kMaxClipNesting).
 void GetChildSymbol(ISymbol* symbol, std::vector<ISymbol*>& out);
 
 // Clears every frame sound equal to symbol and destroys every instance of it,
-// in this scene and in the scenes of the movie clips it instances.
+// in this scene and in the scenes of the movie clips it instances (each clip
+// once, down to the nesting loaded documents allow).
 void RemoveSymbol(SceneEntry& scene, ISymbol* symbol);
 
 }  // namespace bla
