@@ -1,0 +1,104 @@
+// Fuzzes the XML document reader. The input is read as an XML document; every
+// library it imports is the input again, so documents that import themselves
+// are reached. A document that loads must save as XML, and its XML must be
+// stable from the first rewrite on (a rewrite may drop what the form cannot
+// hold, such as a script of spaces only, but a second one changes nothing);
+// when it also saves in the binary form (which refuses media names longer than
+// 255 bytes), that must load back.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BlaBinary.h"
+#include "BlaObject.h"
+#include "BlaRsrcMgr.h"
+#include "BlaTypes.h"
+#include "BlaXml.h"
+#include "Context.h"
+#include "Symbol.h"
+
+namespace {
+
+class FuzzImage : public bla::CBaseSymbolImage, public bla::BlaObject {
+public:
+    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
+    BOOL LoadFromFileName(const char* name) override { return name[0] != '!'; }
+};
+
+class FuzzSound : public bla::CBaseSymbolSound, public bla::BlaObject {
+public:
+    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
+    void Play(const bla::SOUND_DATA*) override {}
+    void Stop() override {}
+    BOOL LoadFromFileName(const char*) override { return TRUE; }
+};
+
+class FuzzClip : public bla::CBaseSymbolMovieClip, public bla::BlaObject {};
+
+class FuzzContext : public bla::BaseContext {
+public:
+    std::vector<BYTE> input;
+
+    boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE) override
+    {
+        if (std::strcmp(path, "missing.xml") == 0)
+            return nullptr;
+        return new bla::CMemoryFile(input);
+    }
+    bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return nullptr; }
+    bla::ISymbol* CreateSymbolImage() override { return new FuzzImage(); }
+    bla::ISymbol* CreateSymbolSound() override { return new FuzzSound(); }
+    bla::ISymbol* CreateSymbolMovieClip() override { return new FuzzClip(); }
+    std::string GetDocumentPath() override { return std::string(); }
+    std::string GetTemporaryPath() override { return std::string(); }
+    std::string GetResourcePath() override { return std::string(); }
+    void GetDeviceResolution(float& width, float& height) override { width = height = 0; }
+};
+
+std::vector<BYTE> Save(bla::BlaData& data, int asXml)
+{
+    bla::CMemoryFile file;
+    if (!bla::SaveFile(&file, &data, asXml))
+        __builtin_trap();
+    return file.GetBytes();
+}
+
+// Loads XML that this reader's own writer produced; it must load.
+std::vector<BYTE> Rewrite(const std::vector<BYTE>& xml)
+{
+    bla::BlaData doc;
+    bla::CMemoryFile file(xml);
+    if (!bla::LoadXMLImpl(&file, &doc))
+        __builtin_trap();
+    return Save(doc, 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzContext context;
+    bla::SetContext(&context);
+    context.input.assign(data, data + size);
+
+    bla::BlaData doc;
+    bla::CMemoryFile file(context.input);
+    if (!bla::LoadXMLImpl(&file, &doc))
+        return 0;
+
+    const std::vector<BYTE> first = Save(doc, 1);
+    const std::vector<BYTE> second = Rewrite(first);
+    if (Rewrite(second) != second)
+        __builtin_trap();
+
+    bla::CMemoryFile binary;
+    if (!bla::SaveFile(&binary, &doc, 0))
+        return 0;
+    bla::BlaData again;
+    bla::CMemoryFile reread(binary.GetBytes());
+    if (!bla::LoadFile(&reread, &again))
+        __builtin_trap();
+    return 0;
+}
