@@ -62,7 +62,7 @@ public:
     const std::vector<LINEVERTEX>& GetLineVertices() const { return m_vLine; }
     UINT32 GetVertexCapacity() const { return m_nVertexCapacity; }
 
-protected:
+    // The queues and the vertex buffer, in the order the renderer keeps them.
     std::vector<SPRITE> m_vSprite;
     std::vector<LINEVERTEX> m_vLine;
     void* m_pVertex;

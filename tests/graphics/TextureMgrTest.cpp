@@ -8,6 +8,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "LinuxPlatform.h"
+#include "BlaRenderer.h"
 #include "TextureMgr.h"
 
 namespace {
@@ -288,4 +289,33 @@ TEST_F(TextureMgrTest, DestructionReleasesEveryTexture) {
     mgr.reset();
     EXPECT_EQ(GL_FALSE, glIsTexture(direct));
     EXPECT_EQ(GL_FALSE, glIsTexture(atlas));
+}
+
+TEST_F(TextureMgrTest, DecodedImageDrawsPremultipliedOverTheBackground) {
+    // Top row: opaque red, half-transparent red; bottom row: transparent, opaque blue.
+    dir.Write("media/image/quad.png", gfxtest::EncodeRgba(2, 2, {0xFF0000FF, 0xFF000080, 0x00FF0000, 0x0000FFFF}));
+    InspectableTextureMgr& m = Make();
+    HTEXTURE h = m.Add("media/image/quad.png", 0, 0);
+    Image2D* image = m.Get(h);
+    ASSERT_NE(nullptr, image);
+    ASSERT_NE(0u, image->GetHandle());
+
+    // Five pixels per texel so each block's middle pixel samples one texel.
+    typedef boo::TPOINT<float> P;
+    const P pos[4] = {P(0, 64), P(10, 64), P(10, 54), P(0, 54)};
+    const P uv[4] = {P(0, 0), P(image->maxS, 0), P(image->maxS, image->maxT), P(0, image->maxT)};
+    BlaRenderer renderer;
+    renderer.DrawTexture(image, pos, uv, 0xFFFFFFFF);
+    renderer.Flush();
+    const platform::RgbaPicture picture = gl.Read();
+    gl.Save("texture-manager-premultiplied");
+    EXPECT_TRUE(gfxtest::Near(0xFF0000FF, gfxtest::PixelAt(picture, 2, 2), 1));
+    // 128 of red plus 127/255 of white.
+    EXPECT_TRUE(gfxtest::Near(0xFF7F7FFF, gfxtest::PixelAt(picture, 7, 2), 2))
+        << std::hex << gfxtest::PixelAt(picture, 7, 2);
+    // Fully transparent green leaves no trace: it was premultiplied to zero.
+    EXPECT_TRUE(gfxtest::Near(0xFFFFFFFF, gfxtest::PixelAt(picture, 2, 7), 1))
+        << std::hex << gfxtest::PixelAt(picture, 2, 7);
+    EXPECT_TRUE(gfxtest::Near(0x0000FFFF, gfxtest::PixelAt(picture, 7, 7), 1));
+    m.Release(h);
 }
