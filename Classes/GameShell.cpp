@@ -88,6 +88,8 @@ bool GameShell::StartUp() {
 }
 
 int GameShell::loadPlayer(const char* name) {
+    // The shell calls this once; a second call must not leak the first player.
+    delete player_;
     player_ = (factory_ ? factory_ : CreatePlainPlayer)(this);
     const std::string resourcePath = bla::GetContext()->GetResourcePath();
     player_->AddLuaPath(FormatFolder(kScriptFolder, resourcePath).c_str());
