@@ -85,6 +85,27 @@ void close(lua_State*& L)
     L = nullptr;
 }
 
+namespace {
+
+// The handler closure is made once per state and kept in the registry: pushing
+// a new C function for every call would allocate on the tick path.
+char s_handlerKey;
+
+void pushHandler(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_handlerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, on_error);
+        lua_pushlightuserdata(L, &s_handlerKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+}  // namespace
+
 int pcall(lua_State* L, int nargs, int nresults)
 {
     // Stack indexes are relative to the running C function, so the handler at
@@ -93,7 +114,7 @@ int pcall(lua_State* L, int nargs, int nresults)
     // runs here) index 2 is one of that function's own slots; the handler is
     // therefore placed below the called function for the duration of the call.
     int function = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, on_error);
+    pushHandler(L);
     lua_insert(L, function);
     ++s_protectedDepth;
     int status = lua_pcall(L, nargs, nresults, function);
