@@ -439,3 +439,32 @@ TEST_F(Binary, XmlFormIsChosenWhenTheMagicIsMissing)
     EXPECT_FALSE(doctest::Load(binary, refused));
     EXPECT_TRUE(refused.scenes_.empty());
 }
+
+TEST_F(Binary, SceneBlocksAppendToExistingLayers)
+{
+    BlaData data;
+    Sample sample(data);
+    AssignSymbolIds(&data);
+    CMemoryFile file;
+    ASSERT_TRUE(SaveScene(&data, &file, data.scenes_[0]));
+    EXPECT_EQ(sample.sound, data.scenes_[0]->layers_[0]->frames_[0]->frame_.sound.symbolId);
+
+    SceneEntry target;
+    FrameEntry* kept = doctest::AddFrame(*doctest::AddLayer(target, "already"), "k");
+    doctest::AddInstance(*kept, sample.image);
+    file.Seek(0, boo::SEEK_TYPE_BEGIN);
+    ASSERT_TRUE(LoadScene(&data, &file, &target));
+    ASSERT_EQ(2u, target.layers_.size());
+    EXPECT_STREQ("already", target.layers_[0]->layer_.name);
+    EXPECT_EQ(sample.image, GetShapeSymbol(kept->shapes_[0]->shape_)->symbolId);
+    EXPECT_STREQ("stage", target.layers_[1]->layer_.name);
+    EXPECT_EQ(sample.sound, target.layers_[1]->frames_[0]->frame_.sound.symbolId);
+    EXPECT_STREQ("main", target.scene_.name);
+
+    // A failing block leaves the scene's earlier layers alone.
+    Bytes cut = file.GetBytes();
+    cut.resize(cut.size() - 3);
+    CMemoryFile broken(cut);
+    EXPECT_FALSE(LoadScene(&data, &broken, &target));
+    EXPECT_EQ(2u, target.layers_.size());
+}
