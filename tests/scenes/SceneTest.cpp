@@ -154,10 +154,11 @@ private:
     FILE* f_;
 };
 
-bool WriteScriptDocument(const std::string& folder, const char* script)
+bool WriteScriptDocument(const std::string& folder, const char* script, float fps = 30.0f)
 {
     mkdir(folder.c_str(), 0755);
     bla::BlaData* data = new bla::BlaData();
+    data->fps = fps;
     data->rcBack = boo::TSRECT<float>(0.0f, 0.0f, 64.0f, 64.0f);
     bla::SceneEntry* scene = new bla::SceneEntry();
     bla::LayerEntry* layer = new bla::LayerEntry();
@@ -268,6 +269,27 @@ TEST_F(SceneTest, ScriptErrorsGoToStderrWithTheirCallStack)
     EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"before"}));
     EXPECT_NE(run.err.find("attempt to index"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("<call stack>"), std::string::npos) << run.err;
+}
+
+TEST_F(SceneTest, FixedStepsAreWholeMillisecondsThatDoNotDrift)
+{
+    // One tick per frame at 20 ticks a second and a 50 ms step; at 30 ticks a
+    // second and the default 1/60 s step (17, 17, 16 ms ...) the clock still
+    // reaches 0.1 s after 6 frames.
+    const char* script = "this.onEnterFrame = function(self, dt) trace(string.format('%.3f', getTime())) end";
+    ASSERT_TRUE(WriteScriptDocument(Path("clock20"), script, 20.0f));
+    ASSERT_TRUE(WriteScriptDocument(Path("clock30"), script, 30.0f));
+    const Outcome a = Velmora({"--headless", "--size", "64x64", "--frames", "4", "--dt", "0.05", "--trace",
+                               Path("clock20")});
+    ASSERT_EQ(a.status, 0) << a.err;
+    // The clock starts owing nothing, so the first frame steps a tick at once
+    // and another for its 50 ms.
+    EXPECT_EQ(Lines(a.out), (std::vector<std::string>{"0.050", "0.050", "0.100", "0.150", "0.200"}));
+    const Outcome b = Velmora({"--headless", "--size", "64x64", "--frames", "6", "--trace", Path("clock30")});
+    ASSERT_EQ(b.status, 0) << b.err;
+    const std::vector<std::string> lines = Lines(b.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "0.100");
 }
 
 namespace {
