@@ -20,7 +20,8 @@ public:
     void Destroy();
     bool IsCreated() const { return context_ != EGL_NO_CONTEXT; }
 
-    // A new pbuffer of another size; the context and its textures stay.
+    // SetFrameSize only records the size the platform reports; this makes a
+    // new pbuffer of another size. The context and its textures stay.
     bool Resize(int width, int height);
     // Throws the context away and makes a fresh one, as a lost surface does:
     // every texture name of the old context is gone.

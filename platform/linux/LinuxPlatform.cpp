@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "EglView.h"
 #include "GLTextureService.h"
 #include "PlatformServices.h"
 #include "PngImageDecoder.h"
@@ -18,6 +19,7 @@ GLTextureService g_textureService;
 StderrLog g_log;
 std::unique_ptr<ISoundEngine> g_sound;
 SilentSoundEngine* g_silent = nullptr;
+std::unique_ptr<EglView> g_headless;
 
 }  // namespace
 
@@ -49,5 +51,28 @@ void UninstallLinuxServices() {
 }
 
 SilentSoundEngine* GetSilentSoundEngine() { return g_silent; }
+
+IGLView* CreateHeadlessHostView(int width, int height) {
+    if (g_headless) {
+        if (g_headless->GetWidth() != width || g_headless->GetHeight() != height) {
+            if (!g_headless->Resize(width, height)) return nullptr;
+        }
+        g_headless->MakeCurrent();
+        RegisterHostView(g_headless.get());
+        return g_headless.get();
+    }
+    std::unique_ptr<EglView> view(new EglView());
+    if (!view->Create(width, height)) return nullptr;
+    g_headless = std::move(view);
+    RegisterHostView(g_headless.get());
+    return g_headless.get();
+}
+
+void DestroyHeadlessHostView() {
+    if (!g_headless) return;
+    if (GetGLView() == g_headless.get()) DetachGLView();
+    RegisterHostView(nullptr);
+    g_headless.reset();
+}
 
 }  // namespace platform

@@ -15,6 +15,15 @@ void InstallLinuxServices(SoundBackend sound = kSoundSilent);
 // Removes what InstallLinuxServices installed and frees the sound engine.
 void UninstallLinuxServices();
 
+class IGLView;
+// For hosts without a window of their own (a JVM driving the library in
+// tests, the headless player): one process-wide EglView of width x height,
+// current on the calling thread and registered as the host view. A second
+// call with another size resizes its pbuffer. Null when EGL fails.
+IGLView* CreateHeadlessHostView(int width, int height);
+// Unregisters and destroys it (detaching it first if it is attached).
+void DestroyHeadlessHostView();
+
 class SilentSoundEngine;
 // The installed silent engine, or null when another sound engine is installed.
 SilentSoundEngine* GetSilentSoundEngine();

@@ -143,6 +143,8 @@ TEST(GLViewService, AttachFixesTheDesignSizeAndAppliesGlDefaults) {
 }
 
 TEST(GLViewServiceDeathTest, ServicesMustBeThereBeforeUse) {
+    // The driver runs threads of its own; re-execute rather than fork.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(platform::CreateGLView(), "g_hostView");
     EXPECT_DEATH(platform::GetImageDecoder(), "g_decoder");
     EXPECT_DEATH(platform::GetTextureService(), "g_textures");
@@ -260,4 +262,29 @@ TEST(Screenshot, PngFilesRoundTripAndScreenshotsAreTopSideUp) {
     ASSERT_TRUE(platform::ReadPngFile(shot.c_str(), back));
     EXPECT_EQ(0xFF0000FFu, gfxtest::PixelAt(back, 0, 0));
     EXPECT_EQ(0x0000FFFFu, gfxtest::PixelAt(back, 0, 3));
+}
+
+TEST(LinuxPlatform, HeadlessHostViewIsRegisteredAndFollowsTheSize) {
+    platform::IGLView* view = platform::CreateHeadlessHostView(32, 24);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(view, platform::CreateGLView());
+    float w = 0, h = 0;
+    view->GetFrameSize(w, h);
+    EXPECT_EQ(32.0f, w);
+    EXPECT_EQ(24.0f, h);
+    platform::AttachGLView(view);
+
+    EXPECT_EQ(view, platform::CreateHeadlessHostView(48, 16));
+    view->GetFrameSize(w, h);
+    EXPECT_EQ(48.0f, w);
+    platform::RgbaPicture picture;
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(platform::ReadFramebuffer(0, 0, 48, 16, picture));
+    EXPECT_EQ(0x00FF00FFu, gfxtest::PixelAt(picture, 47, 15));
+
+    platform::DestroyHeadlessHostView();
+    EXPECT_EQ(nullptr, platform::GetGLView());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(platform::CreateGLView(), "g_hostView");
 }
