@@ -74,7 +74,10 @@ void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* en
         // numPts comes from the document; never read past the raw data.
         const size_t stored = entry->rawData_.size() / sizeof(bla::SHAPE_POLYLINE::DATA);
         const size_t count = poly->numPts < stored ? poly->numPts : stored;
-        std::vector<boo::TPOINT<float> > pts;
+        // Rendering runs on the GL thread only; one scratch list, kept at its
+        // largest size, spares a heap allocation per polyline per frame.
+        static std::vector<boo::TPOINT<float> > pts;
+        pts.clear();
         pts.reserve(count + 1);
         pts.push_back(Map(t.matrix, 0.0f, 0.0f));
         const BYTE* raw = entry->rawData_.data();
