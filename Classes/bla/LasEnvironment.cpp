@@ -10,8 +10,11 @@
 #include "LasDisplayApi.h"
 #include "LasStackGuard.h"
 
-// The script modules register themselves by defining these openers; a build
-// without one of them simply has no such preloaded module.
+// Openers of the "physics" and "xml" modules. Weak while a module is not part
+// of the engine yet, so the environment builds without it and simply has no
+// such preloaded module. A weak reference does not pull an archive member into
+// a program, so a module that lands must drop the weak mark here: the strong
+// reference is what links its opener into every player.
 extern "C" int luaopen_physics(lua_State* L) __attribute__((weak));
 extern "C" int luaopen_xml(lua_State* L) __attribute__((weak));
 
