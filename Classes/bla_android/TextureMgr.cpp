@@ -52,7 +52,11 @@ Image2D* TextureMgr::Get(boo::Handle<tagTex2D> h)
     Tex2D* t = Acquire(h);
     if (t->hAtlas.IsNull())
         return t->fileData.m_pcData;
-    return Get(t->hAtlas);
+    // An atlas is an image file. A pack that names a frame after its own
+    // atlas would make the atlas entry a frame again (possibly of itself);
+    // following such a chain would never end, so it draws nothing.
+    Tex2D* atlas = Acquire(t->hAtlas);
+    return atlas->hAtlas.IsNull() ? atlas->fileData.m_pcData : nullptr;
 }
 
 BOOL TextureMgr::ReloadData(Tex2D* t)

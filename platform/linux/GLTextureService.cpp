@@ -36,7 +36,7 @@ unsigned int GLTextureService::NextPowerOfTwo(unsigned int value) {
 
 TexturePixelFormat GLTextureService::ChooseFormat(const Image& image) {
     if (image.HasAlpha()) return kTexturePixelFormatRGBA8888;
-    if (image.GetBitsPerComponent() >= 8) return kTexturePixelFormatRGB888;
+    if (image.GetBitsPerComponent() == 8) return kTexturePixelFormatRGB888;
     return kTexturePixelFormatRGB565;
 }
 

@@ -319,3 +319,18 @@ TEST_F(TextureMgrTest, DecodedImageDrawsPremultipliedOverTheBackground) {
     EXPECT_TRUE(gfxtest::Near(0x0000FFFF, gfxtest::PixelAt(picture, 7, 7), 1));
     m.Release(h);
 }
+
+TEST_F(TextureMgrTest, FrameNamedAfterItsOwnAtlasDrawsNothingInsteadOfRecursing) {
+    InspectableTextureMgr& m = Make();
+    // Root "" and a frame named exactly like the atlas entry the pack makes.
+    dir.Write("media/imagepack/loop.plist",
+              PackXml(Frame("/media/imagepack/loop.png", "{{0,0},{4,4}}"), "loop.png", "{64,64}"));
+    ASSERT_TRUE(m.AddPack("/media/imagepack/loop.plist", ""));
+    HTEXTURE h = m.Add("/media/imagepack/loop.png", 0, 0);
+    EXPECT_EQ(nullptr, m.Get(h));
+    // The entry holds a reference on itself while loaded; unloading drops it.
+    EXPECT_EQ(2, m.Ref(h));
+    m.InvalidateAll();
+    EXPECT_EQ(1, m.Ref(h));
+    EXPECT_TRUE(m.Release(h));
+}
