@@ -125,7 +125,7 @@ void PrintUsage(const char* program) {
         "options:\n"
         "  --archive-offset N  a content archive starts at byte N of the package\n"
         "  --headless          render off-screen even when a display is available\n"
-        "  --size WxH          surface size in pixels (default 960x640)\n"
+        "  --size WxH          surface size in pixels (default 480x320, the demo's stage)\n"
         "  --frames N          stop after N frames (headless default: 180)\n"
         "  --dt SECONDS        fixed frame step (default 1/60); headless runs always\n"
         "                      use a fixed step, so a run is reproducible\n"

@@ -16,8 +16,8 @@ struct Options {
     std::string package;       // empty: the built-in demo
     long archiveOffset = 0;
     bool headless = false;
-    int width = 960;
-    int height = 640;
+    int width = 480;
+    int height = 320;
     long frames = -1;          // -1: until the window closes (headless: a default)
     double dt = 1.0 / 60.0;
     bool fixedStep = false;    // --dt given
