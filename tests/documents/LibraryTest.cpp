@@ -278,3 +278,35 @@ TEST_F(Library, TooManyImportLibrariesFail)
     EXPECT_FALSE(doctest::Load(bytes, doc));
     EXPECT_EQ(static_cast<size_t>(kMaxImportLibraries), doc.importLibraries_.size());
 }
+
+TEST_F(Library, InvalidatedDocumentsReloadOnNextGet)
+{
+    context.AddFile("again.bla", LibraryBytes());
+    BlaHandle lib = LoadLib("again.bla");
+    ASSERT_NE(nullptr, GetBlaRsrcMgr()->Get(lib));
+    EXPECT_EQ(baseline + 2, doctest::LiveSymbols());
+    GetBlaRsrcMgr()->InvalidateAll();
+    EXPECT_EQ(baseline, doctest::LiveSymbols());
+    EXPECT_EQ(1u, GetBlaRsrcMgr()->GetRefCount(lib));
+    EXPECT_NE(nullptr, GetSymbol(lib, "walk").GetPtr());
+    EXPECT_EQ(2, context.opens);
+    EXPECT_TRUE(FreeLib(lib));
+    EXPECT_EQ(0u, GetBlaRsrcMgr()->GetRefCount(lib));
+    EXPECT_EQ(baseline, doctest::LiveSymbols());
+}
+
+TEST_F(Library, EntryLoadsFromAGivenFile)
+{
+    BlaRsrc entry;
+    CMemoryFile file(LibraryBytes());
+    EXPECT_TRUE(entry.LoadFromFile(&file));
+    ASSERT_TRUE(entry.IsLoaded());
+    EXPECT_EQ(2u, entry.GetData()->symbols_.size());
+    entry.UnLoad();
+    EXPECT_FALSE(entry.IsLoaded());
+    CMemoryFile junk(Bytes{1, 2, 3});
+    EXPECT_FALSE(entry.LoadFromFile(&junk));
+    EXPECT_TRUE(entry.IsLoaded());  // an empty document stays attached
+    entry.UnLoad();
+    entry.UnLoad();
+}
