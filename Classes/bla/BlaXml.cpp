@@ -435,7 +435,7 @@ private:
 class FieldMap {
 public:
     FieldMap(TiXmlElement* element, bool saving, const SymbolIndex* symbols = nullptr)
-        : element_(element), saving_(saving), symbols_(symbols)
+        : element_(element), saving_(saving), symbols_(symbols), next_(saving ? nullptr : element->FirstAttribute())
     {
     }
 
@@ -447,7 +447,7 @@ public:
             char buffer[16];
             std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(v));
             element_->SetAttribute(name, buffer);
-        } else if (const char* s = element_->Attribute(name)) {
+        } else if (const char* s = Lookup(name)) {
             v = ParseU32(s);
         }
     }
@@ -458,7 +458,7 @@ public:
             char buffer[16];
             std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(v));
             element_->SetAttribute(name, buffer);
-        } else if (const char* s = element_->Attribute(name)) {
+        } else if (const char* s = Lookup(name)) {
             v = ParseInt(s);
         }
     }
@@ -476,7 +476,7 @@ public:
             char buffer[32];
             FormatFloat(buffer, sizeof buffer, v);
             element_->SetAttribute(name, buffer);
-        } else if (const char* s = element_->Attribute(name)) {
+        } else if (const char* s = Lookup(name)) {
             v = ParseFloat(s);
         }
     }
@@ -500,7 +500,7 @@ public:
     {
         if (saving_) {
             element_->SetAttribute(name, s);
-        } else if (const char* value = element_->Attribute(name)) {
+        } else if (const char* value = Lookup(name)) {
             std::memset(s, 0, size);
             boo::StringCopy(s, value, static_cast<unsigned long>(size));
         }
@@ -532,14 +532,31 @@ private:
                 n += FormatFloat(buffer + n, sizeof buffer - n, v[i]);
             }
             element_->SetAttribute(name, buffer);
-        } else if (const char* s = element_->Attribute(name)) {
+        } else if (const char* s = Lookup(name)) {
             ParseFloatList(s, v, count);
         }
+    }
+
+    // The attribute's value, or null. Files written here list the attributes in
+    // mapping order, so the one after the last match is tried first.
+    const char* Lookup(const char* name)
+    {
+        const TiXmlAttribute* a = next_;
+        if (!a || std::strcmp(a->Name(), name) != 0) {
+            for (a = element_->FirstAttribute(); a; a = a->Next())
+                if (std::strcmp(a->Name(), name) == 0)
+                    break;
+            if (!a)
+                return nullptr;
+        }
+        next_ = a->Next();
+        return a->Value();
     }
 
     TiXmlElement* element_;
     bool saving_;
     const SymbolIndex* symbols_;
+    const TiXmlAttribute* next_;
 };
 
 void MapHeader(FieldMap& f, FILE_HEADER& r)
@@ -660,6 +677,16 @@ void MapShape(FieldMap& f, SHAPE& r)
     }
 }
 
+// Lists may hold null entries, which are skipped; counts are of the others.
+template <typename T>
+DWORD CountLive(const std::vector<T*>& items)
+{
+    DWORD n = 0;
+    for (T* item : items)
+        n += item ? 1 : 0;
+    return n;
+}
+
 // ---------------------------------------------------------------------------------
 // Tree helpers
 // ---------------------------------------------------------------------------------
@@ -751,7 +778,10 @@ BOOL LoadFrames(TiXmlElement* layerElement, LayerEntry* layer, const SymbolIndex
 void SaveFrame(TiXmlElement* frames, FrameEntry* frame, const SymbolIndex& symbols)
 {
     FRAME& r = frame->frame_;
-    r.numShapes = static_cast<DWORD>(frame->shapes_.size());
+    DWORD shapeCount = 0;
+    for (ShapeEntry* shape : frame->shapes_)
+        shapeCount += shape && shape->shape_ ? 1 : 0;
+    r.numShapes = shapeCount;
     r.motionTweenDataSizeTotal = static_cast<DWORD>(frame->motionTweenData_.size());
     r.scriptSizeTotal = static_cast<DWORD>(frame->script_.size());
 
@@ -842,7 +872,7 @@ BOOL SaveSceneXML(BlaData* data, TiXmlElement* element, SceneEntry* scene)
 {
     BOO_ASSERT(data && element && scene);
     IndexFor symbols(data);
-    scene->scene_.numLayers = static_cast<DWORD>(scene->layers_.size());
+    scene->scene_.numLayers = CountLive(scene->layers_);
     FieldMap f(element, true);
     MapScene(f, scene->scene_);
 
@@ -850,7 +880,7 @@ BOOL SaveSceneXML(BlaData* data, TiXmlElement* element, SceneEntry* scene)
     for (LayerEntry* layer : scene->layers_) {
         if (!layer)
             continue;
-        layer->layer_.numFrames = static_cast<DWORD>(layer->frames_.size());
+        layer->layer_.numFrames = CountLive(layer->frames_);
         TiXmlElement* le = AddChild(layers, "LAYER");
         FieldMap lf(le, true);
         MapLayer(lf, layer->layer_);
@@ -901,16 +931,16 @@ BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data)
     header.version = kBlaMagic;
     header.numImportLibraries = static_cast<DWORD>(data->importLibraries_.size());
     header.numSymbols = static_cast<DWORD>(data->symbols_.size());
-    header.numScenes = static_cast<DWORD>(data->scenes_.size());
+    header.numScenes = CountLive(data->scenes_);
     FieldMap hf(root, true);
     MapHeader(hf, header);
 
     TiXmlElement* imports = AddChild(root, "IMPORT_LIBRARIES");
     for (BlaHandle handle : data->importLibraries_) {
         IMPORT_LIBRARY_HEADER record;
-        BlaRsrc* library = GetBlaRsrcMgr()->Acquire(handle);
-        boo::StringCopy(record.fileName, boo::FileUtil::GetOnlyFileName(library->GetFileName()),
-                        sizeof record.fileName);
+        if (BlaRsrc* library = handle.IsNull() ? nullptr : GetBlaRsrcMgr()->Acquire(handle))
+            boo::StringCopy(record.fileName, boo::FileUtil::GetOnlyFileName(library->GetFileName()),
+                            sizeof record.fileName);
         FieldMap f(AddChild(imports, "IMPORT_LIBRARY"), true);
         MapImportLibrary(f, record);
     }
