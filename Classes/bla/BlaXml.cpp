@@ -988,7 +988,10 @@ BOOL LoadXMLImpl(boo::IBaseFile* file, BlaData* data)
         IMPORT_LIBRARY_HEADER record;
         FieldMap f(e, false);
         MapImportLibrary(f, record);
-        data->importLibraries_.push_back(LoadLib(record.fileName));
+        const BlaHandle handle = LoadLib(record.fileName);
+        if (handle.IsNull())
+            return FALSE;
+        data->importLibraries_.push_back(handle);
     }
     data->numImportLibraries = static_cast<DWORD>(data->importLibraries_.size());
 

@@ -239,6 +239,12 @@ TEST_F(Blatool, ImportLibrariesAreFoundNextToTheInput)
     EXPECT_NE(r.out.find("symbol 0 \"tree\": Image, guid 0x00000009, from library 1"), std::string::npos) << r.out;
     EXPECT_EQ(Run({"check", Path("doc.bla")}).status, 0);
 
+    // Only the name of an import is used, always inside IN's folder.
+    std::string elsewhere = doc;
+    elsewhere.replace(elsewhere.find("lib.xml"), 7, "/no/such/place/../../lib.xml");
+    WriteFile(Path("elsewhere.xml"), elsewhere);
+    EXPECT_EQ(Run({"check", Path("elsewhere.xml")}).status, 0);
+
     ::unlink(Path("lib.xml").c_str());
     r = Run({"dump", Path("doc.bla")});
     EXPECT_EQ(r.status, 1);
