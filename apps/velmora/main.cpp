@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
                     std::to_string(frames));
 
     platform::InstallLinuxServices(windowed ? platform::kSoundSdlMixer : platform::kSoundSilent);
-    ThresholdLog log(options.verbose ? platform::kLogVerbose : platform::kLogWarn);
+    // Static: whatever still logs during teardown must find it alive.
+    static ThresholdLog log(options.verbose ? platform::kLogVerbose : platform::kLogWarn);
     platform::SetLog(&log);
 
     platform::SdlView window;
