@@ -21,7 +21,7 @@ namespace {
 std::string MoverDocument()
 {
     const char* mover =
-        "function this:onEnterFrame(dt) self:SetX(self:GetX() + 1) end";
+        "if moving then function this:onEnterFrame(dt) self:SetX(self:GetX() + 1) end end";
     const char* root =
         "for i = 1, movers do root:AddSymbol('Mover', 'm' .. i) end";
     std::string s =
@@ -104,6 +104,8 @@ BenchContext& Context()
     return context;
 }
 
+// range(0) clips; range(1) 1: each has the moving onEnterFrame, 0: none has a
+// handler (the tree's own cost with the scope switches).
 void BM_EnterFrameMovers(benchmark::State& state)
 {
     Context();
@@ -111,6 +113,8 @@ void BM_EnterFrameMovers(benchmark::State& state)
     lua_State* L = player.GetLuaState();
     lua_pushinteger(L, static_cast<lua_Integer>(state.range(0)));
     lua_setglobal(L, "movers");
+    lua_pushboolean(L, state.range(1) != 0);
+    lua_setglobal(L, "moving");
     player.Load("movers.xml");
     for (auto _ : state)
         player.ProcessNextFrame(1.0f / 30.0f);
@@ -119,7 +123,7 @@ void BM_EnterFrameMovers(benchmark::State& state)
     // Time per iteration is the time of one tick.
     state.counters["clips"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_EnterFrameMovers)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnterFrameMovers)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMicrosecond);
 
 // One handler call from native code on a clip's object table: lookup, protected
 // call with the message handler, result conversion.

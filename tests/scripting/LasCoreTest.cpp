@@ -312,6 +312,57 @@ TEST_F(LasCoreTest, ObjectOwnsOneReference)
     EXPECT_EQ(base, lua_gettop(L));
 }
 
+// --- native method wrappers ----------------------------------------------------------
+
+struct Widget {
+    boo::TPOINT<float> origin;
+    float scale = 0;
+    int tag = 0;
+    boo::TSRECT<float> area;
+    void Place(const boo::TPOINT<float>& p, float s, int t)
+    {
+        origin = p;
+        scale = s;
+        tag = t;
+    }
+    void SetArea(const boo::TSRECT<float>& r, bool) { area = r; }
+    void GetOrigin(float& x, float& y) const
+    {
+        x = origin.x;
+        y = origin.y;
+    }
+    int GetTag() const { return tag; }
+    float Scaled(float v) const { return v * scale; }
+};
+
+TEST_F(LasCoreTest, MethodWrappersCountGeometrySlots)
+{
+    Widget w;
+    luaL_dostring(L, "return 'self', 1, 2, 3, 7");
+    EXPECT_EQ(0, las::call_arg(L, base + 2, &w, &Widget::Place));
+    EXPECT_EQ(1.0f, w.origin.x);
+    EXPECT_EQ(2.0f, w.origin.y);
+    EXPECT_EQ(3.0f, w.scale);
+    EXPECT_EQ(7, w.tag);
+    lua_settop(L, base);
+
+    luaL_dostring(L, "return 5, 6, 7, 8");
+    las::call_arg(L, base + 1, &w, &Widget::SetArea);
+    EXPECT_EQ(5.0f, w.area.x);
+    EXPECT_EQ(8.0f, w.area.height);
+    lua_settop(L, base);
+
+    EXPECT_EQ(2, las::push_arg(L, &w, &Widget::GetOrigin));
+    EXPECT_EQ(1.0, lua_tonumber(L, -2));
+    EXPECT_EQ(2.0, lua_tonumber(L, -1));
+    EXPECT_EQ(1, las::push_arg(L, &w, &Widget::GetTag));
+    EXPECT_EQ(7, lua_tointeger(L, -1));
+    lua_pushnumber(L, 2);
+    EXPECT_EQ(1, las::call_push_arg(L, lua_gettop(L), &w, &Widget::Scaled));
+    EXPECT_EQ(6.0, lua_tonumber(L, -1));
+    lua_settop(L, base);
+}
+
 // --- handler calls ---------------------------------------------------------------
 
 TEST_F(LasCoreTest, CallTableFunSkipsMissingHandlers)
