@@ -31,10 +31,11 @@ inline bool StartsWith(const char* p, const char* prefix)
 // ---------------------------------------------------------------------------------
 // Parser limits. The scan follows TinyXML's own reading closely enough that its
 // depth count never falls below the parser's: the places where TinyXML skips
-// text (comments, CDATA, quoted values, declarations, unknown tags and numeric
-// character references, which it resolves by searching for the next ';') are
-// skipped here the same way. Where TinyXML would stop with an error the scan
-// stops too, since the parser reads nothing after that point.
+// text (comments, CDATA, quoted values, declarations and unknown tags) are
+// skipped here the same way, and numeric character references, which TinyXML
+// resolves by jumping to the next ';' wherever it is, are accepted only in
+// their plain forms. Where TinyXML would stop with an error the scan stops
+// too, since the parser reads nothing after that point.
 // ---------------------------------------------------------------------------------
 namespace xml {
 namespace {
