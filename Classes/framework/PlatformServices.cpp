@@ -19,6 +19,9 @@ IImageDecoder* g_decoder = nullptr;
 ITextureService* g_textures = nullptr;
 ISoundEngine* g_sound = nullptr;
 ILog* g_log = nullptr;
+IImageDecoder* g_defaultDecoder = nullptr;
+ITextureService* g_defaultTextures = nullptr;
+ISoundEngine* g_defaultSound = nullptr;
 
 void WriteLog(LogPriority priority, const char* tag, const char* format, va_list args) {
     if (!g_log) return;
@@ -97,18 +100,27 @@ void SetSoundEngine(ISoundEngine* engine) { g_sound = engine; }
 void SetLog(ILog* log) { g_log = log; }
 
 IImageDecoder* GetImageDecoder() {
-    BOO_ASSERT(g_decoder);
-    return g_decoder;
+    IImageDecoder* decoder = g_decoder ? g_decoder : g_defaultDecoder;
+    BOO_ASSERT(decoder);
+    return decoder;
 }
 
 ITextureService* GetTextureService() {
-    BOO_ASSERT(g_textures);
-    return g_textures;
+    ITextureService* textures = g_textures ? g_textures : g_defaultTextures;
+    BOO_ASSERT(textures);
+    return textures;
 }
 
 ISoundEngine* GetSoundEngine() {
-    BOO_ASSERT(g_sound);
-    return g_sound;
+    ISoundEngine* sound = g_sound ? g_sound : g_defaultSound;
+    BOO_ASSERT(sound);
+    return sound;
+}
+
+void SetDefaultServices(IImageDecoder* decoder, ITextureService* textures, ISoundEngine* sound) {
+    g_defaultDecoder = decoder;
+    g_defaultTextures = textures;
+    g_defaultSound = sound;
 }
 
 ILog* GetLog() { return g_log; }

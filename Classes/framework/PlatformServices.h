@@ -213,8 +213,10 @@ void LogPrintPriority(LogPriority priority, const char* tag, const char* format,
     __attribute__((format(printf, 3, 4)));
 
 // ---------------------------------------------------------------------------
-// Installed services. The platform installs them before the first entry point;
-// a getter used before its service is installed is a programming error.
+// Installed services. The platform installs them before the first entry point.
+// A platform may also register defaults that the getters hand out while no
+// service of their kind is installed; without them, a getter used before its
+// service is installed is a programming error.
 
 void SetImageDecoder(IImageDecoder* decoder);
 void SetTextureService(ITextureService* service);
@@ -225,6 +227,8 @@ IImageDecoder* GetImageDecoder();
 ITextureService* GetTextureService();
 ISoundEngine* GetSoundEngine();
 ILog* GetLog();  // may be null
+
+void SetDefaultServices(IImageDecoder* decoder, ITextureService* textures, ISoundEngine* sound);
 
 }  // namespace platform
 

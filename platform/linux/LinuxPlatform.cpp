@@ -18,13 +18,26 @@ PngImageDecoder g_decoder;
 GLTextureService g_textureService;
 StderrLog g_log;
 std::unique_ptr<ISoundEngine> g_sound;
-SilentSoundEngine* g_silent = nullptr;
 std::unique_ptr<EglView> g_headless;
+
+SilentSoundEngine g_defaultSound;
+
+// The defaults are registered before main. The build asks the linker for the
+// anchor below, so this object and its registration are part of every
+// program that links the platform library, even one that calls nothing else
+// in it.
+struct RegisterDefaults {
+    RegisterDefaults() { SetDefaultServices(&g_decoder, &g_textureService, &g_defaultSound); }
+} g_registerDefaults;
 
 }  // namespace
 
+extern "C" {
+extern const int velmora_linux_platform_anchor;
+const int velmora_linux_platform_anchor = 1;
+}
+
 void InstallLinuxServices(SoundBackend sound) {
-    g_silent = nullptr;
     g_sound.reset();
     if (sound == kSoundSdlMixer) {
         std::unique_ptr<SdlMixerSoundEngine> mixer(new SdlMixerSoundEngine());
@@ -32,7 +45,6 @@ void InstallLinuxServices(SoundBackend sound) {
     }
     if (!g_sound) {
         std::unique_ptr<SilentSoundEngine> silent(new SilentSoundEngine());
-        g_silent = silent.get();
         g_sound = std::move(silent);
     }
     SetImageDecoder(&g_decoder);
@@ -46,11 +58,12 @@ void UninstallLinuxServices() {
     SetTextureService(nullptr);
     SetSoundEngine(nullptr);
     SetLog(nullptr);
-    g_silent = nullptr;
     g_sound.reset();
 }
 
-SilentSoundEngine* GetSilentSoundEngine() { return g_silent; }
+SilentSoundEngine* GetSilentSoundEngine() {
+    return dynamic_cast<SilentSoundEngine*>(GetSoundEngine());
+}
 
 IGLView* CreateHeadlessHostView(int width, int height) {
     if (g_headless) {

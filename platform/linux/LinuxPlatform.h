@@ -15,6 +15,10 @@ void InstallLinuxServices(SoundBackend sound = kSoundSilent);
 // Removes what InstallLinuxServices installed and frees the sound engine.
 void UninstallLinuxServices();
 
+// Besides, the platform library registers its decoder, texture service and a
+// silent sound engine as the default services when the program starts, so
+// code that never installs services (tests of the engine alone) finds them.
+
 class IGLView;
 // For hosts without a window of their own (a JVM driving the library in
 // tests, the headless player): one process-wide EglView of width x height,
@@ -25,7 +29,7 @@ IGLView* CreateHeadlessHostView(int width, int height);
 void DestroyHeadlessHostView();
 
 class SilentSoundEngine;
-// The installed silent engine, or null when another sound engine is installed.
+// The sound engine in use when it is a silent one (installed or default), else null.
 SilentSoundEngine* GetSilentSoundEngine();
 
 }  // namespace platform

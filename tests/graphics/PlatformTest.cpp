@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "GraphicsTestSupport.h"
+#include "GLTextureService.h"
 #include "LinuxPlatform.h"
+#include "PngImageDecoder.h"
 #include "PlatformServices.h"
 #include "Screenshot.h"
 #include "SdlView.h"
@@ -146,10 +148,39 @@ TEST(GLViewServiceDeathTest, ServicesMustBeThereBeforeUse) {
     // The driver runs threads of its own; re-execute rather than fork.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(platform::CreateGLView(), "g_hostView");
-    EXPECT_DEATH(platform::GetImageDecoder(), "g_decoder");
-    EXPECT_DEATH(platform::GetTextureService(), "g_textures");
-    EXPECT_DEATH(platform::GetSoundEngine(), "g_sound");
     EXPECT_DEATH(platform::AttachGLView(nullptr), "view");
+    // Without installed services and without defaults there is nothing to hand out.
+    EXPECT_DEATH(
+        {
+            platform::SetDefaultServices(nullptr, nullptr, nullptr);
+            platform::GetImageDecoder();
+        },
+        "decoder");
+    EXPECT_DEATH(
+        {
+            platform::SetDefaultServices(nullptr, nullptr, nullptr);
+            platform::GetTextureService();
+        },
+        "textures");
+    EXPECT_DEATH(
+        {
+            platform::SetDefaultServices(nullptr, nullptr, nullptr);
+            platform::GetSoundEngine();
+        },
+        "sound");
+}
+
+TEST(LinuxPlatform, DefaultServicesServeProgramsThatInstallNothing) {
+    platform::UninstallLinuxServices();
+    EXPECT_NE(nullptr, dynamic_cast<platform::PngImageDecoder*>(platform::GetImageDecoder()));
+    EXPECT_NE(nullptr, dynamic_cast<platform::GLTextureService*>(platform::GetTextureService()));
+    EXPECT_NE(nullptr, platform::GetSilentSoundEngine());
+    // An installed service wins over the default.
+    platform::SilentSoundEngine mine;
+    platform::SetSoundEngine(&mine);
+    EXPECT_EQ(&mine, platform::GetSoundEngine());
+    platform::SetSoundEngine(nullptr);
+    EXPECT_NE(&mine, platform::GetSoundEngine());
 }
 
 TEST(SdlView, OpensAGlEs11WindowWhenADisplayExists) {
@@ -228,11 +259,13 @@ TEST(LinuxPlatform, InstallsEveryServiceAndTheSilentEngineByDefault) {
     EXPECT_NE(nullptr, platform::GetImageDecoder());
     EXPECT_NE(nullptr, platform::GetTextureService());
     EXPECT_NE(nullptr, platform::GetLog());
-    ASSERT_NE(nullptr, platform::GetSilentSoundEngine());
-    EXPECT_EQ(static_cast<platform::ISoundEngine*>(platform::GetSilentSoundEngine()), platform::GetSoundEngine());
+    platform::SilentSoundEngine* installed = platform::GetSilentSoundEngine();
+    ASSERT_NE(nullptr, installed);
+    EXPECT_EQ(static_cast<platform::ISoundEngine*>(installed), platform::GetSoundEngine());
     platform::UninstallLinuxServices();
     EXPECT_EQ(nullptr, platform::GetLog());
-    EXPECT_EQ(nullptr, platform::GetSilentSoundEngine());
+    // Back to the default engine, not the one that was installed.
+    EXPECT_NE(installed, platform::GetSilentSoundEngine());
 }
 
 TEST(Screenshot, PngFilesRoundTripAndScreenshotsAreTopSideUp) {

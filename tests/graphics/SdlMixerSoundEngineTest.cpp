@@ -92,7 +92,7 @@ TEST_F(SdlMixerTest, OneMusicChannelWithPauseAndResume) {
 TEST_F(SdlMixerTest, InstalledWhenAskedForAndADeviceOpens) {
     platform::InstallLinuxServices(platform::kSoundSdlMixer);
     platform::ISoundEngine* engine = platform::GetSoundEngine();
-    const bool mixer = platform::GetSilentSoundEngine() == nullptr;
+    const bool mixer = dynamic_cast<platform::SdlMixerSoundEngine*>(engine) != nullptr;
     if (mixer) {
         engine->PlayBackgroundMusic("media/sound/theme.wav", true);
         EXPECT_TRUE(static_cast<platform::SdlMixerSoundEngine*>(engine)->IsMusicPlaying());
