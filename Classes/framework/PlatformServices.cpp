@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "BooAssert.h"
 
@@ -33,7 +34,7 @@ void WriteLog(LogPriority priority, const char* tag, const char* format, va_list
 
 }  // namespace
 
-void Image::Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bool premultiplied) {
+bool Image::Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bool premultiplied) {
     BOO_ASSERT(width >= 0 && height >= 0);
     width_ = width;
     height_ = height;
@@ -41,8 +42,13 @@ void Image::Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bo
     bitsPerComponent_ = bitsPerComponent;
     premultiplied_ = premultiplied;
     const size_t size = GetDataSize();
-    data_.reset(size ? new unsigned char[size] : nullptr);
+    data_.reset(size ? new (std::nothrow) unsigned char[size] : nullptr);
+    if (size && !data_) {
+        Clear();
+        return false;
+    }
     if (size) memset(data_.get(), 0, size);
+    return true;
 }
 
 void Image::Clear() {

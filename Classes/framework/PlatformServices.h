@@ -129,8 +129,9 @@ public:
     unsigned char* GetData() { return data_.get(); }
     size_t GetDataSize() const { return size_t(width_) * size_t(height_) * size_t(GetBytesPerPixel()); }
 
-    // Replaces the content with a zeroed buffer of the given shape.
-    void Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bool premultiplied);
+    // Replaces the content with a zeroed buffer of the given shape; false
+    // (and an empty image) when the memory cannot be had.
+    bool Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bool premultiplied);
     void Clear();
 
 private:

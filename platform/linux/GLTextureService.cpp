@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace platform {
@@ -70,13 +71,18 @@ ITexture* GLTextureService::CreateTexture(const Image& image) {
     // The image goes into the top-left corner; the rest stays zero, so the
     // padding is transparent black and linear filtering at the edge of the
     // content blends with nothing visible.
+    const size_t dstBpp = format == kTexturePixelFormatRGB565 ? 2 : srcBpp;
     std::vector<unsigned char> pixels;
+    try {
+        pixels.assign(size_t(potWide) * potHigh * dstBpp, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     GLenum glFormat = GL_RGBA;
     GLenum glType = GL_UNSIGNED_BYTE;
     if (format == kTexturePixelFormatRGB565) {
         glFormat = GL_RGB;
         glType = GL_UNSIGNED_SHORT_5_6_5;
-        pixels.assign(size_t(potWide) * potHigh * 2, 0);
         for (int y = 0; y < height; ++y) {
             const unsigned char* in = src + size_t(y) * srcStride;
             unsigned char* out = pixels.data() + size_t(y) * potWide * 2;
@@ -89,7 +95,6 @@ ITexture* GLTextureService::CreateTexture(const Image& image) {
     } else {
         glFormat = format == kTexturePixelFormatRGBA8888 ? GL_RGBA : GL_RGB;
         const size_t dstStride = size_t(potWide) * srcBpp;
-        pixels.assign(dstStride * potHigh, 0);
         for (int y = 0; y < height; ++y)
             memcpy(pixels.data() + size_t(y) * dstStride, src + size_t(y) * srcStride, srcStride);
     }

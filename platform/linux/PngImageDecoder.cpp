@@ -67,7 +67,7 @@ bool Decode(DecodeState& state, MemoryReader& reader, Image& image) {
     const bool hasAlpha = channels == 4;
     if (png_get_rowbytes(png, info) != size_t(width) * size_t(channels)) return false;
 
-    image.Reset(int(width), int(height), hasAlpha, 8, hasAlpha);
+    if (!image.Reset(int(width), int(height), hasAlpha, 8, hasAlpha)) return false;
     unsigned char* pixels = image.GetData();
     const size_t stride = size_t(width) * size_t(channels);
     state.rows.resize(height);
