@@ -72,9 +72,28 @@ void pushProxy(lua_State* L, void* address, int table)
     lua_setmetatable(L, -2);
 }
 
+// The "MovieClip" metatable, looked up by name once per state: the scope switch
+// checks two tables per clip and tick.
+char s_clipClassKey;
+
 bool isClipTable(lua_State* L, int index)
 {
-    return lua_istable(L, index) && las::isTableClass(L, index, "MovieClip");
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index))
+        return false;
+    lua_pushlightuserdata(L, &s_clipClassKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        luaL_getmetatable(L, "MovieClip");
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, &s_clipClassKey);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+        }
+    }
+    bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
 }
 
 bool isUserdataOrNil(lua_State* L, int index)
