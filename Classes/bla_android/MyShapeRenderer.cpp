@@ -51,6 +51,9 @@ void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* en
         // Movie clips are drawn by their own tree items.
         if (!symbol || symbol->GetType() != bla::SYMBOL_TYPE_IMAGE)
             return;
+        // The game's context creates every image symbol as a CSymbolImage
+        // (the tools' contexts never render), so no run-time check per
+        // sprite is needed.
         const CSymbolImage* image = static_cast<const CSymbolImage*>(symbol);
         const boo::TSRECT<float>& rc = symbolShape->rcClip;
         boo::TRECT<int> clip;
