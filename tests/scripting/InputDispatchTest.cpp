@@ -51,6 +51,27 @@ TEST_F(InputDispatchTest, HandledMoveRollsOverOnlyTheHandler)
     EXPECT_EQ(expected, Take());
 }
 
+TEST_F(InputDispatchTest, UpperSiblingTakesTheRollOverFromTheLowerOne)
+{
+    Consume("root.b root.a");
+    Mouse(16, 10);
+    EXPECT_EQ((std::vector<std::string>{"root.a move 1 10", "root.a over"}), Take());
+    Mouse(25, 10);
+    EXPECT_EQ((std::vector<std::string>{"b.inner move 3 8", "root.b move 5 10", "root.b over", "root.a out"}),
+              Take());
+}
+
+TEST_F(InputDispatchTest, RightButtonHasItsOwnHandlers)
+{
+    Script("function root:onMouseRDown(x, y) trace('root rdown ' .. x .. ' ' .. y) return true end\n"
+           "function root:onMouseRUp(x, y) trace('root rup') end\n"
+           "function root:onMouseDown() trace('wrong handler') end");
+    player->SetMouseState(0, 0, false, true);
+    player->SetMouseState(0, 0, false, false);
+    Root()->UpdateInput();
+    EXPECT_EQ((std::vector<std::string>{"root rdown 0 0", "root rup"}), Take());
+}
+
 TEST_F(InputDispatchTest, EventHandledByAChildRollsItsParentOut)
 {
     Consume("root.a a.inner");
