@@ -3,6 +3,9 @@
 #include <GLES/gl.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 
@@ -365,4 +368,37 @@ TEST_F(RendererGL, UnflushedGeometryIsDrawnByTheNextFlush) {
     GlRecorder rec;
     r.Flush();
     EXPECT_EQ(1u, rec.Draws().size());
+}
+
+// 0 when a flush without vertex memory keeps the queue and a later, smaller
+// flush recovers.
+static int FlushWithoutVertexMemory() {
+    BlaRenderer r;
+    Image2D image;
+    const P pos[4], uv[4];
+    for (int i = 0; i < 8000; ++i) r.DrawTexture(&image, pos, uv, 0xFFFFFFFF);
+    r.FlushSpr();
+    const bool kept = r.m_pVertex == nullptr && r.m_nVertexCapacity == 0 && r.m_vSprite.size() == 8000;
+    r.m_vSprite.resize(10);
+    r.FlushSpr();
+    const bool recovered = r.m_pVertex != nullptr && r.m_nVertexCapacity == 60 && r.m_vSprite.empty();
+    return kept && recovered ? 0 : 1;
+}
+
+TEST(BlaRendererDeathTest, VertexBufferThatCannotBeAllocatedKeepsTheQueue) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the sanitizer's allocation limit";
+#else
+    // The child process runs with a 1 MiB allocation limit that makes malloc
+    // return null; 8000 sprites need a vertex buffer of 1.15 MB.
+    const char* old = getenv("ASAN_OPTIONS");
+    const std::string saved = old ? old : "";
+    setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=1:max_allocation_size_mb=1").c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(FlushWithoutVertexMemory()), ::testing::ExitedWithCode(0), "");
+    if (old)
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+#endif
 }
