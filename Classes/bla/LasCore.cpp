@@ -182,10 +182,42 @@ int on_error(lua_State* L)
     return 0;
 }
 
-void* getPlayerLink(lua_State* L)
+namespace {
+
+// A coroutine's functions run on a thread of their own, whose address is not
+// the key of the player link. The link is therefore also kept in the registry,
+// which every thread of the state shares.
+char s_linkKey;
+
+// Pushes the link value: the owner as light userdata, false once detached, or
+// nil when the state never had one.
+void pushPlayerLink(lua_State* L)
 {
     lua_pushlightuserdata(L, L);
     lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, &s_linkKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void storePlayerLink(lua_State* L)
+{
+    lua_pushlightuserdata(L, L);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    lua_pushlightuserdata(L, &s_linkKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+void* getPlayerLink(lua_State* L)
+{
+    pushPlayerLink(L);
     void* player = lua_touserdata(L, -1);
     lua_pop(L, 1);
     return player;
@@ -193,22 +225,19 @@ void* getPlayerLink(lua_State* L)
 
 void setPlayerLink(lua_State* L, void* player)
 {
-    lua_pushlightuserdata(L, L);
     lua_pushlightuserdata(L, player);
-    lua_rawset(L, LUA_GLOBALSINDEX);
+    storePlayerLink(L);
 }
 
 void detachPlayerLink(lua_State* L)
 {
-    lua_pushlightuserdata(L, L);
     lua_pushboolean(L, 0);
-    lua_rawset(L, LUA_GLOBALSINDEX);
+    storePlayerLink(L);
 }
 
 void print_error(lua_State* L, const char* format, ...)
 {
-    lua_pushlightuserdata(L, L);
-    lua_rawget(L, LUA_GLOBALSINDEX);
+    pushPlayerLink(L);
     bool detached = lua_type(L, -1) == LUA_TBOOLEAN;
     lua_pop(L, 1);
     if (detached)

@@ -138,4 +138,16 @@ TEST_F(EnvironmentTest, DofileReadsThroughTheContext)
     EXPECT_TRUE(EndsWith(FirstError(), "broken module ran")) << Errors();
 }
 
+TEST_F(EnvironmentTest, CoroutinesReachThePlayerToo)
+{
+    EXPECT_EQ("in coroutine|false", Run("local co = coroutine.create(function()\n"
+                                        "  trace('in coroutine')\n"
+                                        "  dofile('media/script/syntax.lua')\n"
+                                        "  root.hero.GetX({})\n"
+                                        "end)\n"
+                                        "trace(tostring(coroutine.resume(co)))"));
+    // The compile error inside the coroutine is reported like any other.
+    EXPECT_NE(std::string::npos, FirstError().find("media/script/syntax.lua")) << Errors();
+}
+
 }  // namespace
