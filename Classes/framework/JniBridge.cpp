@@ -3,9 +3,11 @@
 #include <jni.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "GameShell.h"
 #include "JniBridge.h"
 #include "JvmHost.h"
 #include "PlatformBridge.h"
@@ -57,13 +59,27 @@ struct PointerArrays {
     int Count() const { return int(ids.size()); }
 };
 
+// A JVM that exits runs the destructors of the library's static objects, in an
+// order across files that nobody chose: the player would outlive the shape
+// renderers its items still hold. Registered after those objects exist, this
+// runs before any of them is destroyed.
+void ReleaseGameAtExit() {
+    bridge::ResetTouches();
+    GameShell::GetInstance()->DestroyPlayer();
+}
+
 }  // namespace
 
 extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    static bool loaded = false;
     jnibridge::SetJavaVM(vm);
-    platform::StartJvmHost();
+    if (!loaded) {
+        loaded = true;
+        platform::StartJvmHost();
+        std::atexit(ReleaseGameAtExit);
+    }
     return JNI_VERSION_1_4;
 }
 

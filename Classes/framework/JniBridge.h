@@ -29,8 +29,10 @@ jstring NewJavaString(JNIEnv* env, const char* text);
 // for a null string or when the conversion fails (the exception is cleared).
 bool JavaStringToUtf8(JNIEnv* env, jstring string, std::string& out);
 
-// Clears a pending Java exception after printing it; true when there was one.
-bool ClearJavaException(JNIEnv* env);
+// Clears a pending Java exception; true when there was one. Exceptions that
+// Java code threw are printed first; a class or method that is missing is an
+// expected outcome of a lookup and clears quietly.
+bool ClearJavaException(JNIEnv* env, bool describe = true);
 
 }  // namespace jnibridge
 

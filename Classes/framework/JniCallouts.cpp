@@ -68,12 +68,12 @@ public:
         if (!env_) return false;
         cls = env_->FindClass(classPath);
         if (!cls) {
-            ClearJavaException(env_);
+            ClearJavaException(env_, false);
             return false;
         }
         method = env_->GetStaticMethodID(cls, name, signature);
         if (!method) {
-            ClearJavaException(env_);
+            ClearJavaException(env_, false);
             return false;
         }
         return true;
@@ -115,9 +115,9 @@ bool IsAscii(const char* text) {
 void SetJavaVM(JavaVM* vm) { g_vm = vm; }
 JavaVM* GetJavaVM() { return g_vm; }
 
-bool ClearJavaException(JNIEnv* env) {
+bool ClearJavaException(JNIEnv* env, bool describe) {
     if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
+    if (describe) env->ExceptionDescribe();
     env->ExceptionClear();
     return true;
 }
