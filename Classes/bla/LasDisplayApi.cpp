@@ -1,6 +1,7 @@
 #include "LasDisplayApi.h"
 
 #include <cstring>
+#include <vector>
 
 #include "LasCall.h"
 #include "LasCore.h"
@@ -200,7 +201,14 @@ int SetText(lua_State* L)
 int GetText(lua_State* L)
 {
     TreeItemShapeLabel* s = labelArg(L);
-    return s ? las::push_arg(L, s, &TreeItemShapeLabel::GetText) : 0;
+    if (!s)
+        return 0;
+    // The text is the label's raw data; a document may store it without its
+    // terminator, so the read stops at the end of the data.
+    const std::vector<BYTE>& raw = s->GetShapeEntry()->rawData_;
+    const char* text = reinterpret_cast<const char*>(raw.data());
+    lua_pushlstring(L, text ? text : "", text ? strnlen(text, raw.size()) : 0);
+    return 1;
 }
 
 // --- movie-clip functions -----------------------------------------------------

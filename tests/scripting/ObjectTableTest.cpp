@@ -45,11 +45,12 @@ TEST_F(ObjectTableTest, NamedShapesGetClassTablesWithParentTable)
 {
     Script("trace(tostring(root.box.parent == root) .. ' ' .. tostring(getmetatable(root.box.this)))\n"
            "trace(root.line1:GetX() .. ' ' .. root.line1:GetY())\n"
-           "trace(root.label:GetText() .. ' ' .. root.poly:GetNumLines())\n"
+           "trace(root.label:GetText() .. ' ' .. root.poly:GetNumLines() .. ' ' .. root.bare:GetText())\n"
            "trace(table.concat({root.poly:GetLinePoint(1)}, ',') .. ' ' .. table.concat({root.poly:GetLinePoint(2)}, ','))\n"
            "root.box:SetClipRect(1, 2, 3, 4)\n"
            "trace(table.concat({root.box:GetClipRect()}, ','))");
-    EXPECT_EQ("true nil|5 6|hi 2|5,5 0,0|1,2,3,4", Traces());
+    // bare stores its text without the terminator.
+    EXPECT_EQ("true nil|5 6|hi 2 hi|5,5 0,0|1,2,3,4", Traces());
     EXPECT_EQ("", Errors());
 }
 
@@ -72,8 +73,8 @@ TEST_F(ObjectTableTest, UnnamedShapesHaveNoTable)
         lua_pop(L(), 1);
     }
     lua_pop(L(), 1);
-    // hero, box, line1, dot, poly, label, temp; not the unnamed image.
-    EXPECT_EQ(7, tables);
+    // hero, box, line1, dot, poly, label, bare, temp; not the unnamed image.
+    EXPECT_EQ(8, tables);
 }
 
 TEST_F(ObjectTableTest, TablesOfALeftKeyFrameStopAnswering)
