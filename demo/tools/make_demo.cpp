@@ -435,9 +435,35 @@ void BuildDocument(bla::BlaData& data)
         const float scales[] = {1.0f, 1.25f, 1.5f, 1.25f};
         for (float s : scales) {
             bla::FrameEntry* f = b.Frame(layer, 8);
+            // Eased toward the next key frame's scale (sine in and out).
+            f->frame_.motionTweenType = 14;
             bla::SHAPE_SYMBOL* h = b.Instance(f, heart, -16.0f * s, -16.0f * s);
             h->xScale = h->yScale = s;
         }
+    }
+
+    // Comet: a star that follows a path once a second (path motion: offsets
+    // from its key frame position, 16-bit x and y).
+    bla::CBaseSymbolMovieClip* comet = b.Clip("Comet");
+    {
+        bla::LayerEntry* layer = b.Layer(comet->GetSceneEntry(), "path");
+        bla::FrameEntry* f = b.Frame(layer, 30);
+        f->frame_.motionTweenType = 2;
+        for (int i = 0; i <= 16; ++i) {
+            const float a = float(M_PI) * 2.0f * float(i) / 16.0f;
+            const short x = short(std::lround(40.0f * std::sin(a)));
+            const short y = short(std::lround(-14.0f * std::sin(2.0f * a)));
+            for (short v : {x, y}) {
+                f->motionTweenData_.push_back((unsigned char)(v & 0xFF));
+                f->motionTweenData_.push_back((unsigned char)((v >> 8) & 0xFF));
+            }
+        }
+        f->frame_.motionTweenDataSizeTotal = DWORD(f->motionTweenData_.size());
+        bla::SHAPE_SYMBOL* s = b.Instance(f, star, -8.0f, -8.0f);
+        s->xScale = s->yScale = 0.5f;
+        // A tween needs a partner: the same star in the key frame after it.
+        bla::SHAPE_SYMBOL* end = b.Instance(b.Frame(layer, 1), star, -8.0f, -8.0f);
+        end->xScale = end->yScale = 0.5f;
     }
 
     // Button: a switch with an "off" and an "on" key frame; turning it on
@@ -472,6 +498,7 @@ void BuildDocument(bla::BlaData& data)
     b.Circle(stage, 410.0f, 56.0f, 36.0f, 0xFFF0C040u);
     b.Instance(stage, orbit, 240.0f, 150.0f, "orbit");
     b.Instance(stage, pulse, 60.0f, 60.0f, "pulse");
+    b.Instance(stage, comet, 240.0f, 40.0f, "comet");
     b.Instance(stage, button, 60.0f, 250.0f, "button");
     // A clipped star: only its top-left quarter shows.
     bla::SHAPE_SYMBOL* quarter = b.Instance(stage, star, 400.0f, 250.0f, "quarter");
