@@ -1,5 +1,7 @@
 #include "LasConvert.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 namespace las {
@@ -56,7 +58,14 @@ template <> unsigned long read<unsigned long>(lua_State* L, int index)
 }
 template <> float read<float>(lua_State* L, int index)
 {
-    return static_cast<float>(lua_tonumber(L, index));
+    // Numbers beyond the float range become infinities instead of an undefined
+    // narrowing.
+    lua_Number n = lua_tonumber(L, index);
+    if (n > FLT_MAX)
+        return HUGE_VALF;
+    if (n < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(n);
 }
 template <> double read<double>(lua_State* L, int index)
 {

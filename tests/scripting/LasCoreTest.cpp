@@ -2,6 +2,7 @@
 // call-stack lines, conversions, object lookup, handler calls, enums, guards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,15 @@ TEST_F(LasCoreTest, IntegerReadsKeepTheLowBits)
     EXPECT_EQ(0xffffffffu, las::read<unsigned int>(L, -2));
     EXPECT_EQ(0xffffffffu, las::read<unsigned int>(L, -1));
     EXPECT_EQ(-1, las::read<int>(L, -1));
+    lua_settop(L, base);
+}
+
+TEST_F(LasCoreTest, FloatReadsSaturateToInfinity)
+{
+    lua_pushnumber(L, 1e300);
+    lua_pushnumber(L, -1e300);
+    EXPECT_EQ(HUGE_VALF, las::read<float>(L, -2));
+    EXPECT_EQ(-HUGE_VALF, las::read<float>(L, -1));
     lua_settop(L, base);
 }
 
