@@ -1,5 +1,6 @@
 #include "PlatformBridge.h"
 
+#include "BooAssert.h"
 #include "GameShell.h"
 #include "JniHelper.h"
 #include "PlatformServices.h"
@@ -118,6 +119,7 @@ void TouchEnded(int id, float x, float y) {
 }
 
 void TouchesMoved(int count, const int* ids, const float* xs, const float* ys) {
+    BOO_ASSERT(count <= 0 || (ids && xs && ys));
     platform::TouchList list;
     for (int i = 0; i < count; ++i) {
         const int id = ids[i];
@@ -137,6 +139,7 @@ void TouchesMoved(int count, const int* ids, const float* xs, const float* ys) {
 }
 
 void TouchesCancelled(int count, const int* ids, const float* xs, const float* ys) {
+    BOO_ASSERT(count <= 0 || (ids && xs && ys));
     platform::TouchList list;
     for (int i = 0; i < count; ++i) {
         const int id = ids[i];

@@ -222,3 +222,10 @@ TEST_F(BridgeTest, KeysAreNotHandled)
     EXPECT_FALSE(bridge::KeyDown(4));
     EXPECT_TRUE(app_.calls.empty());
 }
+
+TEST(BridgeDeathTest, TouchArraysMustBeGivenForTheirCount)
+{
+    EXPECT_DEATH(bridge::TouchesMoved(1, nullptr, nullptr, nullptr),
+                 "Classes/framework/PlatformBridge:[0-9]+: .*TouchesMoved.*count <= 0 \\|\\| \\(ids && xs && ys\\)");
+    EXPECT_DEATH(bridge::TouchesCancelled(2, nullptr, nullptr, nullptr), "count <= 0");
+}
