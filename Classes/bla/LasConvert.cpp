@@ -8,9 +8,14 @@ namespace las {
 
 namespace {
 
+// Truncation toward zero, as the interpreter converts; numbers outside the
+// 64-bit range (and NaN) read as 0 instead of an undefined conversion.
 lua_Integer toInteger(lua_State* L, int index)
 {
-    return lua_tointeger(L, index);
+    lua_Number n = lua_tonumber(L, index);
+    if (!(n > -9.0e18 && n < 9.0e18))
+        return 0;
+    return static_cast<lua_Integer>(n);
 }
 
 }  // namespace
@@ -42,11 +47,7 @@ template <> int read<int>(lua_State* L, int index)
 template <> unsigned int read<unsigned int>(lua_State* L, int index)
 {
     // Colours arrive as numbers up to 0xffffffff and as negative literals alike.
-    // Out-of-range values (and NaN) read as 0 instead of an undefined conversion.
-    lua_Number n = lua_tonumber(L, index);
-    if (!(n > -9.0e18 && n < 9.0e18))
-        return 0;
-    return static_cast<unsigned int>(static_cast<uint64_t>(static_cast<int64_t>(n)));
+    return static_cast<unsigned int>(static_cast<uint64_t>(toInteger(L, index)));
 }
 template <> long read<long>(lua_State* L, int index)
 {

@@ -183,6 +183,9 @@ TEST_F(LasCoreTest, IntegerReadsKeepTheLowBits)
     EXPECT_EQ(0xffffffffu, las::read<unsigned int>(L, -2));
     EXPECT_EQ(0xffffffffu, las::read<unsigned int>(L, -1));
     EXPECT_EQ(-1, las::read<int>(L, -1));
+    EXPECT_EQ(-2, las::read<int>(L, (lua_pushnumber(L, -2.9), -1)));
+    EXPECT_EQ(0, las::read<int>(L, (lua_pushnumber(L, 1e30), -1)));
+    EXPECT_EQ(0u, las::read<unsigned int>(L, (lua_pushnumber(L, -1e30), -1)));
     lua_settop(L, base);
 }
 
