@@ -159,6 +159,10 @@ void CBlaPlayer::Render(IRenderer* renderer) { root_->Render(0, renderer); }
 
 bool CBlaPlayer::SetScene(const char* name)
 {
+    // Before a document is shown the root has no scenes, and no object table
+    // to enter either.
+    if (root_->GetScenes().empty())
+        return false;
     // Scene changes create and detach object tables inside the root's table,
     // which must be on top of the script stack meanwhile.
     root_->PreEnterFrame();

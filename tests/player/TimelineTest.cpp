@@ -318,3 +318,45 @@ TEST_F(TimelineTest, NestedClipsStepTheirOwnTimelines)
     ASSERT_NE(nullptr, clip);
     EXPECT_FLOAT_EQ(100.0f, Shape("in1", clip)->GetWorldTransform().matrix._31);
 }
+
+TEST_F(TimelineTest, SetSceneBeforeADocumentFindsNothing)
+{
+    player.reset(new TestPlayer());
+    EXPECT_FALSE(player->SetScene("main"));
+    EXPECT_TRUE(player->errors.empty()) << player->errors[0];
+}
+
+TEST_F(TimelineTest, FrameScriptSwitchingSceneStopsTheOldScene)
+{
+    // The host switches scenes between ticks; a switch from inside the old
+    // scene's pass (here from a frame script through the player) must leave the
+    // old scene's later layers alone.
+    bla::BlaData data;
+    bla::SceneEntry* one = AddScene(data, "one");
+    bla::LayerEntry* first = AddLayer(*one);
+    AddFrame(*first, 1);
+    AddFrame(*first, 1, "", "trace('switch') switchNow()");
+    bla::LayerEntry* second = AddLayer(*one);
+    AddFrame(*second, 1);
+    AddShape<bla::SHAPE_LINE>(*AddFrame(*second, 1, "", "trace('late')"), bla::SHAPE_TYPE_LINE, "late");
+    AddShape<bla::SHAPE_LINE>(*AddFrame(*AddLayer(*AddScene(data, "two")), 3), bla::SHAPE_TYPE_LINE, "two");
+    ASSERT_TRUE(Play(data));
+    lua_State* L = player->GetLuaState();
+    lua_pushlightuserdata(L, Root());
+    lua_pushcclosure(
+        L,
+        [](lua_State* S) -> int {
+            // As the script functions do: the clip's table on top meanwhile.
+            lua_getglobal(S, "root");
+            static_cast<bla::TreeItemRoot*>(lua_touserdata(S, lua_upvalueindex(1)))->SetScene("two");
+            lua_pop(S, 1);
+            return 0;
+        },
+        1);
+    lua_setglobal(L, "switchNow");
+    Step(2);
+    EXPECT_EQ("switch", player->Traces());
+    EXPECT_EQ(std::vector<std::string>{"two"}, Rendered());
+    EXPECT_EQ(nullptr, Shape("late"));
+    EXPECT_TRUE(player->errors.empty()) << player->errors[0];
+}
