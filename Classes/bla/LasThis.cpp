@@ -149,6 +149,19 @@ void pushThis(lua_State* L, void* object, const TypeInfo* type)
     bindThis(L, -1, object, type);
 }
 
+void pushObjectTable(lua_State* L, const char* className, void* object, const TypeInfo* type)
+{
+    lua_createtable(L, 0, 1);
+    luaL_getmetatable(L, className);
+    if (lua_istable(L, -1))
+        lua_setmetatable(L, -2);
+    else
+        lua_pop(L, 1);
+    lua_pushstring(L, "this");
+    pushThis(L, object, type);
+    lua_rawset(L, -3);
+}
+
 void bindThis(lua_State* L, int index, void* object, const TypeInfo* type)
 {
     CheckLuaStackDepth guard(L, 0);

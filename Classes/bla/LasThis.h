@@ -52,6 +52,11 @@ void pushThis(lua_State* L, void* object, const TypeInfo* type);
 // Binds the pointer-sized userdata at `index` (holding `object`) to `type`.
 void bindThis(lua_State* L, int index, void* object, const TypeInfo* type);
 
+// Pushes a new object table for `object`: metatable the registry's class
+// `className` (none when the registry has no such class), "this" a new bound
+// userdata. Script modules use it for their own native objects.
+void pushObjectTable(lua_State* L, const char* className, void* object, const TypeInfo* type);
+
 // Drops the binding of `object`: every "this" userdata of it stops answering.
 void unbindThis(lua_State* L, void* object);
 

@@ -545,6 +545,18 @@ TEST_F(LasObjectLookupTest, UnboundObjectStopsAnswering)
     lua_pop(L, 1);
 }
 
+TEST_F(LasObjectLookupTest, ModuleObjectTablesAreBoundToTheirType)
+{
+    int puppy = 0;
+    las::pushObjectTable(L, "Dog", &puppy, &kDog);
+    EXPECT_TRUE(las::isTableClass(L, -1, "Dog"));
+    EXPECT_EQ(&puppy, las::getObject(L, -1, &kAnimal));
+    las::unbindThis(L, &puppy);
+    EXPECT_EQ(nullptr, las::getObject(L, -1, &kAnimal));
+    lua_pop(L, 1);
+    EXPECT_EQ(base, lua_gettop(L));
+}
+
 TEST_F(LasObjectLookupTest, IsTableClassUsesRawMetatableIdentity)
 {
     lua_getglobal(L, "t");
