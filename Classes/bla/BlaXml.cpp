@@ -172,6 +172,11 @@ Step SkipPast(const char*& p, const char* from, const char* end)
 
 BOOL WithinParserLimits(const char* text)
 {
+    return WithinParserLimits(text, kMaxDepth, kMaxAttributes);
+}
+
+BOOL WithinParserLimits(const char* text, int maxDepth, int maxAttributes)
+{
     const char* p = text;
     int depth = 0;
     for (;;) {
@@ -204,7 +209,7 @@ BOOL WithinParserLimits(const char* text)
             ++p;
             while (IsNameChar(*p))
                 ++p;
-            if (++depth > kMaxDepth)
+            if (++depth > maxDepth)
                 return FALSE;
             int attributes = 0;
             step = kParserStops;
@@ -225,7 +230,7 @@ BOOL WithinParserLimits(const char* text)
                     step = kGoOn;
                     break;
                 }
-                if (++attributes > kMaxAttributes)
+                if (++attributes > maxAttributes)
                     return FALSE;
                 const Step attribute = SkipAttribute(p);
                 if (attribute != kGoOn) {

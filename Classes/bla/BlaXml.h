@@ -33,6 +33,8 @@ enum { kMaxDepth = 256, kMaxAttributes = 64 };
 // as TinyXML would read it, and uses only numeric character references of the
 // plain forms "&#123;" and "&#x1F;".
 BOOL WithinParserLimits(const char* text);
+// The same with other limits (tests compare the scan with the parser's tree).
+BOOL WithinParserLimits(const char* text, int maxDepth, int maxAttributes);
 
 }  // namespace xml
 
