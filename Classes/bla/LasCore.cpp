@@ -166,8 +166,20 @@ int on_error(lua_State* L)
     char text[kMessageSize];
     print_error(L, "%s", errorText(L, -1, text));
 
+    // A runaway recursion is thousands of levels deep; its report keeps the
+    // levels where it started and where it ended and counts the rest.
+    const int kHeadLevels = 40;
+    const int kTailLevels = 20;
     lua_Debug ar;
+    int depth = 0;
+    while (lua_getstack(L, depth, &ar))
+        ++depth;
     for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        if (depth > kHeadLevels + kTailLevels && level == kHeadLevels) {
+            print_error(L, "\t... %d more levels ...", depth - kHeadLevels - kTailLevels);
+            level = depth - kTailLevels - 1;
+            continue;
+        }
         lua_getinfo(L, "nSlu", &ar);
         if (level == 0)
             print_error(L, "\t<call stack>");

@@ -87,6 +87,19 @@ TEST_F(LasCoreTest, RuntimeErrorReportsMessageThenCallStack)
     EXPECT_EQ(expected, player.errors);
 }
 
+TEST_F(LasCoreTest, RunawayRecursionKeepsBothEndsOfTheStack)
+{
+    Run("local function dive(n) if n == 0 then error('bottom') end return 1 + dive(n - 1) end\n"
+        "dive(500)");
+    // 504 levels (handler, error, 501 dives, chunk): message, header, 40
+    // levels, the elision line, 20 levels
+    ASSERT_EQ(63u, player.errors.size());
+    EXPECT_EQ("\t<call stack>", player.errors[1]);
+    EXPECT_EQ("\t... 444 more levels ...", player.errors[42]);
+    EXPECT_EQ("\tunknown : line 2 [dobuffer() : line 0]", player.errors.back());
+    EXPECT_EQ("\tdive() : line 1 [dobuffer() : line 1]", player.errors[43]);
+}
+
 TEST_F(LasCoreTest, ChunkNameAppearsAsSource)
 {
     const char text[] = "error('stop')";
