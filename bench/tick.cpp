@@ -211,7 +211,9 @@ T* AddSymbol(bla::BlaData& data, const char* name)
     return symbol;
 }
 
-std::vector<BYTE> MakeDocument()
+// With handlers, the root's only key frame gives every clip an onEnterFrame
+// through the clip class, so that each tick also calls 1 001 script handlers.
+std::vector<BYTE> MakeDocument(bool handlers)
 {
     bla::BlaData data;
     Image* image = AddSymbol<Image>(data, "Tile");
@@ -240,6 +242,11 @@ std::vector<BYTE> MakeDocument()
     bla::LayerEntry* layer = new bla::LayerEntry();
     scene->layers_.push_back(layer);
     bla::FrameEntry* frame = AddFrame(layer, 1);
+    if (handlers)
+        frame->script_ =
+            "calls = 0\n"
+            "local clip = getmetatable(root)\n"
+            "function clip:onEnterFrame(dt) calls = calls + 1 self.elapsed = (self.elapsed or 0) + dt end\n";
     for (int i = 0; i < kClips; ++i) {
         bla::ShapeEntry* entry = new bla::ShapeEntry();
         bla::SHAPE_SYMBOL* s = static_cast<bla::SHAPE_SYMBOL*>(bla::CreateShape(bla::SHAPE_TYPE_SYMBOL));
@@ -263,12 +270,13 @@ struct Fixture {
     // later ticks reuse; they show that the counter sees the tick path.
     size_t firstPassAllocations = 0;
 
-    Fixture()
+    explicit Fixture(bool handlers)
     {
-        context.document = MakeDocument();
+        context.document = MakeDocument(handlers);
         bla::SetContext(&context);
         player.reset(new BenchPlayer());
-        player->Load("tick.bla");
+        // The library shares documents by name.
+        player->Load(handlers ? "tick-handlers.bla" : "tick.bla");
         g_allocations = 0;
         g_counting = true;
         // Every key frame of every clip once, and a wrap of each timeline.
@@ -279,10 +287,15 @@ struct Fixture {
     }
 };
 
-Fixture& Shared()
+Fixture& Shared(bool handlers = false)
 {
-    static Fixture fixture;
-    return fixture;
+    static Fixture* plain = nullptr;
+    static Fixture* scripted = nullptr;
+    Fixture*& f = handlers ? scripted : plain;
+    if (!f)
+        f = new Fixture(handlers);
+    bla::SetContext(&f->context);
+    return *f;
 }
 
 size_t CountShapeItems(const bla::TreeItemMovieClip* clip)
@@ -298,8 +311,10 @@ size_t CountShapeItems(const bla::TreeItemMovieClip* clip)
 
 void BM_Tick(benchmark::State& state)
 {
-    Fixture& f = Shared();
+    Fixture& f = Shared(state.range(0) != 0);
     const float interval = 1.0f / 30.0f;
+    bla::CBlaPlayer::TablePath globals;
+    const double callsBefore = f.player->GetValueToNumber(globals, "calls");
     g_allocations = 0;
     g_counting = true;
     const auto start = std::chrono::steady_clock::now();
@@ -311,11 +326,14 @@ void BM_Tick(benchmark::State& state)
         std::chrono::duration<double, std::micro>(end - start).count() / static_cast<double>(state.iterations());
     state.counters["allocs_per_tick"] =
         static_cast<double>(g_allocations) / static_cast<double>(state.iterations());
+    state.counters["handlers_per_tick"] =
+        (f.player->GetValueToNumber(globals, "calls") - callsBefore) / static_cast<double>(state.iterations());
     state.counters["first_pass_allocs"] = static_cast<double>(f.firstPassAllocations);
     state.counters["shown_items"] = static_cast<double>(CountShapeItems(f.player->GetRoot()));
     state.counters["errors"] = static_cast<double>(f.player->errors.size());
 }
-BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
+// Argument 1: every clip has an onEnterFrame handler.
+BENCHMARK(BM_Tick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_TickAndRender(benchmark::State& state)
 {
