@@ -19,24 +19,21 @@ bool EglView::Create(int width, int height) {
     if (width <= 0 || height <= 0) return false;
 
     // The surfaceless platform needs no window system; a plain
-    // eglGetDisplay(EGL_DEFAULT_DISPLAY) would try X11 or Wayland first.
+    // eglGetDisplay(EGL_DEFAULT_DISPLAY) would try X11 or Wayland first, so it
+    // is only the way out for an EGL without the Mesa extension.
     PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) {
-        fprintf(stderr, "EglView: eglGetPlatformDisplayEXT is not available\n");
-        return false;
-    }
-    display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display_ == EGL_NO_DISPLAY) {
-        fprintf(stderr, "EglView: no surfaceless EGL display\n");
-        return false;
-    }
+    if (getPlatformDisplay)
+        display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (!eglInitialize(display_, &major, &minor)) {
-        fprintf(stderr, "EglView: eglInitialize failed (0x%x)\n", eglGetError());
-        display_ = EGL_NO_DISPLAY;
-        return false;
+    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor)) {
+        display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor)) {
+            fprintf(stderr, "EglView: no EGL display (0x%x)\n", eglGetError());
+            display_ = EGL_NO_DISPLAY;
+            return false;
+        }
     }
     const EGLint configAttribs[] = {
         EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
