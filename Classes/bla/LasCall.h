@@ -12,6 +12,13 @@
 
 namespace las {
 
+// How a handler argument of type T is pushed. Script modules specialise it for
+// their own argument types (a contact, a vertex list) instead of adding push
+// overloads that the templates below might not see.
+template <typename T> struct pusher {
+    static int push(lua_State* L, const T& value) { return las::push(L, value); }
+};
+
 namespace detail {
 
 template <typename R> struct result {
@@ -26,7 +33,7 @@ template <> struct result<void> {
 inline int pushAll(lua_State*) { return 0; }
 template <typename A, typename... Rest> int pushAll(lua_State* L, const A& first, const Rest&... rest)
 {
-    int n = push(L, first);
+    int n = pusher<A>::push(L, first);
     return n + pushAll(L, rest...);
 }
 

@@ -411,6 +411,34 @@ TEST_F(LasCoreTest, CallTableFunSkipsMissingHandlers)
     lua_pop(L, 1);
 }
 
+struct Contact {
+    int a, b;
+};
+
+}  // namespace
+
+template <> struct las::pusher<Contact> {
+    static int push(lua_State* L, const Contact& c)
+    {
+        lua_createtable(L, 0, 2);
+        lua_pushinteger(L, c.a);
+        lua_setfield(L, -2, "a");
+        lua_pushinteger(L, c.b);
+        lua_setfield(L, -2, "b");
+        return 1;
+    }
+};
+
+namespace {
+
+TEST_F(LasCoreTest, ModulesPushTheirOwnArgumentTypes)
+{
+    luaL_dostring(L, "return { hit = function(self, c, n) return c.a * 10 + c.b + n end }");
+    EXPECT_EQ(112.0, las::call_tablefun<double>(L, -1, "hit", Contact{1, 2}, 100));
+    lua_pop(L, 1);
+    EXPECT_EQ(base, lua_gettop(L));
+}
+
 TEST_F(LasCoreTest, FailingHandlerIsReportedAndReadsAsFalse)
 {
     luaL_dostring(L, "return { bad = function(self) error('handler broke') end }");
