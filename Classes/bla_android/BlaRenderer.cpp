@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "BooAssert.h"
 #include "Image2D.h"
 
 namespace {
@@ -25,6 +26,7 @@ void BlaRenderer::DrawTexture(Image2D* image, const boo::TPOINT<float>* pos,
 {
     if (!image)
         return;
+    BOO_ASSERT(pos && uv);
     SPRITE sprite;
     sprite.pImage = image;
     for (int i = 0; i < 4; ++i) {

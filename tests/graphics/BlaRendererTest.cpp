@@ -402,3 +402,11 @@ TEST(BlaRendererDeathTest, VertexBufferThatCannotBeAllocatedKeepsTheQueue) {
         unsetenv("ASAN_OPTIONS");
 #endif
 }
+
+TEST(BlaRendererDeathTest, SpriteNeedsCornersAndCoordinates) {
+    BlaRenderer r;
+    Image2D image;
+    const P corners[4];
+    EXPECT_DEATH(r.DrawTexture(&image, nullptr, corners, 0), "pos && uv");
+    EXPECT_DEATH(r.DrawTexture(&image, corners, nullptr, 0), "pos && uv");
+}
