@@ -256,3 +256,36 @@ TEST_F(ChildrenTest, KeyFrameSoundsFollowTheirKeyFrame)
     const std::vector<std::string> muted = {"play:Bell", "stop:Bell", "play:Bell", "stop:Bell"};
     EXPECT_EQ(muted, SoundLog());
 }
+
+TEST_F(ChildrenTest, LaterTopLayerShapesGoAboveAddedItems)
+{
+    bla::BlaData data;
+    bla::LayerEntry* top = AddLayer(*AddScene(data, "main"));
+    AddShape<bla::SHAPE_LINE>(*AddFrame(*top, 1), bla::SHAPE_TYPE_LINE, "early");
+    AddShape<bla::SHAPE_LINE>(*AddFrame(*top, 3), bla::SHAPE_TYPE_LINE, "late");
+    ASSERT_TRUE(Play(data));
+    player->Script("this:CreateEmptyMovieClip('added'):Circle(2)");
+    EXPECT_EQ((std::vector<std::string>{"early", ""}), Rendered());
+    Step(2);
+    EXPECT_EQ((std::vector<std::string>{"", "late"}), Rendered());
+    EXPECT_STREQ("added", Root()->GetDisplayList()[0]->GetName());
+}
+
+TEST_F(ChildrenTest, DisplayListKeepsEachShapeOnceInZOrder)
+{
+    bla::BlaData data;
+    Build(data);
+    ASSERT_TRUE(Play(data));
+    bla::TreeItemShape* rod = Shape("rod");
+    const size_t count = Root()->GetDisplayList().size();
+    Root()->AddShape(rod);
+    EXPECT_EQ(count, Root()->GetDisplayList().size());
+    EXPECT_TRUE(Root()->RemoveShape(rod));
+    EXPECT_FALSE(Root()->RemoveShape(rod));
+    // An inactive shape moved in z-order stays out of the list.
+    rod->SetZOrder(3);
+    EXPECT_EQ(count - 1, Root()->GetDisplayList().size());
+    std::vector<bla::TreeItemShape*> list(1, rod);
+    Root()->AddShapeList(list);
+    EXPECT_EQ(rod, Root()->GetDisplayList().back());
+}
