@@ -407,6 +407,7 @@ TEST(BlaRendererDeathTest, SpriteNeedsCornersAndCoordinates) {
     BlaRenderer r;
     Image2D image;
     const P corners[4];
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(r.DrawTexture(&image, nullptr, corners, 0), "pos && uv");
     EXPECT_DEATH(r.DrawTexture(&image, corners, nullptr, 0), "pos && uv");
 }
