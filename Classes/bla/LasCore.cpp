@@ -51,12 +51,29 @@ const char* errorText(lua_State* L, int index, char (&buffer)[kMessageSize])
     return buffer;
 }
 
+// Script-level pcall: it runs its function without a message handler, so
+// errors raised by native code inside it must be reported (and the native
+// caller carry on), exactly as outside any script call. The depth is reset for
+// the duration and restored afterwards; otherwise this is the standard pcall.
+int scriptPcall(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    int saved = s_protectedDepth;
+    s_protectedDepth = 0;
+    int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    s_protectedDepth = saved;
+    lua_pushboolean(L, status == 0);
+    lua_insert(L, 1);
+    return lua_gettop(L);
+}
+
 }  // namespace
 
 lua_State* open()
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
+    lua_register(L, "pcall", scriptPcall);
 
     // The opener registers the global "bit" and leaves its table, below the
     // message handler. The packaged opener also leaves its self-test number

@@ -158,6 +158,24 @@ TEST_F(LasCoreTest, ThrowerrorRaisesInsideScriptCalls)
     EXPECT_EQ("\tnative() : line -1 [=[C] : line -1]", player.errors[3]);
 }
 
+TEST_F(LasCoreTest, ScriptPcallRunsWithoutTheMessageHandler)
+{
+    lua_register(L, "native", raiseFromNative);
+    Run("local ok, r = pcall(native)\n"
+        "trace(tostring(ok) .. ' ' .. tostring(r))\n"
+        "local ok2, e = pcall(error, 'plain')\n"
+        "trace(tostring(ok2) .. ' ' .. e)\n"
+        "trace(select('#', pcall(function() return 1, 2 end)))");
+    // Inside pcall the native error is only reported and the function goes on.
+    EXPECT_EQ(std::vector<std::string>{"native says 42"}, player.errors);
+    std::vector<std::string> traces = {"true continued", "false plain", "3"};
+    EXPECT_EQ(traces, player.traces);
+    // Back outside pcall, raising works again.
+    player.Clear();
+    Run("native()");
+    EXPECT_EQ("[string \"dobuffer()\"]:1: native says 42", player.errors.at(0));
+}
+
 TEST_F(LasCoreTest, ThrowerrorOnlyReportsOutsideScriptCalls)
 {
     EXPECT_FALSE(las::isHandlerActive(L));
