@@ -1,5 +1,6 @@
 #include "BlaPlayer.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -91,6 +92,8 @@ void CBlaPlayer::AddLuaPath(const char* folder)
 
 bool CBlaPlayer::Load(const char* name)
 {
+    if (!name)
+        return false;
     BlaHandle handle = GetBlaRsrcMgr()->Add(name, 0, 0);
     return Load(handle);
 }
@@ -136,6 +139,10 @@ bool CBlaPlayer::Run(float dt)
     const BlaData* data = GetData();
     const float fps = data ? data->fps : FILE_HEADER().fps;
     const float interval = 1.0f / fps;
+    // An infinite or undefined step would never leave the loop below, or stop
+    // the clock for good.
+    if (!std::isfinite(dt))
+        dt = 0.0f;
     time_ += dt;
     accumulator_ += dt;
     const bool stepped = accumulator_ >= 0.0f;
@@ -276,6 +283,8 @@ bool CBlaPlayer::LeaveTable(TablePath& path)
 
 const char* CBlaPlayer::GetValueToString(TablePath& path, const char* key)
 {
+    if (!key)
+        return nullptr;
     PushCurrentTable(path);
     lua_getfield(L_, -1, key);
     const char* value = las::read<const char*>(L_, -1);
@@ -289,6 +298,8 @@ const char* CBlaPlayer::GetValueToString(TablePath& path, const char* key)
 
 double CBlaPlayer::GetValueToNumber(TablePath& path, const char* key)
 {
+    if (!key)
+        return 0.0;
     PushCurrentTable(path);
     lua_getfield(L_, -1, key);
     const double value = las::read<double>(L_, -1);
@@ -298,6 +309,8 @@ double CBlaPlayer::GetValueToNumber(TablePath& path, const char* key)
 
 void CBlaPlayer::SetValueFromString(TablePath& path, const char* key, const char* value)
 {
+    if (!key)
+        return;
     PushCurrentTable(path);
     las::push(L_, value);
     lua_setfield(L_, -2, key);
@@ -306,6 +319,8 @@ void CBlaPlayer::SetValueFromString(TablePath& path, const char* key, const char
 
 void CBlaPlayer::SetValueFromNumber(TablePath& path, const char* key, double value)
 {
+    if (!key)
+        return;
     PushCurrentTable(path);
     las::push(L_, value);
     lua_setfield(L_, -2, key);
@@ -314,6 +329,8 @@ void CBlaPlayer::SetValueFromNumber(TablePath& path, const char* key, double val
 
 double CBlaPlayer::CallTableMember(TablePath& path, const char* name)
 {
+    if (!name)
+        return 0.0;
     PushCurrentTable(path);
     const double result = las::call_tablefun<double>(L_, -1, name);
     lua_pop(L_, 1);
@@ -322,6 +339,8 @@ double CBlaPlayer::CallTableMember(TablePath& path, const char* name)
 
 double CBlaPlayer::CallTableMember(TablePath& path, const char* name, double argument)
 {
+    if (!name)
+        return 0.0;
     PushCurrentTable(path);
     const double result = las::call_tablefun<double>(L_, -1, name, argument);
     lua_pop(L_, 1);

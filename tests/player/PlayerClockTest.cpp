@@ -1,4 +1,6 @@
 // The player's clock, input queues and script-table access.
+#include <limits>
+
 #include "PlayerTestSupport.h"
 
 using namespace ptest;
@@ -222,4 +224,19 @@ TEST_F(ClockTest, AddLuaPathAppendsAFolderPattern)
     player->AddLuaPath("/game/media/script");
     player->Script("trace(string.sub(package.path, -25))");
     EXPECT_EQ(";/game/media/script/?.lua", player->Traces());
+}
+
+TEST_F(ClockTest, UndefinedStepsLeaveTheClockAlone)
+{
+    bla::BlaData data;
+    CountingDocument(data, 100);
+    ASSERT_TRUE(Play(data));
+    player->Run(0.05f);
+    const int tick = Tick();
+    EXPECT_FALSE(player->Run(std::numeric_limits<float>::infinity()));
+    EXPECT_FALSE(player->Run(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(tick, Tick());
+    EXPECT_FLOAT_EQ(0.05f, player->GetTime());
+    EXPECT_TRUE(player->Run(0.05f));
+    EXPECT_GT(Tick(), tick);
 }
