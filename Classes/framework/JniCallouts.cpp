@@ -25,13 +25,30 @@ const char kCharsetName[] = "utf-8";
 // Written at library load, before any other thread can call out.
 JavaVM* g_vm = nullptr;
 
+// A local reference released when the holder goes: call-outs may run on a
+// native thread that never returns to Java, where nothing else frees them.
+class LocalRef {
+public:
+    LocalRef(JNIEnv* env, jobject object) : env_(env), object_(object) {}
+    ~LocalRef() {
+        if (object_) env_->DeleteLocalRef(object_);
+    }
+    jobject Get() const { return object_; }
+
+private:
+    LocalRef(const LocalRef&) = delete;
+    LocalRef& operator=(const LocalRef&) = delete;
+
+    JNIEnv* env_;
+    jobject object_;
+};
+
 // The JNI environment of the calling thread for the span of one call-out. A
 // thread the VM does not know yet (a native worker) is attached for the call
 // and detached again, so the VM never waits at exit for a thread that is gone.
-// Local references made during the call are released with the frame.
 class CalloutEnv {
 public:
-    CalloutEnv() : vm_(g_vm), env_(nullptr), attachedHere_(false), framePushed_(false) {
+    CalloutEnv() : vm_(g_vm), env_(nullptr), attachedHere_(false), class_(nullptr) {
         if (!vm_) return;
         JNIEnv* env = nullptr;
         const jint got = vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4);
@@ -45,18 +62,12 @@ public:
             // For a thread that is attached already this only confirms it.
             return;
         }
-        if (env->PushLocalFrame(16) < 0) {
-            ClearJavaException(env);
-            Release();
-            return;
-        }
-        framePushed_ = true;
         env_ = env;
     }
 
     ~CalloutEnv() {
-        if (env_ && framePushed_) env_->PopLocalFrame(nullptr);
-        Release();
+        if (env_ && class_) env_->DeleteLocalRef(class_);
+        if (attachedHere_) vm_->DetachCurrentThread();
     }
 
     JNIEnv* Get() const { return env_; }
@@ -66,16 +77,17 @@ public:
     bool FindStatic(const char* classPath, const char* name, const char* signature,
                     jclass& cls, jmethodID& method) {
         if (!env_) return false;
-        cls = env_->FindClass(classPath);
-        if (!cls) {
+        class_ = env_->FindClass(classPath);
+        if (!class_) {
             ClearJavaException(env_, false);
             return false;
         }
-        method = env_->GetStaticMethodID(cls, name, signature);
+        method = env_->GetStaticMethodID(class_, name, signature);
         if (!method) {
             ClearJavaException(env_, false);
             return false;
         }
+        cls = class_;
         return true;
     }
 
@@ -83,16 +95,10 @@ private:
     CalloutEnv(const CalloutEnv&) = delete;
     CalloutEnv& operator=(const CalloutEnv&) = delete;
 
-    void Release() {
-        if (attachedHere_) vm_->DetachCurrentThread();
-        attachedHere_ = false;
-        env_ = nullptr;
-    }
-
     JavaVM* vm_;
     JNIEnv* env_;
     bool attachedHere_;
-    bool framePushed_;
+    jclass class_;
 };
 
 void CallStaticVoid(const char* classPath, const char* name) {
@@ -100,7 +106,7 @@ void CallStaticVoid(const char* classPath, const char* name) {
     jclass cls = nullptr;
     jmethodID method = nullptr;
     if (!callout.FindStatic(classPath, name, "()V", cls, method)) return;
-    callout.Get()->CallStaticVoidMethodA(cls, method, nullptr);
+    callout.Get()->CallStaticVoidMethod(cls, method);
     ClearJavaException(callout.Get());
 }
 
@@ -132,57 +138,64 @@ jstring NewJavaString(JNIEnv* env, const char* text) {
         return string;
     }
     const jsize length = jsize(strlen(text));
-    jclass stringClass = env->FindClass(kStringClass);
-    if (!stringClass) {
+    LocalRef stringClass(env, env->FindClass(kStringClass));
+    if (!stringClass.Get()) {
         ClearJavaException(env);
         return nullptr;
     }
-    jmethodID constructor = env->GetMethodID(stringClass, "<init>", "([BLjava/lang/String;)V");
-    jbyteArray bytes = constructor ? env->NewByteArray(length) : nullptr;
-    jstring charset = bytes ? env->NewStringUTF(kCharsetName) : nullptr;
-    jstring string = nullptr;
-    if (charset) {
-        env->SetByteArrayRegion(bytes, 0, length, reinterpret_cast<const jbyte*>(text));
-        jvalue args[2];
-        args[0].l = bytes;
-        args[1].l = charset;
-        string = static_cast<jstring>(env->NewObjectA(stringClass, constructor, args));
+    jclass cls = static_cast<jclass>(stringClass.Get());
+    jmethodID constructor = env->GetMethodID(cls, "<init>", "([BLjava/lang/String;)V");
+    if (!constructor) {
+        ClearJavaException(env);
+        return nullptr;
     }
-    if (ClearJavaException(env)) string = nullptr;
-    if (charset) env->DeleteLocalRef(charset);
-    if (bytes) env->DeleteLocalRef(bytes);
-    env->DeleteLocalRef(stringClass);
+    LocalRef bytes(env, env->NewByteArray(length));
+    if (!bytes.Get()) {
+        ClearJavaException(env);
+        return nullptr;
+    }
+    env->SetByteArrayRegion(static_cast<jbyteArray>(bytes.Get()), 0, length,
+                            reinterpret_cast<const jbyte*>(text));
+    LocalRef charset(env, env->NewStringUTF(kCharsetName));
+    if (!charset.Get()) {
+        ClearJavaException(env);
+        return nullptr;
+    }
+    jstring string = static_cast<jstring>(env->NewObject(cls, constructor, bytes.Get(), charset.Get()));
+    if (ClearJavaException(env)) return nullptr;
     return string;
 }
 
 bool JavaStringToUtf8(JNIEnv* env, jstring string, std::string& out) {
     out.clear();
     if (!string) return false;
-    jclass stringClass = env->FindClass(kStringClass);
-    if (!stringClass) {
+    LocalRef stringClass(env, env->FindClass(kStringClass));
+    if (!stringClass.Get()) {
         ClearJavaException(env);
         return false;
     }
-    jmethodID getBytes = env->GetMethodID(stringClass, "getBytes", "(Ljava/lang/String;)[B");
-    jstring charset = getBytes ? env->NewStringUTF(kCharsetName) : nullptr;
-    jbyteArray bytes = nullptr;
-    if (charset) {
-        jvalue args[1];
-        args[0].l = charset;
-        bytes = static_cast<jbyteArray>(env->CallObjectMethodA(string, getBytes, args));
+    jmethodID getBytes =
+        env->GetMethodID(static_cast<jclass>(stringClass.Get()), "getBytes", "(Ljava/lang/String;)[B");
+    if (!getBytes) {
+        ClearJavaException(env);
+        return false;
     }
-    bool ok = false;
-    if (!ClearJavaException(env) && bytes) {
-        const jsize length = env->GetArrayLength(bytes);
-        out.resize(size_t(length));
-        if (length > 0) env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte*>(&out[0]));
-        ok = !ClearJavaException(env);
-        if (!ok) out.clear();
+    LocalRef charset(env, env->NewStringUTF(kCharsetName));
+    if (!charset.Get()) {
+        ClearJavaException(env);
+        return false;
     }
-    if (bytes) env->DeleteLocalRef(bytes);
-    if (charset) env->DeleteLocalRef(charset);
-    env->DeleteLocalRef(stringClass);
-    return ok;
+    LocalRef bytes(env, env->CallObjectMethod(string, getBytes, charset.Get()));
+    if (ClearJavaException(env) || !bytes.Get()) return false;
+    jbyteArray array = static_cast<jbyteArray>(bytes.Get());
+    const jsize length = env->GetArrayLength(array);
+    out.resize(size_t(length));
+    if (length > 0) env->GetByteArrayRegion(array, 0, length, reinterpret_cast<jbyte*>(&out[0]));
+    if (ClearJavaException(env)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace jnibridge
@@ -198,10 +211,9 @@ extern "C" void sendBlaCommand(const char* command) {
     if (!callout.FindStatic(kGameActivityClass, "onBlaCommand", "(Ljava/lang/String;)V", cls, method))
         return;
     JNIEnv* env = callout.Get();
-    jvalue args[1];
-    args[0].l = NewJavaString(env, command);
-    if (!args[0].l) return;
-    env->CallStaticVoidMethodA(cls, method, args);
+    LocalRef text(env, NewJavaString(env, command));
+    if (!text.Get()) return;
+    env->CallStaticVoidMethod(cls, method, text.Get());
     ClearJavaException(env);
 }
 
@@ -214,11 +226,10 @@ extern "C" void showMessageBoxJNI(const char* message, const char* title) {
                             "(Ljava/lang/String;Ljava/lang/String;)V", cls, method))
         return;
     JNIEnv* env = callout.Get();
-    jvalue args[2];
-    args[0].l = NewJavaString(env, title ? title : "");
-    args[1].l = NewJavaString(env, message);
-    if (!args[0].l || !args[1].l) return;
-    env->CallStaticVoidMethodA(cls, method, args);
+    LocalRef titleText(env, NewJavaString(env, title ? title : ""));
+    LocalRef messageText(env, NewJavaString(env, message));
+    if (!titleText.Get() || !messageText.Get()) return;
+    env->CallStaticVoidMethod(cls, method, titleText.Get(), messageText.Get());
     ClearJavaException(env);
 }
 
@@ -230,10 +241,10 @@ extern "C" char* getCurrentLanguageJNI() {
                             method))
         return nullptr;
     JNIEnv* env = callout.Get();
-    jstring language = static_cast<jstring>(env->CallStaticObjectMethodA(cls, method, nullptr));
+    LocalRef language(env, env->CallStaticObjectMethod(cls, method));
     if (ClearJavaException(env)) return nullptr;
     std::string bytes;
-    if (!JavaStringToUtf8(env, language, bytes)) return nullptr;
+    if (!JavaStringToUtf8(env, static_cast<jstring>(language.Get()), bytes)) return nullptr;
     // The bytes are the Java string's; a NUL inside would cut the name short
     // for every C caller, so the copy ends at the first one.
     bytes.resize(strlen(bytes.c_str()));

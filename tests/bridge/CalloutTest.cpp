@@ -28,7 +28,7 @@ protected:
         platform::SetLog(nullptr);
         jnibridge::SetJavaVM(nullptr);
         // Whatever happened, the call-out leaves the VM as it found it.
-        EXPECT_EQ(java.pushedFrames, java.poppedFrames);
+        EXPECT_EQ(0, java.liveLocalRefs) << "local references left behind";
         EXPECT_FALSE(java.pending) << "a Java exception was left pending";
         EXPECT_EQ(0, java.callsWhilePending) << "JNI used while an exception was pending";
     }

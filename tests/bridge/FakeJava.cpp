@@ -1,5 +1,7 @@
 #include "FakeJava.h"
 
+#include <cstdarg>
+
 #include <gtest/gtest.h>
 
 namespace fakejava {
@@ -72,7 +74,7 @@ jclass JNICALL FindClass(JNIEnv*, const char* name) {
         f->Throw("java/lang/NoClassDefFoundError");
         return nullptr;
     }
-    return static_cast<jclass>(J(f->Make(Object::kClass, name)));
+    return static_cast<jclass>(J(f->MakeLocal(Object::kClass, name)));
 }
 
 jmethodID FindMethod(jclass cls, const char* name, const char* signature, bool isStatic) {
@@ -100,14 +102,15 @@ jmethodID JNICALL GetMethodID(JNIEnv*, jclass cls, const char* name, const char*
     return FindMethod(cls, name, signature, false);
 }
 
-// Records the call; true when the method throws instead of returning.
-bool Record(jmethodID methodId, const jvalue* args) {
+// Records the call with its object arguments; true when the method throws
+// instead of returning.
+bool Record(jmethodID methodId, va_list args) {
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
     const Method* method = M(methodId);
     Call call{method->cls, method->name, method->signature, {}};
     const int count = ObjectArgumentCount(method->signature);
-    for (int i = 0; i < count; ++i) call.args.push_back(f->Describe(args[i].l));
+    for (int i = 0; i < count; ++i) call.args.push_back(f->Describe(va_arg(args, jobject)));
     f->calls.push_back(call);
     if (f->throwingMethods.count(method->cls + "." + method->name)) {
         f->Throw("java/lang/RuntimeException");
@@ -116,35 +119,37 @@ bool Record(jmethodID methodId, const jvalue* args) {
     return false;
 }
 
-void JNICALL CallStaticVoidMethodA(JNIEnv*, jclass, jmethodID method, const jvalue* args) {
+void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass, jmethodID method, va_list args) {
     Record(method, args);
 }
 
-jobject JNICALL CallStaticObjectMethodA(JNIEnv*, jclass, jmethodID method, const jvalue* args) {
+jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass, jmethodID method, va_list args) {
     FakeJava* f = FakeJava::Current();
     if (Record(method, args) || f->languageIsNull) return nullptr;
-    return J(f->Make(Object::kString, f->language));
+    return J(f->MakeLocal(Object::kString, f->language));
 }
 
-jobject JNICALL CallObjectMethodA(JNIEnv*, jobject object, jmethodID method, const jvalue* args) {
+jobject JNICALL CallObjectMethodV(JNIEnv*, jobject object, jmethodID method, va_list args) {
     FakeJava* f = FakeJava::Current();
     if (Record(method, args)) return nullptr;
     // String.getBytes(charset): the fake keeps strings as UTF-8 already.
-    return J(f->Make(Object::kBytes, O(object)->text));
+    return J(f->MakeLocal(Object::kBytes, O(object)->text));
 }
 
-jobject JNICALL NewObjectA(JNIEnv*, jclass, jmethodID method, const jvalue* args) {
+jobject JNICALL NewObjectV(JNIEnv*, jclass, jmethodID method, va_list args) {
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
     EXPECT_EQ("<init>", M(method)->name);
-    f->constructedStringCharsets.push_back(f->Describe(args[1].l));
-    return J(f->Make(Object::kString, O(args[0].l)->text));
+    const jobject bytes = va_arg(args, jobject);
+    const jobject charset = va_arg(args, jobject);
+    f->constructedStringCharsets.push_back(f->Describe(charset));
+    return J(f->MakeLocal(Object::kString, O(bytes)->text));
 }
 
 jstring JNICALL NewStringUTF(JNIEnv*, const char* utf) {
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
-    return static_cast<jstring>(J(f->Make(Object::kString, utf)));
+    return static_cast<jstring>(J(f->MakeLocal(Object::kString, utf)));
 }
 
 const char* JNICALL GetStringUTFChars(JNIEnv*, jstring string, jboolean* isCopy) {
@@ -169,7 +174,7 @@ jsize JNICALL GetArrayLength(JNIEnv*, jarray array) {
 jbyteArray JNICALL NewByteArray(JNIEnv*, jsize length) {
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
-    return static_cast<jbyteArray>(J(f->Make(Object::kBytes, std::string(size_t(length), '\0'))));
+    return static_cast<jbyteArray>(J(f->MakeLocal(Object::kBytes, std::string(size_t(length), '\0'))));
 }
 
 void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, const jbyte* bytes) {
@@ -202,19 +207,17 @@ void JNICALL ExceptionDescribe(JNIEnv*) { ++FakeJava::Current()->describedExcept
 
 void JNICALL ExceptionClear(JNIEnv*) { FakeJava::Current()->pending = false; }
 
-jint JNICALL PushLocalFrame(JNIEnv*, jint) {
+void JNICALL DeleteLocalRef(JNIEnv*, jobject object) {
     FakeJava* f = FakeJava::Current();
-    f->NotePendingUse();
-    ++f->pushedFrames;
-    return JNI_OK;
+    if (!object) return;
+    if (!O(object)->local) {
+        ADD_FAILURE() << "DeleteLocalRef of an object the native code did not make: " << f->Describe(object);
+        return;
+    }
+    if (O(object)->deleted) ADD_FAILURE() << "local reference deleted twice: " << f->Describe(object);
+    O(object)->deleted = true;
+    --f->liveLocalRefs;
 }
-
-jobject JNICALL PopLocalFrame(JNIEnv*, jobject result) {
-    ++FakeJava::Current()->poppedFrames;
-    return result;
-}
-
-void JNICALL DeleteLocalRef(JNIEnv*, jobject) {}
 
 }  // namespace
 
@@ -228,10 +231,10 @@ FakeJava::FakeJava()
     envTable_.FindClass = FindClass;
     envTable_.GetStaticMethodID = GetStaticMethodID;
     envTable_.GetMethodID = GetMethodID;
-    envTable_.CallStaticVoidMethodA = CallStaticVoidMethodA;
-    envTable_.CallStaticObjectMethodA = CallStaticObjectMethodA;
-    envTable_.CallObjectMethodA = CallObjectMethodA;
-    envTable_.NewObjectA = NewObjectA;
+    envTable_.CallStaticVoidMethodV = CallStaticVoidMethodV;
+    envTable_.CallStaticObjectMethodV = CallStaticObjectMethodV;
+    envTable_.CallObjectMethodV = CallObjectMethodV;
+    envTable_.NewObjectV = NewObjectV;
     envTable_.NewStringUTF = NewStringUTF;
     envTable_.GetStringUTFChars = GetStringUTFChars;
     envTable_.ReleaseStringUTFChars = ReleaseStringUTFChars;
@@ -244,8 +247,6 @@ FakeJava::FakeJava()
     envTable_.ExceptionCheck = ExceptionCheck;
     envTable_.ExceptionDescribe = ExceptionDescribe;
     envTable_.ExceptionClear = ExceptionClear;
-    envTable_.PushLocalFrame = PushLocalFrame;
-    envTable_.PopLocalFrame = PopLocalFrame;
     envTable_.DeleteLocalRef = DeleteLocalRef;
     vm_.functions = &vmTable_;
     env_.functions = &envTable_;
@@ -262,8 +263,15 @@ FakeJava* FakeJava::Current() {
 }
 
 Object* FakeJava::Make(Object::Kind kind, const std::string& text) {
-    objects.push_back(Object{kind, text, {}, {}});
+    objects.push_back(Object{kind, text, {}, {}, false, false});
     return &objects.back();
+}
+
+Object* FakeJava::MakeLocal(Object::Kind kind, const std::string& text) {
+    Object* object = Make(kind, text);
+    object->local = true;
+    ++liveLocalRefs;
+    return object;
 }
 
 jstring FakeJava::NewString(const std::string& utf8) {

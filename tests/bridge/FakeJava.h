@@ -5,7 +5,8 @@
 // JNI functions it uses, over a small object model (classes, strings, arrays)
 // with the Java classes the call-outs expect. It records every static call,
 // the thread attach and detach, local frames and exceptions, and counts JNI
-// calls made while an exception is pending, as the JVM's -Xcheck:jni would.
+// calls made while an exception is pending, as the JVM's -Xcheck:jni would,
+// and the local references the native code made and did not delete.
 // Functions the bridge is not expected to use are left null.
 
 #include <jni.h>
@@ -28,6 +29,8 @@ struct Object {
     std::string text;  // class name, string content (UTF-8) or byte array content
     std::vector<jint> ints;
     std::vector<jfloat> floats;
+    bool local;    // made by a JNI call of the native code: a local reference
+    bool deleted;  // its local reference was deleted
 };
 
 struct Method {
@@ -68,8 +71,7 @@ public:
     std::vector<jint> askedVersions;
     int attachCalls = 0;
     int detachCalls = 0;
-    int pushedFrames = 0;
-    int poppedFrames = 0;
+    int liveLocalRefs = 0;  // local references made and not deleted
     int describedExceptions = 0;
     int callsWhilePending = 0;
     bool pending = false;
@@ -79,6 +81,7 @@ public:
     // Internals used by the function table.
     static FakeJava* Current();
     Object* Make(Object::Kind kind, const std::string& text);
+    Object* MakeLocal(Object::Kind kind, const std::string& text);
     void Throw(const std::string& what);
     void NotePendingUse();
     std::string Describe(jobject object) const;
