@@ -163,3 +163,25 @@ TEST_F(ShapeItemTest, EveryItemReleasesItsRenderer)
     player.reset();
     EXPECT_EQ(context.renderersMade, context.shapes.releases);
 }
+
+TEST(ShapeItemPreconditions, ItemsNeedARecordOfTheirKind)
+{
+    bla::SHAPE_LINE line;
+    bla::ShapeEntryRef entry(&line);
+    bla::ShapeEntry empty;
+    EXPECT_DEATH(bla::TreeItemShape(nullptr, nullptr, &empty), "Classes/bla/TreeItemShape.*entry && entry->shape_");
+    EXPECT_DEATH(bla::TreeItemShapeLabel(nullptr, nullptr, &entry),
+                 "Classes/bla/TreeItemShapeLabel.*entry->shape_->type == SHAPE_TYPE_LABEL");
+    EXPECT_DEATH(bla::TreeItemShapePolyLine(nullptr, nullptr, &entry),
+                 "Classes/bla/TreeItemShapePolyLine.*entry->shape_->type == SHAPE_TYPE_POLYLINE");
+    EXPECT_DEATH(bla::TreeItemShapeSymbol(nullptr, nullptr, &entry),
+                 "Classes/bla/TreeItemShapeSymbol.*GetShapeSymbol\\(entry->shape_\\)");
+}
+
+TEST(ShapeItemPreconditions, LabelTextMustExist)
+{
+    bla::SHAPE_LABEL label;
+    bla::ShapeEntryRef entry(&label);
+    bla::TreeItemShapeLabel item(nullptr, nullptr, &entry);
+    EXPECT_DEATH(item.SetText(nullptr), "Classes/bla/TreeItemShapeLabel.*text");
+}
