@@ -102,4 +102,56 @@ TEST_F(ObjectTableTest, NestedClipsKeepTheirChildrenInTheirOwnTable)
     EXPECT_EQ("true nil|true", Traces());
 }
 
+// Scripts can break the object tables; the tree reports it and goes on.
+TEST_F(ObjectTableTest, BrokenTablesAreReportedAndFramesGoOn)
+{
+    struct Case {
+        const char* chunk;
+        const char* report;
+    } cases[] = {
+        {"rawset(root.hero, 'this', 5)", "can't find \"this\" key."},
+        {"rawset(root.hero, 'parent', 5)", "can't find \"parent\" key."},
+        {"for k, v in pairs(root) do if v == root.hero and type(k) == 'userdata' then root[k] = nil end end",
+         "can't find this table."},
+    };
+    for (const Case& c : cases) {
+        SceneTest::TearDown();
+        SetUp();
+        Script(c.chunk);
+        EXPECT_EQ("", Errors()) << c.chunk;
+        Step();
+        ASSERT_FALSE(player->errors.empty()) << c.chunk;
+        EXPECT_EQ(c.report, player->errors[0]) << c.chunk;
+        player->Clear();
+        // The rest of the tree still steps.
+        Script("root.ticks = 0 function root:onEnterFrame() self.ticks = self.ticks + 1 end");
+        Step(2);
+        Script("trace(root.ticks)");
+        EXPECT_EQ("2", player->traces.back()) << c.chunk;
+    }
+}
+
+TEST_F(ObjectTableTest, MissingEntryIsReportedWhenTheClipLeaves)
+{
+    Script("kept = root.temp\n"
+           "for k, v in pairs(root) do if v == kept and type(k) == 'userdata' then root[k] = nil end end");
+    player->Clear();
+    Step(3);
+    EXPECT_NE(std::string::npos, Errors().find("object table of 'temp' is missing from its parent table."))
+        << Errors();
+    // The clip is gone: its kept table no longer reaches it.
+    player->Clear();
+    Script("kept:GetX()");
+    EXPECT_TRUE(scene::EndsWith(FirstError(), "getThis failed.")) << Errors();
+}
+
+TEST_F(ObjectTableTest, ParentTableWithoutClassIsReported)
+{
+    Script("local add, mt = root.AddSymbol, getmetatable(root)\n"
+           "setmetatable(root, nil)\n"
+           "add(root, 'Ball', 'b')\n"
+           "setmetatable(root, mt)");
+    EXPECT_NE(std::string::npos, Errors().find("get ParentTable failed.")) << Errors();
+}
+
 }  // namespace
