@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BlaTypes.h"
+#include "TreeItemLayer.h"
 
 namespace bla {
 
@@ -72,12 +73,11 @@ private:
                 if (!frame)
                     continue;
                 ++items;
-                const double ticks =
-                    std::floor(static_cast<double>(frame->frame_.length) * data_->frameRate + 0.5);
-                if (ticks > kMaxTicks)
+                if (std::floor(static_cast<double>(frame->frame_.length) * data_->frameRate + 0.5) > kMaxTicks)
                     return Fail("%sscene \"%s\", layer \"%s\", key frame %d lasts more than %.0f ticks", owner,
                                 sceneName, layer->layer_.name, index, kMaxTicks);
-                total += ticks;
+                // Counted exactly as the tree will build it.
+                total += FrameLengthToTicks(frame->frame_.length, data_->frameRate);
                 for (const ShapeEntry* shape : frame->shapes_) {
                     if (!shape || !shape->shape_)
                         continue;
