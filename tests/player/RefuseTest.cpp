@@ -81,6 +81,21 @@ const Case kCases[] = {
          poly->numPts = 1000;
      },
      "polyline \"zig\" counts 1000 points but holds 0"},
+    {"TreeTooLargeToBuild",
+     [](bla::BlaData& data) {
+         // Each clip shows the next one twice: 2^23 instances at the bottom.
+         Clip* inner = AddSymbol<Clip>(data, "Leaf");
+         AddFrame(*AddLayer(*inner->GetSceneEntry()));
+         for (int i = 0; i < 23; ++i) {
+             Clip* outer = AddSymbol<Clip>(data, ("Level" + std::to_string(i)).c_str());
+             bla::FrameEntry* frame = AddFrame(*AddLayer(*outer->GetSceneEntry()));
+             AddInstance(*frame, inner);
+             AddInstance(*frame, inner);
+             inner = outer;
+         }
+         AddInstance(*MainFrame(data), inner);
+     },
+     "the display tree would hold more than 4000000 items"},
     {"KeyFrameTooLong",
      [](bla::BlaData& data) {
          data.frameRate = 1.0e6f;
