@@ -2,6 +2,8 @@
 // a (x 15) and b (x 20, drawn above a), each 12 x 22 with a child "inner" at
 // (2, 2). Handlers trace "<parent>.<name> <event> x y" and return
 // root.consume[that name].
+#include <algorithm>
+
 #include "ScriptScene.h"
 
 namespace {
@@ -159,6 +161,31 @@ TEST_F(InputDispatchTest, FailingHandlerCountsAsNotHandled)
     std::vector<std::string> expected = {"b.inner move 3 8", "a.inner move 8 8", "root.a move 10 10", "root.a over"};
     EXPECT_NE(std::string::npos, FirstError().find("b failed")) << Errors();
     EXPECT_EQ(expected, Take());
+}
+
+TEST_F(InputDispatchTest, HandlersMayEditTheTreeDuringTheWalk)
+{
+    Script("d = root:AddSymbol('Button', 'dyn')\n"
+           "function d:onMouseMove(x, y)\n"
+           "  trace('dyn move')\n"
+           "  self:Remove()\n"
+           "  for i = 1, 5 do root:AddSymbol('Inner', 'extra' .. i) end\n"
+           "end");
+    player->Clear();
+    Mouse(5, 5);
+    std::vector<std::string> traces = Take();
+    ASSERT_FALSE(traces.empty());
+    EXPECT_EQ("dyn.inner move 3 3", traces.front());
+    EXPECT_EQ("root move 5 5", traces.back());
+    EXPECT_NE(traces.end(), std::find(traces.begin(), traces.end(), "dyn move"));
+    EXPECT_EQ("", Errors());
+    // The removed clip leaves at the next pass; the added ones take input.
+    Step();
+    Mouse(6, 6);
+    traces = Take();
+    EXPECT_EQ(traces.end(), std::find(traces.begin(), traces.end(), "dyn move"));
+    EXPECT_NE(traces.end(), std::find(traces.begin(), traces.end(), "root.extra5 move 6 6"));
+    EXPECT_EQ("", Errors());
 }
 
 }  // namespace
