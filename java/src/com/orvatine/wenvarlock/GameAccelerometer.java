@@ -1,6 +1,9 @@
 package com.orvatine.wenvarlock;
 
-/** The accelerometer listener: forwards samples while the game wants them. */
+/**
+ * The accelerometer listener. On a device it registers with the sensor manager
+ * while the game has it enabled and forwards each sample.
+ */
 public class GameAccelerometer {
     /** One sample: acceleration along x, y and z, and its time stamp. */
     public static native void onSensorChanged(float x, float y, float z, long timestamp);
@@ -17,12 +20,5 @@ public class GameAccelerometer {
 
     public static boolean isEnabled() {
         return enabled;
-    }
-
-    /** A sample from the sensor; dropped while the game has the listener off. */
-    public static void deliver(float x, float y, float z, long timestamp) {
-        if (enabled) {
-            onSensorChanged(x, y, z, timestamp);
-        }
     }
 }

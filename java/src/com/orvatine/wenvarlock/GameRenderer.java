@@ -35,13 +35,4 @@ public class GameRenderer {
     public static native void nativeDeleteBackward();
 
     public static native String nativeGetContentText();
-
-    private long lastFrameNanos = -1;
-
-    /** Passes the time since the previous call (0 for the first). */
-    public void onDrawFrame(long nowNanos) {
-        long elapsed = lastFrameNanos < 0 ? 0 : (nowNanos - lastFrameNanos) / 1000000L;
-        lastFrameNanos = nowNanos;
-        nativeRender(elapsed);
-    }
 }

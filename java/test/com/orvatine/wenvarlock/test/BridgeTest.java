@@ -56,7 +56,9 @@ public final class BridgeTest {
                          "D/main: Moving touches with id: 3, x=1.000000, y=2.000000",
                          "D/main: Moving touches with id: 3 error",
                          "D/main: Ending touches with id: 1, x=150.000000, y=90.000000"),
-                     Arrays.asList("Ending touches with id: 7")),
+                     // The stand-ins for a host without a JVM print commands;
+                     // in the library the JNI call-outs must have replaced them.
+                     Arrays.asList("Ending touches with id: 7", "command: started")),
         new Scenario("callouts", "com.orvatine.wenvarlock.test.CalloutScenario", true,
                      Arrays.asList(
                          "D/main: language name de",
