@@ -9,8 +9,15 @@
 
 class BMFont;
 
-// The renderer of one label shape: lays its text out when the label changes.
-// Each label has its own, which deletes itself on Release.
+// Label text as code units: one unit per byte, of the same value, up to the
+// terminating zero. Nothing is decoded, so text reads as an 8-bit character
+// set and fonts are looked up by byte values.
+std::u16string Utf8ToUtf16(const char* s);
+
+// The renderer of one label shape: lays its text out with the label's bitmap
+// font when the label changes, and draws one textured quad per visible glyph,
+// cut to the label's box. Each label has its own, which deletes itself on
+// Release.
 class LabelRenderer : public CMyShapeRenderer, public bla::BlaObject
 {
 public:
@@ -26,7 +33,6 @@ public:
     const std::u16string& GetText() const { return m_text; }
     const boo::TSRECT<int>& GetTextRect() const { return m_rcText; }
 
-private:
     BMFont* m_pFont;
     std::u16string m_text;
     boo::TSRECT<int> m_rcText;
