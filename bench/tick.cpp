@@ -46,11 +46,13 @@ inline void Count(size_t size)
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address sanitizer the allocator is the sanitizer's; its hooks see
 // every allocation of both the C and the C++ side.
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime's allocator interface.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*));
 namespace {
 void OnMalloc(const volatile void*, size_t size) { Count(size); }
 void OnFree(const volatile void*) {}
-const int g_hooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+[[maybe_unused]] const int g_hooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace
 #else
 // The C side (the script interpreter, the engine's pool) allocates with
