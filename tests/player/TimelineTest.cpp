@@ -360,3 +360,24 @@ TEST_F(TimelineTest, FrameScriptSwitchingSceneStopsTheOldScene)
     EXPECT_EQ(nullptr, Shape("late"));
     EXPECT_TRUE(player->errors.empty()) << player->errors[0];
 }
+
+TEST_F(TimelineTest, SceneActivationGoesFromTheBottomLayerAndTicksFromTheTop)
+{
+    // Key frame sounds start when their key frame is activated, which shows
+    // the order in which the layers activate.
+    bla::BlaData data;
+    Sound* upper = AddSymbol<Sound>(data, "Upper");
+    Sound* lower = AddSymbol<Sound>(data, "Lower");
+    bla::SceneEntry* scene = AddScene(data, "main");
+    bla::LayerEntry* top = AddLayer(*scene);
+    AddFrame(*top, 1)->frame_.sound.symbolId = upper;
+    AddFrame(*top, 1)->frame_.sound.symbolId = upper;
+    bla::LayerEntry* bottom = AddLayer(*scene);
+    AddFrame(*bottom, 1)->frame_.sound.symbolId = lower;
+    AddFrame(*bottom, 1)->frame_.sound.symbolId = lower;
+    ASSERT_TRUE(Play(data));
+    EXPECT_EQ(Strings({"play:Lower", "play:Upper"}), SoundLog());
+    SoundLog().clear();
+    Step(2);
+    EXPECT_EQ(Strings({"stop:Upper", "play:Upper", "stop:Lower", "play:Lower"}), SoundLog());
+}
