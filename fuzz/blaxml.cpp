@@ -4,7 +4,7 @@
 // stable from the first rewrite on (a rewrite may drop what the form cannot
 // hold, such as a script of spaces only, but a second one changes nothing);
 // when it also saves in the binary form (which refuses media names longer than
-// 255 bytes), that must load back. Before all that, the pre-parse scan that
+// 255 bytes), that must load back, imports again aside. Before all that, the pre-parse scan that
 // guards the parser is checked against the parser itself: with small limits,
 // any text the scan accepts must parse into a tree within them.
 #include <cstddef>
@@ -135,13 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!bla::LoadXMLImpl(&file, &doc))
         return 0;
 
+    // What an import resolves to depends on the libraries already loaded and
+    // on its name, which is written without directories, so only documents
+    // without imports must rewrite stably.
     const std::vector<BYTE> first = Save(doc, 1);
-    const std::vector<BYTE> second = Rewrite(first);
-    if (Rewrite(second) != second)
-        __builtin_trap();
+    if (doc.importLibraries_.empty()) {
+        const std::vector<BYTE> second = Rewrite(first);
+        if (Rewrite(second) != second)
+            __builtin_trap();
+    }
 
     bla::CMemoryFile binary;
-    if (!bla::SaveFile(&binary, &doc, 0))
+    if (!bla::SaveFile(&binary, &doc, 0) || !doc.importLibraries_.empty())
         return 0;
     bla::BlaData again;
     bla::CMemoryFile reread(binary.GetBytes());
