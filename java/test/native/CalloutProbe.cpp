@@ -1,6 +1,7 @@
 // Native side of the call-out probe: finds the call-outs among the symbols
 // libgame.so exports (the library is loaded already; nothing here links to it)
 // and calls them from the Java thread or from a fresh native thread.
+#include <GLES/gl.h>
 #include <dlfcn.h>
 #include <jni.h>
 
@@ -140,6 +141,19 @@ JNIEXPORT void JNICALL Java_com_orvatine_wenvarlock_test_CalloutProbe_disableAcc
 
 JNIEXPORT jbyteArray JNICALL Java_com_orvatine_wenvarlock_test_CalloutProbe_packageName(JNIEnv* env, jclass) {
     return ToJava(env, g_callouts.getPackageNameJNI());
+}
+
+// The RGBA bytes of one pixel of the current GL surface (origin bottom left),
+// read on the calling thread, which must own the context.
+JNIEXPORT jintArray JNICALL Java_com_orvatine_wenvarlock_test_CalloutProbe_readPixel(JNIEnv* env, jclass, jint x,
+                                                                                    jint y) {
+    unsigned char rgba[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (glGetError() != GL_NO_ERROR) return nullptr;
+    const jint values[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    jintArray result = env->NewIntArray(4);
+    if (result) env->SetIntArrayRegion(result, 0, 4, values);
+    return result;
 }
 
 }  // extern "C"

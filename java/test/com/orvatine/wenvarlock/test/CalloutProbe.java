@@ -40,4 +40,7 @@ public final class CalloutProbe {
     public static native void disableAccelerometer();
 
     public static native byte[] packageName();
+
+    /** R, G, B, A of a pixel of the current GL surface (origin bottom left); null on a GL error. */
+    public static native int[] readPixel(int x, int y);
 }

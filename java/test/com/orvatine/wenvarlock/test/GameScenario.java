@@ -25,13 +25,16 @@ public final class GameScenario {
     static final int HEIGHT = 240;
 
     // One scene, one layer, one key frame that lasts long enough never to
-    // repeat its script during the run.
+    // repeat its script during the run; a red line across the middle of the
+    // stage shows that frames draw into the surface.
     static final String DOCUMENT =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         + "<FILE_HEADER version=\"1112293681\" fps=\"30\" frameRate=\"1\" rcBack=\"0,0,320,240\" clrBack=\"0\">\n"
         + "<IMPORT_LIBRARIES/>\n<SYMBOLS/>\n<SCENES>\n"
         + "<SCENE name=\"main\"><LAYERS><LAYER name=\"top\"><FRAMES>"
-        + "<FRAME name=\"\" length=\"100000\" scriptSizeTotal=\"1\"><SOUND/><SHAPES/><SCRIPT>"
+        + "<FRAME name=\"\" length=\"100000\" scriptSizeTotal=\"1\"><SOUND/><SHAPES>"
+        + "<SHAPE type=\"1296649728\" name=\"bar\" x=\"0\" y=\"120\" xScale=\"1\" yScale=\"1\" alphaDepth=\"1\" thickness=\"1\" color=\"4294901760\" cx=\"320\" cy=\"0\"/>"
+        + "</SHAPES><SCRIPT>"
         + "local ticks = 0\n"
         + "sendCommand('started')\n"
         + "sendCommand('documents ' .. sys.getDocumentPath())\n"
@@ -103,6 +106,7 @@ public final class GameScenario {
         Check.isTrue(commands.contains("documents /data/data/" + PACKAGE_NAME),
                      "the writable folder is named after the package: " + commands);
         Check.isTrue(lastTick() >= 2, "frames step the player: " + commands);
+        checkPicture(WIDTH, HEIGHT, "in the first frames");
 
         // One finger down, moved and lifted; the stage is the surface, so view
         // pixels and stage coordinates agree.
@@ -169,12 +173,41 @@ public final class GameScenario {
         before = lastTick();
         frames(3);
         Check.isTrue(lastTick() > before, "frames step after the surface was re-created");
+        checkPicture(WIDTH, HEIGHT, "after the surface was re-created");
         Check.equal(1, countOf("started"), "a re-created surface does not start the game again");
         GameRenderer.nativeOnSurfaceChanged(WIDTH * 2, HEIGHT * 2);
         before = lastTick();
         frames(3);
         Check.isTrue(lastTick() > before, "frames step after the surface changed");
+        // Where the stage lands on a surface of another size is the shell's
+        // mapping; here it only matters that frames still draw.
+        boolean drawn = false;
+        for (int y = 0; y < HEIGHT * 2 && !drawn; ++y) {
+            drawn = isRed(CalloutProbe.readPixel(WIDTH / 4, y));
+        }
+        Check.isTrue(drawn, "the red line is drawn on the resized surface");
         System.out.println("game scenario passed");
+    }
+
+    static boolean isRed(int[] rgba) {
+        return rgba != null && rgba[0] == 255 && rgba[1] == 0 && rgba[2] == 0;
+    }
+
+    static boolean isWhite(int[] rgba) {
+        return rgba != null && rgba[0] == 255 && rgba[1] == 255 && rgba[2] == 255;
+    }
+
+    // The line lies on the stage's middle row (GL rows count from the bottom;
+    // which of the two rows at the middle it covers is the rasteriser's choice);
+    // the clear colour is everywhere else.
+    static void checkPicture(int width, int height, String when) {
+        boolean line = false;
+        for (int y = height / 2 - 2; y <= height / 2 + 1; ++y) {
+            line |= isRed(CalloutProbe.readPixel(width / 2, y));
+        }
+        Check.isTrue(line, "the red line is drawn " + when);
+        Check.isTrue(isWhite(CalloutProbe.readPixel(width / 2, height / 4)), "the background is white " + when);
+        Check.isTrue(isWhite(CalloutProbe.readPixel(width / 4, height * 3 / 4)), "the background is white " + when);
     }
 
     static int countOf(String command) {
