@@ -137,6 +137,12 @@ TEST_F(Blatool, HelpListsTheCommands)
     for (const char* command : {"convert IN OUT", "dump IN", "check IN", "pack DIR"})
         EXPECT_NE(r.out.find(command), std::string::npos) << command;
 
+    for (const char* command : {"convert", "dump", "check"}) {
+        r = Run({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.out.find(std::string("usage: blatool ") + command), 0u) << r.out;
+    }
+
     r = Run({});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("usage"), std::string::npos);

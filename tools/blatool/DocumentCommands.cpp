@@ -30,6 +30,18 @@ int Usage(const char* usage)
     return 2;
 }
 
+// "--help" or "-h" anywhere: the usage on stdout.
+bool WantsHelp(int argc, char** argv, const char* usage)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("%s\n", usage);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool EndsWithI(const std::string& s, const char* suffix)
 {
     const size_t n = std::strlen(suffix);
@@ -98,6 +110,8 @@ private:
 int ConvertCommand(int argc, char** argv)
 {
     using namespace blatool;
+    if (WantsHelp(argc, argv, kConvertUsage))
+        return 0;
     std::vector<std::string> paths;
     int form = -1;  // -1: from OUT's extension, 0 binary, 1 XML
     for (int i = 1; i < argc; ++i) {
@@ -219,6 +233,8 @@ void DumpScene(const bla::BlaData* data, const bla::SceneEntry* scene, const std
 int DumpCommand(int argc, char** argv)
 {
     using namespace blatool;
+    if (WantsHelp(argc, argv, kDumpUsage))
+        return 0;
     if (argc != 2 || argv[1][0] == '-')
         return Usage(kDumpUsage);
     Loaded doc(argv[1]);
@@ -359,6 +375,8 @@ private:
 int CheckCommand(int argc, char** argv)
 {
     using namespace blatool;
+    if (WantsHelp(argc, argv, kCheckUsage))
+        return 0;
     if (argc != 2 || argv[1][0] == '-')
         return Usage(kCheckUsage);
     Loaded doc(argv[1]);
