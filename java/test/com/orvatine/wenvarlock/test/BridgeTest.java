@@ -102,6 +102,8 @@ public final class BridgeTest {
         List<String> command = new ArrayList<>();
         command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
         command.add("-Xcheck:jni");
+        // Newer JDKs warn about every library loaded without it.
+        command.add("--enable-native-access=ALL-UNNAMED");
         command.add("-Djava.library.path=" + property("java.library.path"));
         command.add("-Dvelmora.libgame=" + property("velmora.libgame"));
         command.add("-Dvelmora.probe=" + property("velmora.probe"));
