@@ -1,0 +1,125 @@
+#include "FontTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "LinuxPlatform.h"
+#include "MyContext.h"
+#include "ResourceFiles.h"
+#include "Screenshot.h"
+
+namespace fonttest {
+
+namespace {
+
+void MakeDirs(const std::string& path)
+{
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/')
+            mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+}  // namespace
+
+ContentDir::ContentDir(const char* name)
+{
+    const std::string base = std::string(VELMORA_BINARY_DIR) + "/test-scratch";
+    MakeDirs(base);
+    std::string templ = base + "/" + name + "-XXXXXX";
+    std::vector<char> buffer(templ.begin(), templ.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+        throw std::runtime_error("cannot make a scratch folder");
+    path_ = buffer.data();
+}
+
+ContentDir::~ContentDir()
+{
+    const std::string command = "rm -rf '" + path_ + "'";
+    if (system(command.c_str()) != 0)
+        fprintf(stderr, "could not remove %s\n", path_.c_str());
+}
+
+void ContentDir::Write(const std::string& relative, const std::string& bytes) const
+{
+    const std::string full = path_ + "/" + relative;
+    MakeDirs(Parent(full));
+    std::ofstream file(full, std::ios::binary);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void ContentDir::CopyFixture(const std::string& fixture, const std::string& relative) const
+{
+    Write(relative, ReadFixture(fixture));
+}
+
+void ContentDir::WritePng(const std::string& relative, int width, int height,
+                          const std::vector<unsigned int>& rgba) const
+{
+    platform::RgbaPicture picture;
+    picture.width = width;
+    picture.height = height;
+    for (unsigned int p : rgba) {
+        picture.pixels.push_back(static_cast<unsigned char>(p >> 24));
+        picture.pixels.push_back(static_cast<unsigned char>(p >> 16));
+        picture.pixels.push_back(static_cast<unsigned char>(p >> 8));
+        picture.pixels.push_back(static_cast<unsigned char>(p));
+    }
+    const std::string full = path_ + "/" + relative;
+    MakeDirs(Parent(full));
+    if (!platform::WritePngFile(full.c_str(), picture))
+        throw std::runtime_error("cannot write the page image");
+}
+
+std::string ReadFixture(const std::string& fixture)
+{
+    const std::string path = std::string(VELMORA_TEST_DATA) + "/fonts/fixtures/" + fixture;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("missing fixture " + path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+GameContext::GameContext(const ContentDir& dir)
+{
+    ResourceFiles::SetResourcePath(dir.Path().c_str(), 0);
+    ResourceFiles::SetRelativePath("assets");
+    platform::InstallLinuxServices();
+    CMyContext::Initialize();
+}
+
+GameContext::~GameContext()
+{
+    CMyContext::Shutdown();
+    platform::UninstallLinuxServices();
+    ResourceFiles::SetResourcePath("", 0);
+}
+
+Label::Label(const char* font, float cx, float cy, const std::string& text, DWORD align)
+    : entry(&shape)
+{
+    std::strncpy(shape.fontName, font, sizeof(shape.fontName));
+    shape.cx = cx;
+    shape.cy = cy;
+    shape.textAlign = align;
+    SetText(text);
+}
+
+void Label::SetText(const std::string& text)
+{
+    entry.rawData_.assign(text.begin(), text.end());
+    entry.rawData_.push_back(0);
+    shape.rawDataSize = DWORD(entry.rawData_.size());
+}
+
+}  // namespace fonttest
