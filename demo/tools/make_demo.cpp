@@ -1,8 +1,8 @@
 // Builds the content of the built-in demo package into a folder: the first
 // document "velmora.bla" (binary form, built record by record so every field,
 // circle radii included, is exactly what the demo means), the PNG art (plain
-// images and a texture pack atlas with its property list) and a short click
-// effect. The Lua scripts are copied beside it by the build.
+// images and a texture pack atlas with its property list), a pixel font for
+// the title and a short click effect. The Lua scripts are copied beside it by the build.
 //
 // usage: make_demo OUTDIR
 
@@ -259,6 +259,59 @@ bool WriteClick(const std::string& out)
     return WriteText(out + "/media/sound/click.wav", std::string(wav.begin(), wav.end()));
 }
 
+// --- the title font --------------------------------------------------------------
+
+// A pixel font of the title's letters, 5 x 7 cells drawn at twice their size
+// in white, so a label's fill colour gives the text its colour.
+struct PixelGlyph {
+    char code;
+    const char* rows[7];
+};
+
+const PixelGlyph kTitleGlyphs[] = {
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+};
+
+bool WriteFont(const std::string& out)
+{
+    const int cell = 12, scale = 2;
+    const int count = int(sizeof(kTitleGlyphs) / sizeof(kTitleGlyphs[0]));
+    Canvas page(128, 16);
+    std::string fnt =
+        "info face=\"Title\" size=14 bold=0 italic=0 charset=\"\" unicode=0 stretchH=100 "
+        "smooth=0 aa=1 padding=0,0,0,0 spacing=2,2 outline=0\n"
+        "common lineHeight=18 base=6 scaleW=128 scaleH=16 pages=1 packed=0\n"
+        "page id=0 file=\"title_0.png\"\n";
+    fnt += "chars count=" + std::to_string(count + 1) + "\n";
+    // The space has no pixels: the pen moves by the font's base.
+    fnt += "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=6 page=0 chnl=15\n";
+    for (int i = 0; i < count; ++i) {
+        const PixelGlyph& g = kTitleGlyphs[i];
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 5; ++x)
+                if (g.rows[y][x] == '#')
+                    for (int k = 0; k < scale * scale; ++k)
+                        page.Set(i * cell + x * scale + k % scale, 1 + y * scale + k / scale, 255,
+                                 255, 255, 255);
+        char line[160];
+        snprintf(line, sizeof(line),
+                 "char id=%d x=%d y=1 width=10 height=14 xoffset=0 yoffset=2 xadvance=12 page=0 "
+                 "chnl=15\n",
+                 int(g.code), i * cell);
+        fnt += line;
+    }
+    fnt += "kernings count=0\n";
+    return platform::WritePngFile((out + "/media/font/title_0.png").c_str(), page.p) &&
+           WriteText(out + "/media/font/title.fnt", fnt);
+}
+
 // --- the document ------------------------------------------------------------------
 
 // Symbols that only carry their media names: the document is written, not played.
@@ -365,6 +418,20 @@ public:
         bla::ShapeEntry* entry = frame->shapes_.back();
         entry->rawData_.resize(points.size() * sizeof(bla::SHAPE_POLYLINE::DATA));
         memcpy(entry->rawData_.data(), points.data(), entry->rawData_.size());
+        s->rawDataSize = DWORD(entry->rawData_.size());
+    }
+
+    static void Label(bla::FrameEntry* frame, float x, float y, float cx, float cy,
+                      const char* font, const char* text, DWORD align, DWORD color)
+    {
+        bla::SHAPE_LABEL* s = Shape<bla::SHAPE_LABEL>(frame, x, y);
+        s->cx = cx;
+        s->cy = cy;
+        strncpy(s->fontName, font, sizeof(s->fontName) - 1);
+        s->textAlign = align;
+        s->fillColor = color;
+        bla::ShapeEntry* entry = frame->shapes_.back();
+        entry->rawData_.assign(text, text + strlen(text) + 1);
         s->rawDataSize = DWORD(entry->rawData_.size());
     }
 
@@ -493,6 +560,8 @@ void BuildDocument(bla::BlaData& data)
                 boo::TPOINT<float>(0.0f, 316.0f), boo::TPOINT<float>(0.0f, 0.0f)},
                kInk);
     b.Line(stage, 16.0f, 290.0f, 448.0f, 0.0f, kInk);
+    // The title, centred in the strip below the ground.
+    b.Label(stage, 16.0f, 292.0f, 448.0f, 24.0f, "title", "VELMORA DEMO", 1 | 4, kInk);
     // The sun, with a halo.
     b.Circle(stage, 410.0f, 56.0f, 28.0f, 0xFFE0A000u);
     b.Circle(stage, 410.0f, 56.0f, 36.0f, 0xFFF0C040u);
@@ -526,10 +595,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string out = argv[1];
-    for (const char* dir : {"", "/media", "/media/image", "/media/imagepack", "/media/sound"})
+    for (const char* dir : {"", "/media", "/media/image", "/media/imagepack", "/media/sound",
+                            "/media/font"})
         mkdir((out + dir).c_str(), 0755);
 
-    if (!WriteArt(out) || !WritePack(out) || !WriteClick(out)) {
+    if (!WriteArt(out) || !WritePack(out) || !WriteClick(out) || !WriteFont(out)) {
         fprintf(stderr, "make_demo: cannot write the demo media under %s\n", out.c_str());
         return 1;
     }
