@@ -833,6 +833,23 @@ BOOL ResolveSymbol(BlaData* data, const SYMBOL_HEADER& header, SymbolPtr& out)
     return TRUE;
 }
 
+// The body of an imported symbol repeats what its library holds. It is read
+// into scratch, so that it fails the load where the symbol's own LoadXML would
+// (a clip without its SCENE element, an unknown shape kind), without touching
+// the shared symbol, which belongs to the library: loading it again would add
+// its timeline a second time or take a second hold on its media. The binary
+// reader treats imported bodies the same way.
+BOOL ReadImportedBody(BlaData* data, TiXmlElement* element, ISymbol* symbol)
+{
+    if (symbol->GetType() != SYMBOL_TYPE_MOVIECLIP)
+        return TRUE;  // images and sounds keep their media name in an attribute
+    TiXmlElement* scene = element->FirstChildElement();
+    if (!scene)
+        return FALSE;
+    SceneEntry scratch;
+    return LoadSceneXML(data, scene, &scratch);
+}
+
 // The parser copies what it keeps, so the file's bytes live only while parsing.
 BOOL ParseFile(boo::IBaseFile* file, TiXmlDocument& doc)
 {
@@ -1014,14 +1031,12 @@ BOOL LoadXMLImpl(boo::IBaseFile* file, BlaData* data)
     }
     data->numSymbols = static_cast<DWORD>(data->symbols_.size());
 
-    // The body of an imported symbol repeats what its library holds and is not
-    // read: the shared symbol belongs to the library, and loading it again would
-    // add its timeline a second time or take a second hold on its media.
     SymbolIndex index(data);
     for (size_t i = 0; i < symbolElements.size(); ++i) {
-        if (data->symbols_[i].first.libraryIdx >= 1)
-            continue;
-        if (!data->symbols_[i].second->LoadXML(data, symbolElements[i]))
+        ISymbol* symbol = data->symbols_[i].second.GetPtr();
+        const BOOL ok = data->symbols_[i].first.libraryIdx >= 1 ? ReadImportedBody(data, symbolElements[i], symbol)
+                                                                : symbol->LoadXML(data, symbolElements[i]);
+        if (!ok)
             return FALSE;
     }
 

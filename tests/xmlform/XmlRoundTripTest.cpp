@@ -182,3 +182,55 @@ TEST(XmlRoundTrip, ImportNamesAreWrittenWithoutDirectories)
     ASSERT_TRUE(ok);
     EXPECT_NE(Save(doc.get(), 1).find("<IMPORT_LIBRARY fileName=\"lib.xml\" />"), std::string::npos);
 }
+
+// The body of an imported symbol is read as the symbol's own would be, so that
+// it fails the load in the same cases, but never into the library's symbol.
+TEST(XmlRoundTrip, ImportedBodiesAreCheckedButLeftToTheirLibrary)
+{
+    const struct {
+        const char* what;
+        const char* body;  // the imported clip's SYMBOL content
+        bool loads;
+    } cases[] = {
+        {"a scene of its own", "<SCENE name=\"copy\"><LAYERS><LAYER/><LAYER/></LAYERS></SCENE>", true},
+        {"an empty scene", "<SCENE/>", true},
+        {"a scene under another name (first child element)", "<TIMELINE/>", true},
+        {"no scene element", "", false},
+        {"a shape of an unknown kind",
+         "<SCENE><LAYERS><LAYER><FRAMES><FRAME><SHAPES><SHAPE type=\"7\"/></SHAPES></FRAME></FRAMES>"
+         "</LAYER></LAYERS></SCENE>",
+         false},
+    };
+    for (const auto& c : cases) {
+        ContextScope scope;
+        DocPtr library(new bla::BlaData());
+        AddSymbol(library.get(), bla::SYMBOL_TYPE_IMAGE, "tree", "tree.png");
+        bla::ISymbol* forest = AddSymbol(library.get(), bla::SYMBOL_TYPE_MOVIECLIP, "forest");
+        AddLayer(static_cast<bla::CBaseSymbolMovieClip*>(forest)->GetSceneEntry(), "trees");
+        scope.Get().files_["lib.xml"] = Save(library.get(), 1);
+        library.reset();
+
+        const std::string text = std::string("<FILE_HEADER><IMPORT_LIBRARIES><IMPORT_LIBRARY fileName=\"lib.xml\"/>"
+                                             "</IMPORT_LIBRARIES><SYMBOLS>"
+                                             "<SYMBOL name=\"tree\" symbolType=\"0\" libraryIdx=\"1\" guid=\"2\" "
+                                             "fileName=\"other.png\"/>"
+                                             "<SYMBOL name=\"forest\" symbolType=\"1\" libraryIdx=\"1\" guid=\"3\">") +
+                                 c.body + "</SYMBOL></SYMBOLS></FILE_HEADER>";
+        BOOL ok = !c.loads;
+        DocPtr doc = Load(text, &ok);
+        EXPECT_EQ(ok != FALSE, c.loads) << c.what;
+        if (!c.loads)
+            continue;
+        ASSERT_EQ(doc->symbols_.size(), 2u) << c.what;
+        bla::BlaData* lib = bla::GetBlaRsrcMgr()->Get(doc->importLibraries_[0]);
+        ASSERT_NE(lib, nullptr);
+        // The library's clip keeps its one layer and its image its one load.
+        const bla::ISymbol* clip = doc->symbols_[1].second.GetPtr();
+        EXPECT_EQ(clip, lib->symbols_[1].second.GetPtr()) << c.what;
+        EXPECT_EQ(static_cast<const bla::CBaseSymbolMovieClip*>(clip)->GetSceneEntry()->layers_.size(), 1u) << c.what;
+        const TestImage* image = dynamic_cast<const TestImage*>(doc->symbols_[0].second.GetPtr());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->loaded_, (std::vector<std::string>{"tree.png"})) << c.what;
+        EXPECT_EQ(image->GetFileName(), std::string("tree.png")) << c.what;
+    }
+}
