@@ -15,7 +15,7 @@
 // such preloaded module. A weak reference does not pull an archive member into
 // a program, so a module that lands must drop the weak mark here: the strong
 // reference is what links its opener into every player.
-extern "C" int luaopen_physics(lua_State* L) __attribute__((weak));
+extern "C" int luaopen_physics(lua_State* L);
 extern "C" int luaopen_xml(lua_State* L) __attribute__((weak));
 
 namespace bla {
@@ -218,10 +218,8 @@ lua_State* lasCreateEnvironment()
 
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
-    if (luaopen_physics) {
-        lua_pushcfunction(L, luaopen_physics);
-        lua_setfield(L, -2, "physics");
-    }
+    lua_pushcfunction(L, luaopen_physics);
+    lua_setfield(L, -2, "physics");
     if (luaopen_xml) {
         lua_pushcfunction(L, luaopen_xml);
         lua_setfield(L, -2, "xml");

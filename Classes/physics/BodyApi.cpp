@@ -1,0 +1,465 @@
+// Class "physics.body": thin adapters over Box2D's body operations.
+#include "Body.h"
+#include "Fixture.h"
+#include "PhysicsApi.h"
+#include "PhysicsObject.h"
+#include "World.h"
+
+namespace physics {
+
+namespace {
+
+Body* self(lua_State* L)
+{
+    return las::getObject<Body>(L, 1, &kTypeBody);
+}
+
+#define BODY_OR_RETURN                                                                                                 \
+    Body* body = self(L);                                                                                              \
+    if (!body)                                                                                                         \
+        return 0;                                                                                                      \
+    b2Body* b = body->body_
+
+// Operations that Box2D refuses while it steps, or that would move fixtures in
+// the broad phase during a query or a drawing walk.
+bool refuseWhenLocked(lua_State* L, Body* body, const char* function)
+{
+    if (!body->world_->IsLocked())
+        return false;
+    raiseLocked(L, function);
+    return true;
+}
+
+b2Vec2 vectorArg(lua_State* L, int index, const char* function)
+{
+    b2Vec2 v = readVec2(L, index);
+    if (!isFinite(v))
+        raiseInvalid(L, function);
+    return v;
+}
+
+float numberArg(lua_State* L, int index, const char* function)
+{
+    float v = las::read<float>(L, index);
+    if (!isFinite(v))
+        raiseInvalid(L, function);
+    return v;
+}
+
+int CreateFixture(lua_State* L)
+{
+    las::CheckLuaStackDepth guard(L, 1);
+    Body* body = static_cast<Body*>(findObject(L, 1, &kTypeBody, "CreateFixture getThis failed."));
+    if (!body)
+        return 0;
+    FixtureDef def;
+    readFixtureDef(L, 2, def);
+    if (!isFinite(def.def.density) || def.def.density < 0.0f || !isFinite(def.def.friction) ||
+        !isFinite(def.def.restitution)) {
+        raiseInvalid(L, "CreateFixture");
+        return 0;
+    }
+    // No shape, or a world that cannot take a fixture now: nothing is created
+    // and the guard reports the missing result.
+    if (!def.def.shape || body->world_->IsLocked() || body->dying_)
+        return 0;
+    b2Fixture* fixture = body->body_->CreateFixture(&def.def);
+    if (!fixture)
+        return 0;
+    Fixture* wrapper = new Fixture(body, fixture);
+    body->ApplyInertiaScale();
+    wrapper->PushNewTable(L);
+    return 1;
+}
+
+int DestroyFixture(lua_State* L)
+{
+    BODY_OR_RETURN;
+    (void)b;
+    Fixture* fixture = las::getObject<Fixture>(L, 2, &kTypeFixture);
+    if (!fixture)
+        return 0;
+    if (fixture->body_ != body) {
+        las::throwerror(L, "DestroyFixture failed. the fixture belongs to another body.");
+        return 0;
+    }
+    body->world_->DestroyFixture(fixture);
+    return 0;
+}
+
+// Registered for scripts written against them; SetTransform moves and turns.
+int SetPos(lua_State* L)
+{
+    BODY_OR_RETURN;
+    (void)b;
+    return 0;
+}
+
+int GetPos(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetPosition());
+}
+
+int SetAngle(lua_State* L)
+{
+    BODY_OR_RETURN;
+    (void)b;
+    return 0;
+}
+
+int GetAngle(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushNumber(L, b->GetAngle());
+}
+
+int SetMassData(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b2MassData data;
+    b->GetMassData(&data);
+    data = readMassData(L, 2, data);
+    if (!isFinite(data.mass) || !isFinite(data.center) || !isFinite(data.I)) {
+        raiseInvalid(L, "SetMassData");
+        return 0;
+    }
+    // Box2D asserts that the inertia about the centre stays positive (with a
+    // mass of at least 1 in place of none).
+    float mass = data.mass > 0.0f ? data.mass : 1.0f;
+    if (b->GetType() == b2_dynamicBody && data.I > 0.0f && !b->IsFixedRotation() &&
+        !(data.I - mass * b2Dot(data.center, data.center) > 0.0f)) {
+        raiseInvalid(L, "SetMassData");
+        return 0;
+    }
+    if (refuseWhenLocked(L, body, "SetMassData"))
+        return 0;
+    b->SetMassData(&data);
+    return 0;
+}
+
+int GetMassData(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b2MassData data;
+    b->GetMassData(&data);
+    pushMassData(L, data);
+    return 1;
+}
+
+int ResetMassData(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->ResetMassData();
+    body->ApplyInertiaScale();
+    return 0;
+}
+
+int SetType(lua_State* L)
+{
+    BODY_OR_RETURN;
+    int type = las::read<int>(L, 2);
+    if (type < b2_staticBody || type > b2_dynamicBody) {
+        raiseInvalid(L, "SetType");
+        return 0;
+    }
+    if (refuseWhenLocked(L, body, "SetType"))
+        return 0;
+    WorldLock lock(body->world_);
+    // Box2D ends the body's contacts here, and their handlers run.
+    b->SetType(static_cast<b2BodyType>(type));
+    body->ApplyInertiaScale();
+    return 0;
+}
+
+int GetType(lua_State* L)
+{
+    BODY_OR_RETURN;
+    lua_pushinteger(L, b->GetType());
+    return 1;
+}
+
+int SetBullet(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->SetBullet(las::read<bool>(L, 2));
+    return 0;
+}
+
+int IsBullet(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushBool(L, b->IsBullet());
+}
+
+int SetSleepingAllowed(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->SetSleepingAllowed(las::read<bool>(L, 2));
+    return 0;
+}
+
+int IsSleepingAllowed(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushBool(L, b->IsSleepingAllowed());
+}
+
+int SetAwake(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->SetAwake(las::read<bool>(L, 2));
+    return 0;
+}
+
+int IsAwake(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushBool(L, b->IsAwake());
+}
+
+int SetActive(lua_State* L)
+{
+    BODY_OR_RETURN;
+    bool flag = las::read<bool>(L, 2);
+    if (refuseWhenLocked(L, body, "SetActive"))
+        return 0;
+    WorldLock lock(body->world_);
+    b->SetEnabled(flag);
+    return 0;
+}
+
+int IsActive(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushBool(L, b->IsEnabled());
+}
+
+int SetFixedRotation(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->SetFixedRotation(las::read<bool>(L, 2));
+    body->ApplyInertiaScale();
+    return 0;
+}
+
+int IsFixedRotation(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushBool(L, b->IsFixedRotation());
+}
+
+int SetTransform(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b2Vec2 position = vectorArg(L, 2, "SetTransform");
+    float angle = numberArg(L, 3, "SetTransform");
+    if (refuseWhenLocked(L, body, "SetTransform"))
+        return 0;
+    b->SetTransform(position, angle);
+    return 0;
+}
+
+int GetTransform(lua_State* L)
+{
+    BODY_OR_RETURN;
+    pushTransform(L, b->GetTransform());
+    return 1;
+}
+
+int GetWorldCenter(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetWorldCenter());
+}
+
+int GetLocalCenter(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetLocalCenter());
+}
+
+int SetLinearVelocity(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->SetLinearVelocity(vectorArg(L, 2, "SetLinearVelocity"));
+    return 0;
+}
+
+int GetLinearVelocity(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetLinearVelocity());
+}
+
+int SetAngularVelocity(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->SetAngularVelocity(numberArg(L, 2, "SetAngularVelocity"));
+    return 0;
+}
+
+int GetAngularVelocity(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushNumber(L, b->GetAngularVelocity());
+}
+
+int SetLinearDamping(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->SetLinearDamping(numberArg(L, 2, "SetLinearDamping"));
+    return 0;
+}
+
+int GetLinearDamping(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushNumber(L, b->GetLinearDamping());
+}
+
+int SetAngularDamping(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->SetAngularDamping(numberArg(L, 2, "SetAngularDamping"));
+    return 0;
+}
+
+int GetAngularDamping(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushNumber(L, b->GetAngularDamping());
+}
+
+int ApplyForce(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b2Vec2 force = vectorArg(L, 2, "ApplyForce");
+    b2Vec2 point = vectorArg(L, 3, "ApplyForce");
+    b->ApplyForce(force, point, true);
+    return 0;
+}
+
+int ApplyTorque(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->ApplyTorque(numberArg(L, 2, "ApplyTorque"), true);
+    return 0;
+}
+
+int ApplyLinearImpulse(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b2Vec2 impulse = vectorArg(L, 2, "ApplyLinearImpulse");
+    b2Vec2 point = vectorArg(L, 3, "ApplyLinearImpulse");
+    b->ApplyLinearImpulse(impulse, point, true);
+    return 0;
+}
+
+int ApplyAngularImpulse(lua_State* L)
+{
+    BODY_OR_RETURN;
+    b->ApplyAngularImpulse(numberArg(L, 2, "ApplyAngularImpulse"), true);
+    return 0;
+}
+
+int GetMass(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushNumber(L, b->GetMass());
+}
+
+int GetInertia(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushNumber(L, b->GetInertia());
+}
+
+int GetWorldPoint(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetWorldPoint(readVec2(L, 2)));
+}
+
+int GetWorldVector(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetWorldVector(readVec2(L, 2)));
+}
+
+int GetLocalPoint(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetLocalPoint(readVec2(L, 2)));
+}
+
+int GetLocalVector(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetLocalVector(readVec2(L, 2)));
+}
+
+int GetLinearVelocityFromWorldPoint(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetLinearVelocityFromWorldPoint(readVec2(L, 2)));
+}
+
+int GetLinearVelocityFromLocalPoint(lua_State* L)
+{
+    BODY_OR_RETURN;
+    return pushVector(L, b->GetLinearVelocityFromLocalPoint(readVec2(L, 2)));
+}
+
+}  // namespace
+
+const luaL_Reg kBodyFunctions[] = {
+    {"CreateFixture", CreateFixture},
+    {"DestroyFixture", DestroyFixture},
+    {"SetPos", SetPos},
+    {"GetPos", GetPos},
+    {"SetAngle", SetAngle},
+    {"GetAngle", GetAngle},
+    {"SetMassData", SetMassData},
+    {"GetMassData", GetMassData},
+    {"ResetMassData", ResetMassData},
+    {"SetType", SetType},
+    {"GetType", GetType},
+    {"SetBullet", SetBullet},
+    {"IsBullet", IsBullet},
+    {"SetSleepingAllowed", SetSleepingAllowed},
+    {"IsSleepingAllowed", IsSleepingAllowed},
+    {"SetAwake", SetAwake},
+    {"IsAwake", IsAwake},
+    {"SetActive", SetActive},
+    {"IsActive", IsActive},
+    {"SetFixedRotation", SetFixedRotation},
+    {"IsFixedRotation", IsFixedRotation},
+    {"SetTransform", SetTransform},
+    {"GetTransform", GetTransform},
+    {"GetWorldCenter", GetWorldCenter},
+    {"GetLocalCenter", GetLocalCenter},
+    {"SetLinearVelocity", SetLinearVelocity},
+    {"GetLinearVelocity", GetLinearVelocity},
+    {"SetAngularVelocity", SetAngularVelocity},
+    {"GetAngularVelocity", GetAngularVelocity},
+    {"SetLinearDamping", SetLinearDamping},
+    {"GetLinearDamping", GetLinearDamping},
+    {"SetAngularDamping", SetAngularDamping},
+    {"GetAngularDamping", GetAngularDamping},
+    {"ApplyForce", ApplyForce},
+    {"ApplyTorque", ApplyTorque},
+    {"ApplyLinearImpulse", ApplyLinearImpulse},
+    {"ApplyAngularImpulse", ApplyAngularImpulse},
+    {"GetMass", GetMass},
+    {"GetInertia", GetInertia},
+    {"GetWorldPoint", GetWorldPoint},
+    {"GetWorldVector", GetWorldVector},
+    {"GetLocalPoint", GetLocalPoint},
+    {"GetLocalVector", GetLocalVector},
+    {"GetLinearVelocityFromWorldPoint", GetLinearVelocityFromWorldPoint},
+    {"GetLinearVelocityFromLocalPoint", GetLinearVelocityFromLocalPoint},
+    {nullptr, nullptr},
+};
+
+}  // namespace physics

@@ -1,0 +1,163 @@
+// Class "physics.fixture": thin adapters over Box2D's fixture operations.
+#include "Body.h"
+#include "Fixture.h"
+#include "PhysicsApi.h"
+#include "PhysicsObject.h"
+
+namespace physics {
+
+namespace {
+
+#define FIXTURE_OR_RETURN                                                                                              \
+    Fixture* fixture = las::getObject<Fixture>(L, 1, &kTypeFixture);                                                  \
+    if (!fixture)                                                                                                      \
+        return 0;                                                                                                      \
+    b2Fixture* f = fixture->fixture_
+
+int TestPoint(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    return pushBool(L, f->TestPoint(readVec2(L, 2)));
+}
+
+int GetBody(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    (void)f;
+    return fixture->body_->table_.push();
+}
+
+int GetType(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    // Scripts number shapes as Box2D 2.1 did; edges were polygons there.
+    lua_pushinteger(L, f->GetType() == b2Shape::e_circle ? kShapeCircle : kShapePolygon);
+    return 1;
+}
+
+int SetSensor(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    f->SetSensor(las::read<bool>(L, 2));
+    return 0;
+}
+
+int IsSensor(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    return pushBool(L, f->IsSensor());
+}
+
+int SetFilterData(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    f->SetFilterData(readFilter(L, 2, f->GetFilterData()));
+    return 0;
+}
+
+int GetFilterData(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    pushFilter(L, f->GetFilterData());
+    return 1;
+}
+
+int GetMassData(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    b2MassData data;
+    f->GetMassData(&data);
+    pushMassData(L, data);
+    return 1;
+}
+
+int SetDensity(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    float density = las::read<float>(L, 2);
+    // Box2D asserts on negative and non-finite densities.
+    if (!isFinite(density) || density < 0.0f) {
+        raiseInvalid(L, "SetDensity");
+        return 0;
+    }
+    f->SetDensity(density);
+    return 0;
+}
+
+int GetDensity(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    return pushNumber(L, f->GetDensity());
+}
+
+int SetFriction(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    float value = las::read<float>(L, 2);
+    if (!isFinite(value)) {
+        raiseInvalid(L, "SetFriction");
+        return 0;
+    }
+    f->SetFriction(value);
+    return 0;
+}
+
+int GetFriction(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    return pushNumber(L, f->GetFriction());
+}
+
+int SetRestitution(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    float value = las::read<float>(L, 2);
+    if (!isFinite(value)) {
+        raiseInvalid(L, "SetRestitution");
+        return 0;
+    }
+    f->SetRestitution(value);
+    return 0;
+}
+
+int GetRestitution(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    return pushNumber(L, f->GetRestitution());
+}
+
+int GetAABB(lua_State* L)
+{
+    FIXTURE_OR_RETURN;
+    b2AABB box;
+    // An inactive body has no broad-phase proxies to ask.
+    if (f->GetBody()->IsEnabled())
+        box = f->GetAABB(0);
+    else
+        f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
+    pushAABB(L, box);
+    return 1;
+}
+
+}  // namespace
+
+const luaL_Reg kFixtureFunctions[] = {
+    {"TestPoint", TestPoint},
+    {"GetBody", GetBody},
+    {"GetType", GetType},
+    {"SetSensor", SetSensor},
+    {"IsSensor", IsSensor},
+    {"SetFilterData", SetFilterData},
+    {"GetFilterData", GetFilterData},
+    {"GetMassData", GetMassData},
+    {"SetDensity", SetDensity},
+    {"GetDensity", GetDensity},
+    {"SetFriction", SetFriction},
+    {"GetFriction", GetFriction},
+    {"SetRestitution", SetRestitution},
+    {"GetRestitution", GetRestitution},
+    {"GetAABB", GetAABB},
+    {nullptr, nullptr},
+};
+
+}  // namespace physics

@@ -1,0 +1,138 @@
+#ifndef PHYSICS_JOINT_KINDS_H
+#define PHYSICS_JOINT_KINDS_H
+
+// The nine joint kinds of Box2D 2.1 over Box2D 2.4.
+#include "Joint.h"
+
+namespace physics {
+
+class RevoluteJoint : public Joint {
+public:
+    void GetMetaLib(MetaLib& list) const override;
+    const las::TypeInfo* Type() const override { return &kTypeRevoluteJoint; }
+    b2RevoluteJoint* Get() const { return static_cast<b2RevoluteJoint*>(joint_); }
+};
+
+class PrismaticJoint : public Joint {
+public:
+    void GetMetaLib(MetaLib& list) const override;
+    const las::TypeInfo* Type() const override { return &kTypePrismaticJoint; }
+    b2PrismaticJoint* Slider() const { return static_cast<b2PrismaticJoint*>(joint_); }
+};
+
+// Springs are given as frequency and damping ratio, as Box2D 2.1 took them;
+// Box2D 2.4 takes stiffness and damping, derived from them and the bodies'
+// masses whenever they are set.
+class DistanceJoint : public Joint {
+public:
+    DistanceJoint() : frequencyHz_(0.0f), dampingRatio_(0.0f) {}
+    void GetMetaLib(MetaLib& list) const override;
+    bool Create(World* world, JointDef& def) override;
+    const las::TypeInfo* Type() const override { return &kTypeDistanceJoint; }
+    b2DistanceJoint* Get() const { return static_cast<b2DistanceJoint*>(joint_); }
+
+    void SetLength(float length);
+    // Without a frequency the joint is rigid at its length, as in Box2D 2.1.
+    void ApplySpring();
+
+    float frequencyHz_;
+    float dampingRatio_;
+};
+
+class PulleyJoint : public Joint {
+public:
+    PulleyJoint() : maxLengthA_(0.0f), maxLengthB_(0.0f) {}
+    void GetMetaLib(MetaLib& list) const override;
+    bool Create(World* world, JointDef& def) override;
+    const las::TypeInfo* Type() const override { return &kTypePulleyJoint; }
+    b2PulleyJoint* Get() const { return static_cast<b2PulleyJoint*>(joint_); }
+
+    // Box2D 2.4 pulleys have no maximum lengths; the definition's are kept.
+    float maxLengthA_;
+    float maxLengthB_;
+};
+
+class MouseJoint : public Joint {
+public:
+    MouseJoint() : frequencyHz_(5.0f), dampingRatio_(0.7f) {}
+    void GetMetaLib(MetaLib& list) const override;
+    bool Create(World* world, JointDef& def) override;
+    const las::TypeInfo* Type() const override { return &kTypeMouseJoint; }
+    b2MouseJoint* Get() const { return static_cast<b2MouseJoint*>(joint_); }
+
+    void ApplySpring();
+
+    float frequencyHz_;
+    float dampingRatio_;
+};
+
+class GearJoint : public Joint {
+public:
+    void GetMetaLib(MetaLib& list) const override;
+    const las::TypeInfo* Type() const override { return &kTypeGearJoint; }
+    b2GearJoint* Get() const { return static_cast<b2GearJoint*>(joint_); }
+};
+
+// Box2D 2.1's line joint: body B's anchor slides along an axis fixed in body A
+// while B turns freely, with a translation limit and a motor along the axis.
+// Box2D 2.4 has no such joint (its wheel joint's motor turns instead of
+// pushing), so it is composed: a prismatic joint from A to a light hidden body
+// carries the axis, limit and motor, and a revolute joint pins B to that body.
+// When A and B must not collide, a frictionless friction joint between them
+// carries that flag, since they are not connected directly otherwise.
+class LineJoint : public Joint {
+public:
+    LineJoint() : revolute_(nullptr), filter_(nullptr), hidden_(nullptr), bodyA_(nullptr), bodyB_(nullptr) {}
+    void GetMetaLib(MetaLib& list) const override;
+    bool Create(World* world, JointDef& def) override;
+    void Destroy(b2World* world) override;
+    bool Owns(const b2Joint* joint) const override;
+    const las::TypeInfo* Type() const override { return &kTypeLineJoint; }
+    int GetType() const override;
+    b2Body* GetBodyA() const override { return bodyA_; }
+    b2Body* GetBodyB() const override { return bodyB_; }
+    b2Vec2 GetAnchorA() const override;
+    b2Vec2 GetAnchorB() const override;
+    b2Vec2 GetReactionForce(float invDt) const override;
+    float GetReactionTorque(float invDt) const override;
+
+    // The prismatic part, which also stands as `joint_`.
+    b2PrismaticJoint* Slider() const { return static_cast<b2PrismaticJoint*>(joint_); }
+
+    b2RevoluteJoint* revolute_;
+    b2FrictionJoint* filter_;
+    b2Body* hidden_;
+    b2Body* bodyA_;
+    b2Body* bodyB_;
+};
+
+class WeldJoint : public Joint {
+public:
+    void GetMetaLib(MetaLib& list) const override;
+    const las::TypeInfo* Type() const override { return &kTypeWeldJoint; }
+};
+
+class FrictionJoint : public Joint {
+public:
+    void GetMetaLib(MetaLib& list) const override;
+    const las::TypeInfo* Type() const override { return &kTypeFrictionJoint; }
+    b2FrictionJoint* Get() const { return static_cast<b2FrictionJoint*>(joint_); }
+};
+
+// A new wrapper of the kind `type` (1 to 9), or null.
+Joint* makeJoint(int type);
+
+// Kind function lists (JointApi.cpp).
+extern const luaL_Reg kRevoluteJointFunctions[];
+extern const luaL_Reg kPrismaticJointFunctions[];
+extern const luaL_Reg kDistanceJointFunctions[];
+extern const luaL_Reg kPulleyJointFunctions[];
+extern const luaL_Reg kMouseJointFunctions[];
+extern const luaL_Reg kGearJointFunctions[];
+extern const luaL_Reg kLineJointFunctions[];
+extern const luaL_Reg kWeldJointFunctions[];
+extern const luaL_Reg kFrictionJointFunctions[];
+
+}  // namespace physics
+
+#endif

@@ -1,0 +1,129 @@
+#include "PhysicsObject.h"
+
+namespace physics {
+
+const las::TypeInfo kTypeWorld = {"physics", nullptr};
+const las::TypeInfo kTypeBody = {"physics.body", nullptr};
+const las::TypeInfo kTypeFixture = {"physics.fixture", nullptr};
+const las::TypeInfo kTypeContact = {"physics.contact", nullptr};
+const las::TypeInfo kTypeJoint = {"physics.joint", nullptr};
+const las::TypeInfo kTypeGearPart = {"physics.joint.gearpart", &kTypeJoint};
+const las::TypeInfo kTypeRevoluteJoint = {"physics.joint.type1", &kTypeGearPart};
+const las::TypeInfo kTypePrismaticJoint = {"physics.joint.type2", &kTypeGearPart};
+const las::TypeInfo kTypeDistanceJoint = {"physics.joint.type3", &kTypeJoint};
+const las::TypeInfo kTypePulleyJoint = {"physics.joint.type4", &kTypeJoint};
+const las::TypeInfo kTypeMouseJoint = {"physics.joint.type5", &kTypeJoint};
+const las::TypeInfo kTypeGearJoint = {"physics.joint.type6", &kTypeJoint};
+const las::TypeInfo kTypeLineJoint = {"physics.joint.type7", &kTypeJoint};
+const las::TypeInfo kTypeWeldJoint = {"physics.joint.type8", &kTypeJoint};
+const las::TypeInfo kTypeFrictionJoint = {"physics.joint.type9", &kTypeJoint};
+
+namespace {
+
+// Runs the typed lookup protected, so that its failure can be turned into the
+// caller's own words.
+int lookup(lua_State* L)
+{
+    const las::TypeInfo* type = static_cast<const las::TypeInfo*>(lua_touserdata(L, 2));
+    void* object = las::getObject(L, 1, type);
+    if (!object)
+        return 0;
+    lua_pushlightuserdata(L, object);
+    lua_pushvalue(L, 1);
+    return 2;
+}
+
+}  // namespace
+
+void appendMetaLib(MetaLib& list, const luaL_Reg* functions)
+{
+    for (; functions->name; ++functions)
+        list.push_back(*functions);
+}
+
+bool hasClass(lua_State* L, const char* className)
+{
+    luaL_getmetatable(L, className);
+    bool found = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+void registerClass(lua_State* L, const char* className, const luaL_Reg* functions)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    luaL_newmetatable(L, className);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "__index");
+    luaL_register(L, nullptr, functions);
+    lua_pop(L, 1);
+}
+
+void setThis(lua_State* L, int index, void* object, const las::TypeInfo* type, lua_CFunction destroyer)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    index = las::absIndex(L, index);
+    las::pushThis(L, object, type);
+    lua_createtable(L, 0, destroyer ? 3 : 2);
+    lua_pushvalue(L, index);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, index);
+    lua_setfield(L, -2, "__newindex");
+    if (destroyer) {
+        lua_pushcfunction(L, destroyer);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
+    lua_setfield(L, index, "this");
+}
+
+void pushNewObjectTable(lua_State* L, const char* className, void* object, const las::TypeInfo* type,
+                        lua_CFunction destroyer, las::object& table)
+{
+    las::CheckLuaStackDepth guard(L, 1);
+    lua_newtable(L);
+    luaL_getmetatable(L, className);
+    lua_setmetatable(L, -2);
+    setThis(L, -1, object, type, destroyer);
+    table = las::object(L, -1);
+}
+
+void clearThis(las::object& table, void* object)
+{
+    lua_State* L = table.state();
+    if (!L)
+        return;
+    las::CheckLuaStackDepth guard(L, 0);
+    int pushed = table.push();
+    if (pushed && lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "this");
+    }
+    lua_pop(L, pushed);
+    las::unbindThis(L, object);
+    table.reset();
+}
+
+void* findObject(lua_State* L, int index, const las::TypeInfo* type, const char* failure)
+{
+    index = las::absIndex(L, index);
+    lua_pushcfunction(L, lookup);
+    lua_pushvalue(L, index);
+    lua_pushlightuserdata(L, const_cast<las::TypeInfo*>(type));
+    void* object = nullptr;
+    if (lua_pcall(L, 2, 2, 0) == 0) {
+        object = lua_touserdata(L, -2);
+        if (object)
+            lua_replace(L, index);
+        else
+            lua_pop(L, 1);
+        lua_pop(L, 1);
+    } else {
+        lua_pop(L, 1);
+    }
+    if (!object)
+        las::throwerror(L, "%s", failure);
+    return object;
+}
+
+}  // namespace physics

@@ -1,0 +1,70 @@
+#ifndef PHYSICS_OBJECT_H
+#define PHYSICS_OBJECT_H
+
+// What every physics wrapper shares: its script-visible native type, and the
+// object table that stands for it in scripts.
+//
+// A wrapper's table holds in "this" a proxy userdata with the wrapper's address;
+// the proxy forwards reads and writes to the table. The proxy is bound to the
+// wrapper's type through the binding core, so a function handed a table of
+// another class, a table with a copied or forged "this", or the table of a
+// destroyed object refuses it with "getThis failed." instead of reading one
+// native type as another.
+#include <vector>
+
+#include "Las.h"
+
+namespace physics {
+
+extern const las::TypeInfo kTypeWorld;
+extern const las::TypeInfo kTypeBody;
+extern const las::TypeInfo kTypeFixture;
+extern const las::TypeInfo kTypeContact;
+extern const las::TypeInfo kTypeJoint;
+// Joints a gear joint can couple: revolute and prismatic ones.
+extern const las::TypeInfo kTypeGearPart;
+extern const las::TypeInfo kTypeRevoluteJoint;
+extern const las::TypeInfo kTypePrismaticJoint;
+extern const las::TypeInfo kTypeDistanceJoint;
+extern const las::TypeInfo kTypePulleyJoint;
+extern const las::TypeInfo kTypeMouseJoint;
+extern const las::TypeInfo kTypeGearJoint;
+extern const las::TypeInfo kTypeLineJoint;
+extern const las::TypeInfo kTypeWeldJoint;
+extern const las::TypeInfo kTypeFrictionJoint;
+
+// A class function list: name and function pairs; registered lists end with an
+// empty entry.
+typedef std::vector<luaL_Reg> MetaLib;
+
+void appendMetaLib(MetaLib& list, const luaL_Reg* functions);
+
+// True when the registry holds the class metatable `className`.
+bool hasClass(lua_State* L, const char* className);
+
+// Creates the class metatable `className`, its own "__index", with the
+// functions of `functions` (a later entry of a name replaces an earlier one).
+void registerClass(lua_State* L, const char* className, const luaL_Reg* functions);
+
+// Stores in the table at `index` a "this" proxy holding `object`, bound to
+// `type`, whose metatable forwards "__index" and "__newindex" to the table and,
+// with a `destroyer`, collects the object with the proxy.
+void setThis(lua_State* L, int index, void* object, const las::TypeInfo* type, lua_CFunction destroyer);
+
+// Pushes a new object table of the existing class `className` for `object` and
+// keeps a reference to it in `table`.
+void pushNewObjectTable(lua_State* L, const char* className, void* object, const las::TypeInfo* type,
+                        lua_CFunction destroyer, las::object& table);
+
+// The end of an object's script life: its table loses "this", every proxy of it
+// stops answering, and the reference is dropped.
+void clearThis(las::object& table, void* object);
+
+// Looks the object at `index` up like `las::getObject`, but raises `failure`
+// instead of the lookup's own words. On success a proxy at `index` has been
+// replaced by its table.
+void* findObject(lua_State* L, int index, const las::TypeInfo* type, const char* failure);
+
+}  // namespace physics
+
+#endif

@@ -1,0 +1,239 @@
+#include "World.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Body.h"
+#include "Contact.h"
+#include "Fixture.h"
+#include "Joint.h"
+#include "PhysicsObject.h"
+#include "PhysicsTables.h"
+
+namespace physics {
+
+World::World(lua_State* L)
+    : world_(new b2World(b2Vec2(0.0f, 9.81f))), L_(L), invDt_(0.0f), busy_(0), deleteRequested_(false)
+{
+    world_->SetAllowSleeping(true);
+    world_->SetContinuousPhysics(true);
+    world_->SetContactListener(this);
+}
+
+World::~World()
+{
+    // No handler runs while the world goes away.
+    world_->SetContactListener(nullptr);
+    pending_.clear();
+    ++busy_;
+    while (b2Joint* joint = world_->GetJointList()) {
+        if (Joint* wrapper = Joint::FromB2(joint))
+            DestroyJointNow(wrapper);
+        else
+            world_->DestroyJoint(joint);
+    }
+    while (b2Body* body = world_->GetBodyList()) {
+        if (Body* wrapper = Body::FromB2(body))
+            delete wrapper;
+        else
+            world_->DestroyBody(body);
+    }
+    delete world_;
+    world_ = nullptr;
+    clearThis(table_, this);
+}
+
+void World::PushNewTable(lua_State* L)
+{
+    if (!hasClass(L, kTypeWorld.name))
+        registerClass(L, kTypeWorld.name, kWorldFunctions);
+    pushNewObjectTable(L, kTypeWorld.name, this, &kTypeWorld, &World::destroyer, table_);
+}
+
+void World::BeginContact(b2Contact* contact)
+{
+    Report("BeginContact", contact, nullptr, nullptr);
+}
+
+void World::EndContact(b2Contact* contact)
+{
+    Report("EndContact", contact, nullptr, nullptr);
+}
+
+void World::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
+{
+    Report("PreSolve", contact, oldManifold, nullptr);
+}
+
+void World::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
+{
+    Report("PostSolve", contact, nullptr, impulse);
+}
+
+void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold,
+                   const b2ContactImpulse* impulse)
+{
+    // Runs inside Box2D: nothing here may raise, so the stack is restored by
+    // hand rather than checked by a guard.
+    lua_State* L = L_;
+    int top = lua_gettop(L);
+    if (!table_.push()) {
+        lua_settop(L, top);
+        return;
+    }
+    int worldIndex = lua_gettop(L);
+    lua_getfield(L, worldIndex, name);
+    bool handled = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (handled) {
+        WorldLock lock(this);
+        Contact wrapper(contact);
+        wrapper.PushNewTable(L);
+        int contactIndex = lua_gettop(L);
+        lua_getfield(L, worldIndex, name);
+        lua_pushvalue(L, worldIndex);
+        lua_pushvalue(L, contactIndex);
+        int nargs = 2;
+        if (std::strcmp(name, "PreSolve") == 0) {
+            pushManifold(L, oldManifold);
+            ++nargs;
+        } else if (impulse) {
+            // Box2D fills only the entries of the contact's points.
+            b2ContactImpulse copy = *impulse;
+            for (int i = b2Max(copy.count, 0); i < b2_maxManifoldPoints; ++i) {
+                copy.normalImpulses[i] = 0.0f;
+                copy.tangentImpulses[i] = 0.0f;
+            }
+            pushContactImpulse(L, copy);
+            ++nargs;
+        }
+        las::pcall(L, nargs, 1);
+        lua_settop(L, top);
+    }
+    lua_settop(L, top);
+}
+
+void World::DestroyBody(Body* body)
+{
+    if (IsLocked()) {
+        Defer(kPendingBody, body);
+        return;
+    }
+    WorldLock lock(this);
+    delete body;
+}
+
+void World::DestroyFixture(Fixture* fixture)
+{
+    if (IsLocked()) {
+        Defer(kPendingFixture, fixture);
+        return;
+    }
+    WorldLock lock(this);
+    Body* body = fixture->body_;
+    // Box2D first, so that end-of-contact handlers still meet the fixture.
+    body->body_->DestroyFixture(fixture->fixture_);
+    delete fixture;
+    body->ApplyInertiaScale();
+}
+
+void World::DestroyJoint(Joint* joint)
+{
+    if (IsLocked()) {
+        Defer(kPendingJoint, joint);
+        return;
+    }
+    WorldLock lock(this);
+    DestroyJointNow(joint);
+}
+
+void World::DestroyJointNow(Joint* joint)
+{
+    // Box2D leaves a gear joint pointing at the joints it couples; it goes
+    // before either of them.
+    for (b2Joint* j = world_->GetJointList(); j;) {
+        if (j->GetType() == e_gearJoint) {
+            b2GearJoint* gear = static_cast<b2GearJoint*>(j);
+            Joint* wrapper = Joint::FromB2(gear);
+            if (wrapper != joint && (joint->Owns(gear->GetJoint1()) || joint->Owns(gear->GetJoint2()))) {
+                if (wrapper)
+                    DestroyJointNow(wrapper);
+                else
+                    world_->DestroyJoint(gear);
+                j = world_->GetJointList();
+                continue;
+            }
+        }
+        j = j->GetNext();
+    }
+    joint->Destroy(world_);
+    delete joint;
+}
+
+void World::Forget(const void* wrapper)
+{
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [wrapper](const Pending& p) { return p.wrapper == wrapper; }),
+                   pending_.end());
+}
+
+void World::Defer(PendingKind kind, void* wrapper)
+{
+    for (const Pending& p : pending_) {
+        if (p.wrapper == wrapper)
+            return;
+    }
+    pending_.push_back(Pending{kind, wrapper});
+}
+
+void World::Flush()
+{
+    ++busy_;
+    while (!pending_.empty()) {
+        Pending p = pending_.front();
+        pending_.erase(pending_.begin());
+        switch (p.kind) {
+        case kPendingBody:
+            delete static_cast<Body*>(p.wrapper);
+            break;
+        case kPendingFixture: {
+            Fixture* fixture = static_cast<Fixture*>(p.wrapper);
+            Body* body = fixture->body_;
+            body->body_->DestroyFixture(fixture->fixture_);
+            delete fixture;
+            body->ApplyInertiaScale();
+            break;
+        }
+        case kPendingJoint:
+            DestroyJointNow(static_cast<Joint*>(p.wrapper));
+            break;
+        }
+    }
+    --busy_;
+}
+
+int World::destroyer(lua_State* L)
+{
+    void** block = static_cast<void**>(lua_touserdata(L, 1));
+    if (!block || !*block)
+        return 0;
+    World* world = static_cast<World*>(*block);
+    *block = nullptr;
+    if (world->busy_ > 0)
+        world->deleteRequested_ = true;
+    else
+        delete world;
+    return 0;
+}
+
+WorldLock::~WorldLock()
+{
+    if (--world_->busy_ > 0)
+        return;
+    if (!world_->pending_.empty())
+        world_->Flush();
+    if (world_->deleteRequested_)
+        delete world_;
+}
+
+}  // namespace physics

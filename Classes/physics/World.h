@@ -1,0 +1,101 @@
+#ifndef PHYSICS_WORLD_H
+#define PHYSICS_WORLD_H
+
+// A Box2D world handed to scripts: it owns the Box2D world and every wrapper of
+// the bodies, fixtures and joints in it, and passes Box2D's contact events to
+// the handlers stored in its object table.
+//
+// Box2D calls back into scripts from the middle of its own loops (a step, a
+// query, the destruction of fixtures). Whatever a script asks for there that
+// would change those loops' lists is held back: creation is refused, as Box2D
+// refuses it while it steps, and destruction waits until the outermost such
+// operation has returned.
+#include <vector>
+
+#include <box2d/box2d.h>
+
+#include "Las.h"
+
+namespace physics {
+
+class Body;
+class Fixture;
+class Joint;
+
+class World : public b2ContactListener {
+public:
+    explicit World(lua_State* L);
+    ~World() override;
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+
+    // Pushes the world's object table (made once, by the module's createWorld).
+    void PushNewTable(lua_State* L);
+
+    // True while Box2D or a walk over the world's lists may be calling scripts.
+    bool IsLocked() const { return busy_ > 0 || world_->IsLocked(); }
+
+    // Immediate when the world is not locked, else after the locking operation.
+    void DestroyBody(Body* body);
+    void DestroyFixture(Fixture* fixture);
+    void DestroyJoint(Joint* joint);
+
+    // For the wrappers' teardown: destroys at once, with the gear joints that
+    // depend on `joint` first.
+    void DestroyJointNow(Joint* joint);
+    // A destroyed wrapper must not be destroyed again by a held-back request.
+    void Forget(const void* wrapper);
+
+    // The proxy's collector: deletes the world, or marks it for deletion when
+    // it is locked.
+    static int destroyer(lua_State* L);
+
+    b2World* world_;
+    las::object table_;
+
+    lua_State* L_;
+    // Inverse of the latest time step, for motor torques and forces.
+    float invDt_;
+
+private:
+    friend class WorldLock;
+
+    enum PendingKind { kPendingBody, kPendingFixture, kPendingJoint };
+    struct Pending {
+        PendingKind kind;
+        void* wrapper;
+    };
+
+    void Defer(PendingKind kind, void* wrapper);
+    void Flush();
+    void Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold,
+                const b2ContactImpulse* impulse);
+
+    int busy_;
+    bool deleteRequested_;
+    std::vector<Pending> pending_;
+};
+
+// Locks a world for the scope of an operation that may call scripts. When the
+// outermost lock ends, held-back destruction runs, and a world collected while
+// locked is deleted: nothing may touch the world or its objects after that.
+class WorldLock {
+public:
+    explicit WorldLock(World* world) : world_(world) { ++world_->busy_; }
+    ~WorldLock();
+
+    WorldLock(const WorldLock&) = delete;
+    WorldLock& operator=(const WorldLock&) = delete;
+
+private:
+    World* world_;
+};
+
+extern const luaL_Reg kWorldFunctions[];
+
+}  // namespace physics
+
+#endif

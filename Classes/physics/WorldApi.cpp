@@ -1,0 +1,322 @@
+// Class "physics": the world functions.
+#include "Body.h"
+#include "DebugView.h"
+#include "JointKinds.h"
+#include "PhysicsApi.h"
+#include "PhysicsObject.h"
+#include "QueryCallback.h"
+#include "World.h"
+
+namespace physics {
+
+namespace {
+
+World* self(lua_State* L)
+{
+    return las::getObject<World>(L, 1, &kTypeWorld);
+}
+
+bool validBodyDef(const BodyDef& d)
+{
+    const b2BodyDef& b = d.def;
+    return d.type >= b2_staticBody && d.type <= b2_dynamicBody && isFinite(b.position) && isFinite(b.angle) &&
+           isFinite(b.linearVelocity) && isFinite(b.angularVelocity) && isFinite(b.linearDamping) &&
+           b.linearDamping >= 0.0f && isFinite(b.angularDamping) && b.angularDamping >= 0.0f &&
+           isFinite(d.inertiaScale);
+}
+
+bool inWorld(const Body* body, const World* world)
+{
+    return body && body->world_ == world && !body->dying_;
+}
+
+bool nonNegative(float v)
+{
+    return isFinite(v) && v >= 0.0f;
+}
+
+// What Box2D would assert on, or crash over, in a joint definition; null when
+// the definition can be handed over.
+const char* jointProblem(JointDef& def, World* world)
+{
+    if (def.type == kJointGear) {
+        if (!def.joint1 || !def.joint2 || def.joint1->world_ != world || def.joint2->world_ != world)
+            return "the gear needs two joints of this world.";
+        // Box2D takes the gear's bodies from the coupled joints.
+        def.bodyA = Body::FromB2(def.joint1->GetBodyB());
+        def.bodyB = Body::FromB2(def.joint2->GetBodyB());
+        def.gear.joint1 = def.joint1->joint_;
+        def.gear.joint2 = def.joint2->joint_;
+        if (!isFinite(def.gear.ratio))
+            return "invalid value.";
+    }
+    if (!inWorld(def.bodyA, world) || !inWorld(def.bodyB, world))
+        return "the joint needs two bodies of this world.";
+    if (def.bodyA == def.bodyB)
+        return "the joint needs two different bodies.";
+    switch (def.type) {
+    case kJointPrismatic:
+        if (!isFinite(def.prismatic.localAxisA) || def.prismatic.localAxisA.LengthSquared() < b2_epsilon)
+            return "invalid axis.";
+        break;
+    case kJointLine:
+        if (!isFinite(def.line.localAxisA) || def.line.localAxisA.LengthSquared() < b2_epsilon)
+            return "invalid axis.";
+        break;
+    case kJointDistance:
+        if (!isFinite(def.distance.length) || !nonNegative(def.frequencyHz) || !nonNegative(def.dampingRatio))
+            return "invalid value.";
+        break;
+    case kJointPulley:
+        if (def.badInitialize || !isFinite(def.pulley.ratio) || !(def.pulley.ratio > b2_epsilon))
+            return "invalid ratio.";
+        break;
+    case kJointMouse:
+        if (!isFinite(def.mouse.target) || !nonNegative(def.mouse.maxForce) || !nonNegative(def.frequencyHz) ||
+            !nonNegative(def.dampingRatio))
+            return "invalid value.";
+        break;
+    case kJointFriction:
+        if (!nonNegative(def.friction.maxForce) || !nonNegative(def.friction.maxTorque))
+            return "invalid value.";
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+int SetGravity(lua_State* L)
+{
+    World* world = self(L);
+    if (!world)
+        return 0;
+    b2Vec2 gravity(las::read<float>(L, 2), las::read<float>(L, 3));
+    if (!isFinite(gravity)) {
+        raiseInvalid(L, "SetGravity");
+        return 0;
+    }
+    world->world_->SetGravity(gravity);
+    return 0;
+}
+
+int GetGravity(lua_State* L)
+{
+    World* world = self(L);
+    if (!world)
+        return 0;
+    b2Vec2 gravity = world->world_->GetGravity();
+    lua_pushnumber(L, gravity.x);
+    lua_pushnumber(L, gravity.y);
+    return 2;
+}
+
+// Quantities pass unchanged between scripts and Box2D; the scale is kept for
+// scripts that set it and always reads 1.
+int SetScale(lua_State* L)
+{
+    self(L);
+    return 0;
+}
+
+int GetScale(lua_State* L)
+{
+    if (!self(L))
+        return 0;
+    return pushNumber(L, 1.0f);
+}
+
+int CreateBody(lua_State* L)
+{
+    las::CheckLuaStackDepth guard(L, 1);
+    World* world = static_cast<World*>(findObject(L, 1, &kTypeWorld, "CreateBody getThis failed."));
+    if (!world)
+        return 0;
+    BodyDef def;
+    readBodyDef(L, 2, def);
+    if (!validBodyDef(def)) {
+        raiseInvalid(L, "CreateBody");
+        return 0;
+    }
+    // Box2D refuses bodies while it steps; the guard reports the missing result.
+    if (world->IsLocked())
+        return 0;
+    def.def.type = static_cast<b2BodyType>(def.type);
+    b2Body* b = world->world_->CreateBody(&def.def);
+    if (!b)
+        return 0;
+    Body* body = new Body(world, b, def.inertiaScale);
+    body->PushNewTable(L);
+    return 1;
+}
+
+int DestroyBody(lua_State* L)
+{
+    World* world = self(L);
+    if (!world)
+        return 0;
+    Body* body = las::getObject<Body>(L, 2, &kTypeBody);
+    if (!body)
+        return 0;
+    if (body->world_ != world) {
+        las::throwerror(L, "DestroyBody failed. the body belongs to another world.");
+        return 0;
+    }
+    world->DestroyBody(body);
+    return 0;
+}
+
+int CreateJoint(lua_State* L)
+{
+    las::CheckLuaStackDepth guard(L, 1);
+    World* world = static_cast<World*>(findObject(L, 1, &kTypeWorld, "CreateJoint getThis failed."));
+    if (!world)
+        return 0;
+    JointDef def;
+    readJointDef(L, 2, def);
+    if (!def.base()) {
+        las::throwerror(L, "CreateJoint failed. unknown joint type %d.", def.type);
+        return 0;
+    }
+    if (const char* problem = jointProblem(def, world)) {
+        las::throwerror(L, "CreateJoint failed. %s", problem);
+        return 0;
+    }
+    if (world->IsLocked())
+        return 0;
+    b2JointDef* base = def.base();
+    base->bodyA = def.bodyA->body_;
+    base->bodyB = def.bodyB->body_;
+    Joint* joint = makeJoint(def.type);
+    joint->world_ = world;
+    if (!joint->Create(world, def)) {
+        joint->Destroy(world->world_);
+        delete joint;
+        return 0;
+    }
+    joint->PushNewTable(L);
+    return 1;
+}
+
+int DestroyJoint(lua_State* L)
+{
+    World* world = self(L);
+    if (!world)
+        return 0;
+    Joint* joint = las::getObject<Joint>(L, 2, &kTypeJoint);
+    if (!joint)
+        return 0;
+    if (joint->world_ != world) {
+        las::throwerror(L, "DestroyJoint failed. the joint belongs to another world.");
+        return 0;
+    }
+    world->DestroyJoint(joint);
+    return 0;
+}
+
+int Release(lua_State* L)
+{
+    World* world = static_cast<World*>(findObject(L, 1, &kTypeWorld, "Release getThis failed."));
+    if (!world)
+        return 0;
+    // The proxy becomes unreachable and the collector deletes the world; no
+    // copy of the proxy answers any more meanwhile.
+    lua_pushnil(L);
+    lua_setfield(L, 1, "this");
+    las::unbindThis(L, world);
+    return 0;
+}
+
+int Step(lua_State* L)
+{
+    World* world = self(L);
+    if (!world)
+        return 0;
+    float dt = las::read<float>(L, 2);
+    int velocityIterations = las::read<int>(L, 3);
+    int positionIterations = las::read<int>(L, 4);
+    if (!isFinite(dt)) {
+        raiseInvalid(L, "Step");
+        return 0;
+    }
+    if (world->IsLocked()) {
+        raiseLocked(L, "Step");
+        return 0;
+    }
+    world->invDt_ = dt > 0.0f ? 1.0f / dt : 0.0f;
+    WorldLock lock(world);
+    world->world_->Step(dt, velocityIterations, positionIterations);
+    return 0;
+}
+
+int DrawDebugData(lua_State* L)
+{
+    World* world = self(L);
+    if (!world)
+        return 0;
+    bool refused;
+    {
+        DebugView view(L, 2, world->world_);
+        view.scale_ = lua_isnoneornil(L, 3) ? 1.0f : las::read<float>(L, 3);
+        view.detail_ = lua_isnoneornil(L, 4) ? 1 : las::read<int>(L, 4);
+        view.SetFlags(las::read<unsigned int>(L, 5));
+        {
+            WorldLock lock(world);
+            view.DrawWorld();
+            refused = view.refused();
+        }
+    }
+    if (refused)
+        las::throwerror(L, "call_tablefun failed. is not a table.");
+    return 0;
+}
+
+int QueryAABB(lua_State* L)
+{
+    World* world = self(L);
+    if (!world)
+        return 0;
+    b2AABB box = readAABB(L, 3);
+    bool refused;
+    {
+        QueryCallback callback(L, 2);
+        {
+            WorldLock lock(world);
+            world->world_->QueryAABB(&callback, box);
+            refused = callback.refused();
+        }
+    }
+    if (refused)
+        las::throwerror(L, "call_tablefun failed. is not a table.");
+    return 0;
+}
+
+}  // namespace
+
+void raiseLocked(lua_State* L, const char* function)
+{
+    las::throwerror(L, "%s failed. the world is locked.", function);
+}
+
+void raiseInvalid(lua_State* L, const char* function)
+{
+    las::throwerror(L, "%s failed. invalid value.", function);
+}
+
+const luaL_Reg kWorldFunctions[] = {
+    {"SetGravity", SetGravity},
+    {"GetGravity", GetGravity},
+    {"SetScale", SetScale},
+    {"GetScale", GetScale},
+    {"CreateBody", CreateBody},
+    {"DestroyBody", DestroyBody},
+    {"CreateJoint", CreateJoint},
+    {"DestroyJoint", DestroyJoint},
+    {"Release", Release},
+    {"Step", Step},
+    {"DrawDebugData", DrawDebugData},
+    {"QueryAABB", QueryAABB},
+    {nullptr, nullptr},
+};
+
+}  // namespace physics
