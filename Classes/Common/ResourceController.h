@@ -30,13 +30,15 @@ public:
     CResourceController() {}
     CResourceController(const CResourceController&) = delete;
     CResourceController& operator=(const CResourceController&) = delete;
-    // The derived manager calls ReleaseAll() in its own destructor, while its
-    // UnloadData is still the one in force.
-    virtual ~CResourceController() {}
 
     virtual void OnLoadError(DATA*) {}
     virtual BOOL ReloadData(DATA* data) = 0;
     virtual void UnloadData(DATA* data) = 0;
+    // Declared after the three operations above so that they keep the first
+    // slots of the table and a manager's destructor follows them. The derived
+    // manager calls ReleaseAll() in its own destructor, while its UnloadData
+    // is still the one in force.
+    virtual ~CResourceController() {}
 
     static DWORD GetHashCode(const char* path)
     {
@@ -99,7 +101,8 @@ public:
         if (handle.IsNull())
             return FALSE;
         const unsigned int index = handle.GetIndex();
-        if (!m_handleMgr.WillRelease(index)) {
+        // A handle past the table goes on to GetData, whose precondition names it.
+        if (index < m_handleMgr.GetLastDataIndex() && !m_handleMgr.WillRelease(index)) {
             m_handleMgr.Release(handle);
             return FALSE;
         }

@@ -314,6 +314,14 @@ TEST(ResourceControllerDeath, Preconditions)
             e.Add("x", 0);
         },
         "Classes/Common/FileData:[0-9]+: .*assertion \"!m_pcData\" failed");
+    // A handle whose index lies past the table is caught, not read out of bounds.
+    EXPECT_DEATH(
+        {
+            BlobCache cache;
+            CacheHandle h(7, 1);
+            cache.Release(h);
+        },
+        "Classes/Common/HandleMgr:[0-9]+: .*assertion \"m_vUnit.size\\(\\) > index\" failed");
 }
 
 namespace {
