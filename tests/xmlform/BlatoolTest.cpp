@@ -345,3 +345,48 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
     EXPECT_EQ(Lines(r.err).size(), 1u);
     EXPECT_NE(r.err.find("unreadable.xml"), std::string::npos);
 }
+
+// Key frame ticks are counted as the display tree counts them, for any rate a
+// file holds, and their sums do not wrap.
+TEST_F(Blatool, TicksFollowTheTreesConversion)
+{
+    const struct {
+        const char* frameRate;
+        const char* lengths[3];
+        std::vector<std::string> frames;  // the dump's key frame lines
+        int checkStatus;
+    } cases[] = {
+        {"2.5", {"3", "1", "0"},
+         {"start tick 0, 8 ticks (length 3)", "start tick 8, 3 ticks (length 1)", "start tick 11, 0 ticks (length 0)"},
+         0},
+        {"1e30", {"1", "1", "1"},
+         {"start tick 0, 1000000000 ticks (length 1)", "start tick 1000000000, 1000000000 ticks (length 1)",
+          "start tick 2000000000, 1000000000 ticks (length 1)"},
+         0},
+        {"-1", {"4", "4", "4"},
+         {"start tick 0, 0 ticks (length 4)", "start tick 0, 0 ticks (length 4)", "start tick 0, 0 ticks (length 4)"},
+         1},
+        {"nan", {"1", "2", "3"},
+         {"start tick 0, 0 ticks (length 1)", "start tick 0, 0 ticks (length 2)", "start tick 0, 0 ticks (length 3)"},
+         1},
+    };
+    for (const auto& c : cases) {
+        std::string doc = std::string("<FILE_HEADER frameRate=\"") + c.frameRate +
+                          "\"><SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"l\"><FRAMES>";
+        for (const char* length : c.lengths)
+            doc += std::string("<FRAME length=\"") + length + "\"/>";
+        doc += "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+        WriteFile(Path("rate.xml"), doc);
+
+        Result r = Run({"dump", Path("rate.xml")});
+        ASSERT_EQ(r.status, 0) << c.frameRate << r.err;
+        std::vector<std::string> frames;
+        for (const std::string& line : Lines(r.out)) {
+            const size_t at = line.find("start tick");
+            if (at != std::string::npos)
+                frames.push_back(line.substr(at, line.find(", 0 shapes") - at));
+        }
+        EXPECT_EQ(frames, c.frames) << c.frameRate << "\n" << r.out;
+        EXPECT_EQ(Run({"check", Path("rate.xml")}).status, c.checkStatus) << c.frameRate;
+    }
+}

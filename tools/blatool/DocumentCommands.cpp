@@ -10,6 +10,7 @@
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
 #include "ToolFiles.h"
+#include "TreeItemLayer.h"
 
 namespace blatool {
 namespace {
@@ -176,10 +177,12 @@ std::string SymbolName(const bla::BlaData* data, const bla::ISymbol* symbol)
     return Quote(data->symbols_[index].first.name);
 }
 
-// Ticks of a key frame, as the display tree counts them.
-int FrameTicks(const bla::BlaData* data, const bla::FrameEntry* frame)
+// Ticks of a key frame, as the display tree counts them (which also keeps the
+// conversion defined for any rate a file holds). Sums of them are kept wide: a
+// large rate makes a few key frames pass what an int holds.
+long long FrameTicks(const bla::BlaData* data, const bla::FrameEntry* frame)
 {
-    return static_cast<int>(static_cast<float>(frame->frame_.length) * data->frameRate + 0.5f);
+    return bla::FrameLengthToTicks(frame->frame_.length, data->frameRate);
 }
 
 void DumpScene(const bla::BlaData* data, const bla::SceneEntry* scene, const std::string& indent)
@@ -190,14 +193,14 @@ void DumpScene(const bla::BlaData* data, const bla::SceneEntry* scene, const std
             continue;
         std::printf("%slayer %zu %s: %zu key frames\n", indent.c_str(), l, Quote(layer->layer_.name).c_str(),
                     layer->frames_.size());
-        int start = 0;
+        long long start = 0;
         for (size_t f = 0; f < layer->frames_.size(); ++f) {
             const bla::FrameEntry* frame = layer->frames_[f];
             if (!frame)
                 continue;
             const bla::FRAME& r = frame->frame_;
-            const int ticks = FrameTicks(data, frame);
-            std::printf("%s  key frame %zu %s: start tick %d, %d ticks (length %u)", indent.c_str(), f,
+            const long long ticks = FrameTicks(data, frame);
+            std::printf("%s  key frame %zu %s: start tick %lld, %lld ticks (length %u)", indent.c_str(), f,
                         Quote(r.name).c_str(), start, ticks, static_cast<unsigned>(r.length));
             if (r.motionTweenType != 0)
                 std::printf(", tween %d speed %d", static_cast<int>(r.motionTweenType),
@@ -296,15 +299,15 @@ public:
     explicit Checker(const bla::BlaData* data) : m_pData(data) {}
 
     // Returns the scene's length in ticks (its longest layer).
-    int CheckScene(const bla::SceneEntry* scene, const std::string& where)
+    long long CheckScene(const bla::SceneEntry* scene, const std::string& where)
     {
-        int longest = 0;
+        long long longest = 0;
         for (size_t l = 0; l < scene->layers_.size(); ++l) {
             const bla::LayerEntry* layer = scene->layers_[l];
             if (!layer)
                 continue;
             const std::string layerWhere = where + ", layer " + std::to_string(l) + " " + Quote(layer->layer_.name);
-            int ticks = 0;
+            long long ticks = 0;
             for (size_t f = 0; f < layer->frames_.size(); ++f) {
                 const bla::FrameEntry* frame = layer->frames_[f];
                 if (!frame)
