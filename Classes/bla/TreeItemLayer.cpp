@@ -92,6 +92,10 @@ void TreeItemLayer::MakeChild()
 
 TreeItemFrame* TreeItemLayer::CheckActiveFrame(int tick, int)
 {
+    // Key frames lie end to end without overlap, so the frame that still
+    // covers the tick is the only one that can; most ticks stop here.
+    if (activeFrame_ && activeFrame_->IsRender(tick))
+        return nullptr;
     TreeItemFrame* found = nullptr;
     for (TreeItemFrame* frame : frames_) {
         if (frame->IsRender(tick)) {
