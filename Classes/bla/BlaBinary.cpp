@@ -524,25 +524,39 @@ ISymbol* FindSound(const BlaData* data, DWORD id)
 
 bool ReadShape(BlaData* data, boo::IBaseFile* file, FrameEntry* frame)
 {
-    BYTE buffer[record::kMaxShapeSize];
-    if (!ReadExact(file, buffer, SHAPE::FILE_SIZE))
+    // The common part first, to learn the kind.
+    BYTE common[SHAPE::FILE_SIZE];
+    if (!ReadExact(file, common, SHAPE::FILE_SIZE))
         return false;
-    const DWORD stored = Get32(buffer);
-    if (stored < SHAPE::FILE_SIZE)
+    const DWORD stored = Get32(common);
+    // A record must at least hold its size and code; anything shorter would
+    // leave the reader where it was and read the same bytes again.
+    if (stored < 8)
         return false;
-    SHAPE* shape = CreateShape(static_cast<int>(Get32(buffer + 4)));
+    SHAPE* shape = CreateShape(static_cast<int>(Get32(common + 4)));
     if (!shape)
         return false;
     ShapeEntry* entry = new ShapeEntry();
     entry->shape_ = shape;
     frame->shapes_.push_back(entry);
 
+    // The stored bytes are laid over the new record byte for byte: a record
+    // stored shorter than its kind keeps the defaults in its tail (also in the
+    // unread bytes of a field it cuts), a longer one is skipped to its end.
     const DWORD kind = shape->sizeTotal_;
     const DWORD taken = stored < kind ? stored : kind;
-    if (!ReadExact(file, buffer + SHAPE::FILE_SIZE, taken - SHAPE::FILE_SIZE))
-        return false;
+    BYTE buffer[record::kMaxShapeSize];
+    record::Encode(*shape, buffer, 0);
+    if (taken <= SHAPE::FILE_SIZE) {
+        std::memcpy(buffer, common, taken);
+        file->Seek(static_cast<long>(taken) - SHAPE::FILE_SIZE, boo::SEEK_TYPE_CURRENT);
+    } else {
+        std::memcpy(buffer, common, SHAPE::FILE_SIZE);
+        if (!ReadExact(file, buffer + SHAPE::FILE_SIZE, taken - SHAPE::FILE_SIZE))
+            return false;
+    }
     DWORD symbolId = 0;
-    record::Decode(*shape, buffer, taken, symbolId);
+    record::Decode(*shape, buffer, kind, symbolId);
     Skip(file, stored - taken);
     shape->sizeTotal_ = kind;
     if (SHAPE_SYMBOL* s = GetShapeSymbol(shape))

@@ -117,6 +117,57 @@ TEST_F(LoadEdge, ShapeStoredLargerOrSmallerThanItsKind)
     EXPECT_EQ(0u, label->textAlign);
 }
 
+// Stored bytes are laid over the record of the kind byte for byte, however
+// short the stored record is; whatever it does not hold keeps its default.
+TEST_F(LoadEdge, ShortStoredShapesKeepDefaultsBeyondTheirBytes)
+{
+    BlaData source;
+    SceneEntry* scene = new SceneEntry();
+    source.scenes_.push_back(scene);
+    FrameEntry* frame = doctest::AddFrame(*doctest::AddLayer(*scene, "layer"), "frame");
+    SHAPE_LINE* line = doctest::AddShape<SHAPE_LINE>(*frame, SHAPE_TYPE_LINE);
+    line->x = 5;
+    line->xScale = 2;
+    std::strcpy(line->name, "abcdefg");
+    line->thickness = 0x11223344u;
+    line->cx = 7;
+    SHAPE_CIRCLE* circle = doctest::AddShape<SHAPE_CIRCLE>(*frame, SHAPE_TYPE_CIRCLE);
+    circle->radius = 9;
+    const Bytes whole = doctest::Save(source);
+    const size_t first = kFrame1 + 120;
+
+    const struct {
+        const char* what;
+        DWORD stored;
+        const char* name;
+        DWORD thickness;
+        float cx;
+    } cases[] = {
+        {"cut inside the name", 60, "abcd", 0, 0},
+        {"common part only", 124, "abcdefg", 0, 0},
+        {"cut inside a field", 126, "abcdefg", 0x3344u, 0},
+        {"without its last field", 140, "abcdefg", 0x11223344u, 7},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = whole;
+        Put32(bytes, first, c.stored);
+        bytes.erase(bytes.begin() + first + c.stored, bytes.begin() + first + 144);
+        BlaData data;
+        ASSERT_TRUE(doctest::Load(bytes, data)) << c.what;
+        const std::vector<ShapeEntry*>& shapes = data.scenes_[0]->layers_[0]->frames_[0]->shapes_;
+        ASSERT_EQ(2u, shapes.size()) << c.what;
+        const SHAPE_LINE* got = static_cast<const SHAPE_LINE*>(shapes[0]->shape_);
+        EXPECT_EQ(144u, got->sizeTotal_) << c.what;
+        EXPECT_EQ(5.0f, got->x) << c.what;
+        EXPECT_EQ(2.0f, got->xScale) << c.what;
+        EXPECT_EQ(1.0f, got->yScale) << c.what;
+        EXPECT_STREQ(c.name, got->name) << c.what;
+        EXPECT_EQ(c.thickness, got->thickness) << c.what;
+        EXPECT_EQ(c.cx, got->cx) << c.what;
+        EXPECT_EQ(9.0f, static_cast<const SHAPE_CIRCLE*>(shapes[1]->shape_)->radius) << c.what;
+    }
+}
+
 TEST_F(LoadEdge, EveryTruncationFails)
 {
     const Bytes whole = TwoFrames();
