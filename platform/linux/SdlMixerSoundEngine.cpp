@@ -3,12 +3,52 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
+#include <string>
 
 #include "ResourceFiles.h"
 
 namespace platform {
+
+namespace {
+
+const char kTag[] = "sound";
+
+// Without a sound card, ALSA's own library prints a page of configuration
+// errors straight to the process's stderr while SDL probes for a device; the
+// player then plays silently, so none of it is news to the user. The probe
+// runs with stderr pointed at /dev/null and the outcome goes to the log.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(-1) {
+        fflush(stderr);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ >= 0 && dup2(null, STDERR_FILENO) < 0) {
+            close(saved_);
+            saved_ = -1;
+        }
+        close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
 
 SdlMixerSoundEngine::SdlMixerSoundEngine() : open_(false), music_(nullptr) {}
 
@@ -16,10 +56,22 @@ SdlMixerSoundEngine::~SdlMixerSoundEngine() { Close(); }
 
 bool SdlMixerSoundEngine::Open() {
     if (open_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        fprintf(stderr, "SdlMixerSoundEngine: %s\n", Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    bool opened = false;
+    std::string reason;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            opened = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+            if (!opened) {
+                reason = Mix_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        } else {
+            reason = SDL_GetError();
+        }
+    }
+    if (!opened) {
+        LogPrint(kTag, "no audio device (%s): sound is off", reason.c_str());
         return false;
     }
     // Effects may overlap; 16 channels leave room for a busy scene.

@@ -100,3 +100,75 @@ TEST_F(SdlMixerTest, InstalledWhenAskedForAndADeviceOpens) {
     platform::UninstallLinuxServices();
     if (!mixer) GTEST_SKIP() << "no audio device: the silent engine was installed";
 }
+
+namespace {
+
+class CollectingLog : public platform::ILog {
+public:
+    std::vector<std::string> lines;
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+        lines.push_back(std::to_string(int(priority)) + " " + tag + ": " + message);
+    }
+};
+
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+}  // namespace
+
+// ALSA without a card (here: a card number no machine has) prints its
+// configuration errors straight to stderr; none of that may reach the user,
+// only one debug line in the log, and the player falls back to silence.
+TEST(SdlMixerWithoutDevice, FailsQuietlyWithOneDebugLogLine) {
+    struct Case {
+        const char* driver;
+        const char* device;
+    };
+    for (const Case& c : {Case{"alsa", "hw:97,0"}, Case{"no-such-driver", "x"}}) {
+        SCOPED_TRACE(c.driver);
+        ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+        ScopedEnv device("AUDIODEV", c.device);
+        CollectingLog log;
+        platform::SetLog(&log);
+        testing::internal::CaptureStderr();
+        platform::SdlMixerSoundEngine engine;
+        const bool opened = engine.Open();
+        fprintf(stderr, "after\n");
+        const std::string err = testing::internal::GetCapturedStderr();
+        platform::SetLog(nullptr);
+        if (opened) {
+            engine.Close();
+            continue;  // this machine has such a device after all
+        }
+        EXPECT_EQ("after\n", err) << "stderr is restored and holds nothing else";
+        ASSERT_EQ(1u, log.lines.size());
+        EXPECT_EQ(0u, log.lines[0].find("3 sound: no audio device (")) << log.lines[0];
+        EXPECT_FALSE(engine.IsOpen());
+    }
+}
+
+TEST(SdlMixerWithoutDevice, InstallFallsBackToTheSilentEngine) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    testing::internal::CaptureStderr();
+    platform::InstallLinuxServices(platform::kSoundSdlMixer);
+    const bool silent = platform::GetSilentSoundEngine() != nullptr;
+    platform::UninstallLinuxServices();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(silent);
+}
