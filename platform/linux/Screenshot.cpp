@@ -59,9 +59,15 @@ bool ReadPngFile(const char* path, RgbaPicture& picture) {
     return true;
 }
 
+bool ReadScreenshot(int width, int height, RgbaPicture& picture) {
+    if (!ReadFramebuffer(0, 0, width, height, picture)) return false;
+    for (size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 0xFF;
+    return true;
+}
+
 bool SaveScreenshot(const char* path, int width, int height) {
     RgbaPicture picture;
-    return ReadFramebuffer(0, 0, width, height, picture) && WritePngFile(path, picture);
+    return ReadScreenshot(width, height, picture) && WritePngFile(path, picture);
 }
 
 }  // namespace platform

@@ -24,7 +24,12 @@ bool ReadFramebuffer(int x, int y, int width, int height, RgbaPicture& picture);
 bool WritePngFile(const char* path, const RgbaPicture& picture);
 bool ReadPngFile(const char* path, RgbaPicture& picture);
 
-// ReadFramebuffer of the whole width x height frame, then WritePngFile.
+// The picture as it is shown: the whole width x height frame, opaque. The
+// surface's alpha channel is what blending left in it, not transparency of
+// the picture (a window shows every pixel opaque), so it is set to 255.
+bool ReadScreenshot(int width, int height, RgbaPicture& picture);
+
+// ReadScreenshot, then WritePngFile.
 bool SaveScreenshot(const char* path, int width, int height);
 
 }  // namespace platform

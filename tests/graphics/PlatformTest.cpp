@@ -297,6 +297,45 @@ TEST(Screenshot, PngFilesRoundTripAndScreenshotsAreTopSideUp) {
     EXPECT_EQ(0x0000FFFFu, gfxtest::PixelAt(back, 0, 3));
 }
 
+// Blending a translucent colour into the pbuffer leaves translucent alpha in
+// the surface; the screenshot shows what a window shows: opaque pixels of
+// the same colour, whatever the surface's alpha was.
+TEST(Screenshot, PicturesAreOpaqueWhateverTheSurfaceAlpha) {
+    struct Case {
+        float clearAlpha;
+        float drawAlpha;
+    };
+    for (const Case& c : {Case{1.0f, 0.5f}, Case{0.0f, 0.25f}, Case{0.5f, 1.0f}}) {
+        SCOPED_TRACE(c.drawAlpha);
+        gfxtest::HeadlessGL gl(4, 4);
+        ASSERT_TRUE(gl.Ok());
+        gl.Clear(0, 0, 1, c.clearAlpha);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_TEXTURE_2D);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glColor4f(1.0f, 0.0f, 0.0f, c.drawAlpha);
+        const GLfloat quad[] = {0, 0, 4, 0, 4, 4, 0, 0, 4, 4, 0, 4};
+        glVertexPointer(2, GL_FLOAT, 0, quad);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        platform::RgbaPicture raw, shot;
+        ASSERT_TRUE(platform::ReadFramebuffer(0, 0, 4, 4, raw));
+        ASSERT_TRUE(platform::ReadScreenshot(4, 4, shot));
+        ASSERT_EQ(raw.pixels.size(), shot.pixels.size());
+        for (size_t i = 0; i < raw.pixels.size(); ++i) {
+            if (i % 4 == 3)
+                EXPECT_EQ(255, shot.pixels[i]) << i;
+            else
+                EXPECT_EQ(raw.pixels[i], shot.pixels[i]) << i;
+        }
+        // The surface itself did keep the blended alpha.
+        if (c.drawAlpha < 1.0f) EXPECT_NE(255, raw.pixels[3]);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+}
+
 TEST(LinuxPlatform, HeadlessHostViewIsRegisteredAndFollowsTheSize) {
     platform::IGLView* view = platform::CreateHeadlessHostView(32, 24);
     ASSERT_NE(nullptr, view);
