@@ -381,3 +381,24 @@ TEST_F(TimelineTest, SceneActivationGoesFromTheBottomLayerAndTicksFromTheTop)
     Step(2);
     EXPECT_EQ(Strings({"stop:Upper", "play:Upper", "stop:Lower", "play:Lower"}), SoundLog());
 }
+
+TEST_F(TimelineTest, TweensEaseWithTheKeyFrameTypeAndSpeed)
+{
+    const struct {
+        INT32 type;
+        INT32 speed;
+        float x;  // at tick 2 of 4, from 0 toward 10
+    } cases[] = {{1, 0, 5.0f}, {1, 100, 7.5f}, {1, -100, 2.5f}, {3, 0, 2.5f}, {4, 0, 7.5f}};
+    for (const auto& c : cases) {
+        bla::BlaData data;
+        bla::LayerEntry* layer = AddLayer(*AddScene(data, "main"));
+        bla::FrameEntry* from = AddFrame(*layer, 4);
+        from->frame_.motionTweenType = c.type;
+        from->frame_.motionTweenSpeed = c.speed;
+        AddShape<bla::SHAPE_LINE>(*from, bla::SHAPE_TYPE_LINE, "l", 0, 0);
+        AddShape<bla::SHAPE_LINE>(*AddFrame(*layer, 1), bla::SHAPE_TYPE_LINE, "l", 10, 0);
+        ASSERT_TRUE(Play(data));
+        Step(3);
+        EXPECT_FLOAT_EQ(c.x, Shape("l")->GetX()) << "type " << c.type << " speed " << c.speed;
+    }
+}
