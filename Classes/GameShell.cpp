@@ -40,7 +40,7 @@ std::string FormatFolder(const char* format, const std::string& base) {
 
 }  // namespace
 
-GameShell::GameShell() : player_(nullptr), factory_(nullptr) {
+GameShell::GameShell() : player_(nullptr), factory_(nullptr), drawnFrames_(0) {
     platform::SetApplication(this);
 }
 
@@ -123,6 +123,7 @@ void GameShell::Frame(float elapsedSeconds) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     player_->Render(&g_renderer);
     g_renderer.Flush();
+    ++drawnFrames_;
 }
 
 void GameShell::SetMouseFromTouches(const platform::TouchList& touches, bool down) {

@@ -38,6 +38,10 @@ public:
     int loadPlayer(const char* name);
 
     MyBlaPlayer* GetPlayer() const { return player_; }
+    // How many frames drew a picture so far. A frame between two ticks draws
+    // nothing; a double-buffered host must not present such a frame, since its
+    // back buffer does not hold the previous picture.
+    unsigned long GetDrawnFrames() const { return drawnFrames_; }
 
     // Deletes the player while the GL context and the caches it uses still
     // exist; hosts call it before they tear the surface down. Static
@@ -56,6 +60,7 @@ private:
 
     MyBlaPlayer* player_;
     PlayerFactory factory_;
+    unsigned long drawnFrames_;
 };
 
 #endif

@@ -7,6 +7,14 @@ namespace velmora {
 namespace {
 bool g_traceEnabled = false;
 unsigned int g_errors = 0;
+bool g_holdErrors = false;
+std::vector<std::string> g_heldErrors;
+
+void PrintError(const char* message) {
+    fputs(message, stderr);
+    fputc('\n', stderr);
+    fflush(stderr);
+}
 }  // namespace
 
 void ConsolePlayer::OnTrace(const char* message) {
@@ -18,9 +26,10 @@ void ConsolePlayer::OnTrace(const char* message) {
 
 void ConsolePlayer::OnError(const char* message) {
     ++g_errors;
-    fputs(message ? message : "", stderr);
-    fputc('\n', stderr);
-    fflush(stderr);
+    if (g_holdErrors)
+        g_heldErrors.push_back(message ? message : "");
+    else
+        PrintError(message ? message : "");
 }
 
 void ConsolePlayer::SetTraceEnabled(bool enabled) { g_traceEnabled = enabled; }
@@ -28,5 +37,20 @@ void ConsolePlayer::SetTraceEnabled(bool enabled) { g_traceEnabled = enabled; }
 MyBlaPlayer* ConsolePlayer::Create(void* owner) { return new ConsolePlayer(owner); }
 
 unsigned int ConsolePlayer::GetErrorCount() { return g_errors; }
+
+void ConsolePlayer::HoldErrors() { g_holdErrors = true; }
+
+void ConsolePlayer::ReleaseErrors() {
+    g_holdErrors = false;
+    for (const std::string& message : g_heldErrors) PrintError(message.c_str());
+    g_heldErrors.clear();
+}
+
+std::vector<std::string> ConsolePlayer::TakeErrors() {
+    g_holdErrors = false;
+    std::vector<std::string> taken;
+    taken.swap(g_heldErrors);
+    return taken;
+}
 
 }  // namespace velmora

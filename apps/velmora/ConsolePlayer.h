@@ -1,6 +1,9 @@
 #ifndef VELMORA_CONSOLEPLAYER_H
 #define VELMORA_CONSOLEPLAYER_H
 
+#include <string>
+#include <vector>
+
 #include "MyBlaPlayer.h"
 
 namespace velmora {
@@ -20,6 +23,13 @@ public:
     static MyBlaPlayer* Create(void* owner);
     // Number of script errors reported so far.
     static unsigned int GetErrorCount();
+
+    // While held, errors are kept instead of printed: the start-up decides
+    // whether they are printed as they came (ReleaseErrors) or summed up in
+    // the one line of a failed start (TakeErrors).
+    static void HoldErrors();
+    static void ReleaseErrors();
+    static std::vector<std::string> TakeErrors();
 };
 
 }  // namespace velmora

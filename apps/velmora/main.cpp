@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ConsolePlayer.h"
 #include "EglView.h"
@@ -191,11 +192,10 @@ int main(int argc, char** argv) {
     platform::SdlView window;
     platform::EglView pbuffer;
     platform::IGLView* view = nullptr;
-    bool vsync = false;
     if (windowed) {
         if (!window.Create(kProgram, options.width, options.height))
             return Fail("cannot open a GL ES 1.1 window");
-        vsync = SDL_GL_SetSwapInterval(1) == 0;
+        SDL_GL_SetSwapInterval(1);
         view = &window;
     } else {
         if (!pbuffer.Create(options.width, options.height))
@@ -225,15 +225,32 @@ int main(int argc, char** argv) {
     platform::RegisterHostView(view);
     float surfaceW = 0.0f, surfaceH = 0.0f;
     view->GetFrameSize(surfaceW, surfaceH);
+    // Errors of the start-up wait until it is clear whether the game started:
+    // a first document the player refuses is one line, not a report and a line.
+    velmora::ConsolePlayer::HoldErrors();
     bridge::SurfaceCreated(int(surfaceW), int(surfaceH));
 
     int status = 0;
     if (!velmora::CheckFirstDocument(kFirstDocument, error)) {
+        velmora::ConsolePlayer::TakeErrors();
         status = Fail(error);
+    } else if (!shell->GetPlayer() || !shell->GetPlayer()->GetData()) {
+        const std::vector<std::string> reported = velmora::ConsolePlayer::TakeErrors();
+        status = Fail(reported.empty() ? std::string("the first document \"") + kFirstDocument +
+                                             "\" cannot be shown"
+                                       : reported.front());
     } else {
+        velmora::ConsolePlayer::ReleaseErrors();
         const bool fixed = !windowed || options.fixedStep;
         long long clockMs = 0;
-        Uint64 lastTicks = SDL_GetTicks64();
+        const Uint64 startTicks = SDL_GetTicks64();
+        Uint64 paceTicks = startTicks;
+        Uint64 lastTicks = startTicks;
+        // A window is double-buffered: after a swap the back buffer holds no
+        // defined picture, so a frame that draws nothing is not presented, and
+        // its shot is the last picture drawn, kept from before that swap.
+        platform::RgbaPicture shown;
+        bool haveShown = false;
         for (long frame = 1; frames < 0 || frame <= frames; ++frame) {
             if (windowed && !PumpWindowEvents(window)) break;
             touches.Deliver(frame, DeliverTouch);
@@ -249,17 +266,31 @@ int main(int argc, char** argv) {
                 elapsed = (long long)(ticks - lastTicks);
                 lastTicks = ticks;
             }
+            const unsigned long drawnBefore = shell->GetDrawnFrames();
             bridge::Frame(elapsed);
+            const bool drew = shell->GetDrawnFrames() != drawnBefore;
+            float w = 0.0f, h = 0.0f;
+            view->GetFrameSize(w, h);
+            if (windowed && drew && frame <= lastShot)
+                haveShown = platform::ReadScreenshot(int(w), int(h), shown);
             for (const velmora::Shot& shot : options.shots) {
                 if (shot.frame != frame) continue;
-                float w = 0.0f, h = 0.0f;
-                view->GetFrameSize(w, h);
-                if (!platform::SaveScreenshot(shot.file.c_str(), int(w), int(h))) {
-                    status = Fail("cannot write " + shot.file);
-                }
+                const bool written = windowed && haveShown
+                                         ? platform::WritePngFile(shot.file.c_str(), shown)
+                                         : platform::SaveScreenshot(shot.file.c_str(), int(w), int(h));
+                if (!written) status = Fail("cannot write " + shot.file);
             }
-            view->SwapBuffers();
-            if (windowed && !vsync) SDL_Delay(Uint32(options.dt * 1000.0));
+            if (!windowed) continue;
+            if (drew) view->SwapBuffers();
+            // Frames are paced to the step on the clock, whether or not they
+            // drew (a frame between ticks returns at once, swaps wait for the
+            // display); a long stall is not made up in a burst.
+            const Uint64 due = paceTicks + Uint64(llround(double(frame) * options.dt * 1000.0));
+            const Uint64 now = SDL_GetTicks64();
+            if (due > now)
+                SDL_Delay(Uint32(due - now));
+            else if (now - due > 250)
+                paceTicks += now - due;
         }
     }
 

@@ -186,6 +186,14 @@ TEST_F(SceneTest, DemoMatchesItsGoldenPictures)
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectMatchesGolden(Path("a.png"), "demo-0001.png");
     ExpectMatchesGolden(Path("b.png"), "demo-0060.png");
+    // The demo blends a half-transparent shadow over the sky; the shot is the
+    // picture as shown, opaque everywhere, not the surface's alpha channel.
+    platform::RgbaPicture shot;
+    ASSERT_TRUE(platform::ReadPngFile(Path("b.png").c_str(), shot));
+    int translucent = 0;
+    for (size_t i = 3; i < shot.pixels.size(); i += 4)
+        translucent += shot.pixels[i] != 255;
+    EXPECT_EQ(translucent, 0);
 }
 
 TEST_F(SceneTest, DemoScalesToALargerSurface)
@@ -296,7 +304,7 @@ namespace {
 
 struct BadStart {
     const char* label;
-    const char* setup;    // what the package folder gets: "none", "empty", "garbage"
+    const char* setup;    // what the package folder gets: "none", "empty", "garbage", "refused"
     const char* message;  // part of the one line on stderr
 };
 
@@ -314,10 +322,15 @@ TEST_P(BadStartTest, IsOneClearLineAndAFailingExit)
         std::ofstream out(package + "/velmora.bla", std::ios::binary);
         out << "this is not a document at all, not even XML";
     }
-    const Outcome run = Velmora({"--headless", "--frames", "1", package});
+    // A well-formed document the player will not show: its clock never ticks.
+    if (strcmp(c.setup, "refused") == 0) {
+        ASSERT_TRUE(WriteScriptDocument(package, "trace('never')", 0.0f));
+    }
+    const Outcome run = Velmora({"--headless", "--frames", "1", "--trace", package});
     EXPECT_NE(run.status, 0) << c.label;
+    EXPECT_EQ(run.out, "") << c.label;
     const std::vector<std::string> lines = Lines(run.err);
-    ASSERT_FALSE(lines.empty()) << c.label;
+    ASSERT_EQ(lines.size(), 1u) << c.label << ":\n" << run.err;
     EXPECT_NE(lines.back().find(c.message), std::string::npos) << lines.back();
     EXPECT_EQ(lines.back().rfind("velmora: ", 0), 0u) << lines.back();
 }
@@ -325,7 +338,8 @@ TEST_P(BadStartTest, IsOneClearLineAndAFailingExit)
 INSTANTIATE_TEST_SUITE_P(Packages, BadStartTest,
                          ::testing::Values(BadStart{"missing", "none", "package not found"},
                                            BadStart{"no document", "empty", "has no first document"},
-                                           BadStart{"broken document", "garbage", "cannot be loaded"}));
+                                           BadStart{"broken document", "garbage", "cannot be loaded"},
+                                           BadStart{"refused document", "refused", "tick rate (fps 0)"}));
 
 TEST_F(SceneTest, MalformedTouchScriptNamesItsLine)
 {

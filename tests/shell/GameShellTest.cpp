@@ -146,7 +146,10 @@ TEST(GameShell, FrameBetweenTicksLeavesThePreviousPicture)
     shelltest::RunIsolated([] {
         PackageDir package(MakePackage(boo::TSRECT<float>(0.0f, 0.0f, 64.0f, 64.0f)));
         Host host(package.path, 64, 64);
+        GameShell* shell = GameShell::GetInstance();
+        const unsigned long drawn = shell->GetDrawnFrames();
         bridge::Frame(16);  // the first frame after loading always ticks
+        SHELL_CHECK(shell->GetDrawnFrames() == drawn + 1);
         platform::RgbaPicture picture;
         SHELL_CHECK(platform::ReadFramebuffer(0, 0, 64, 64, picture));
         SHELL_CHECK(picture.At(0, 0)[0] == 255 && picture.At(0, 0)[2] == 255);  // cleared white
@@ -155,10 +158,12 @@ TEST(GameShell, FrameBetweenTicksLeavesThePreviousPicture)
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         bridge::Frame(16);
+        SHELL_CHECK(shell->GetDrawnFrames() == drawn + 1);  // nothing for the host to present
         SHELL_CHECK(platform::ReadFramebuffer(0, 0, 64, 64, picture));
         SHELL_CHECK(picture.At(0, 0)[0] == 0);
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         bridge::Frame(40);  // due now: cleared and drawn again
+        SHELL_CHECK(shell->GetDrawnFrames() == drawn + 2);
         SHELL_CHECK(platform::ReadFramebuffer(0, 0, 64, 64, picture));
         SHELL_CHECK(picture.At(0, 0)[0] == 255);
     });
