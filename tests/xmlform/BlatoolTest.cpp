@@ -145,6 +145,7 @@ TEST_F(Blatool, HelpListsTheCommands)
 
     r = Run({});
     EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find("usage"), std::string::npos);
 
     r = Run({"frobnicate"});

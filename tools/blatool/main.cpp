@@ -26,11 +26,15 @@ const Command kCommands[] = {
     {"check", CheckCommand,
      "check IN                         check what the player needs of a document; prints one\n"
      "        line per problem and exits 1 when there are any"},
-    {"pack", PackCommand, "pack DIR OUT.zip [--archive]     build a package from a content folder"},
+    {"pack", PackCommand,
+     "pack DIR OUT.zip [--archive]     build a package zip with DIR's files under \"assets/\";\n"
+     "        with --archive it also carries a content archive of them (sorted directory\n"
+     "        of 88-byte entries) and the archive's offset in the package is printed"},
 };
 
-void PrintHelp(FILE* out)
+void PrintHelp()
 {
+    FILE* out = stdout;
     std::fprintf(out, "usage: blatool COMMAND [ARGS]\n       blatool --help\n\ncommands:\n");
     for (const Command& command : kCommands)
         std::fprintf(out, "  %s\n", command.summary);
@@ -42,11 +46,12 @@ void PrintHelp(FILE* out)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        PrintHelp(stderr);
+        // Errors are one line on stderr, as for every other bad usage.
+        std::fprintf(stderr, "blatool: no command given (usage: blatool COMMAND [ARGS]; see blatool --help)\n");
         return 2;
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
-        PrintHelp(stdout);
+        PrintHelp();
         return 0;
     }
     for (const Command& command : kCommands) {
