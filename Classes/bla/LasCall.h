@@ -71,6 +71,12 @@ R call_tablefun(lua_State* L, int index, const char* name, const A&... args)
         throwerror(L, "call_tablefun failed. is not a table.");
         return detail::result<R>::zero();
     }
+    // Handlers are called from native code as deep as the tree nests, where
+    // nothing has reserved room for the call's values.
+    if (!lua_checkstack(L, LUA_MINSTACK)) {
+        print_error(L, "stack overflow");
+        return detail::result<R>::zero();
+    }
     lua_getfield(L, index, name);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);

@@ -1,5 +1,6 @@
 #include "LasObjectTable.h"
 
+#include "BooAssert.h"
 #include "LasConvert.h"
 #include "LasCore.h"
 #include "LasStackGuard.h"
@@ -283,6 +284,12 @@ void pushParentTable(lua_State* L, TreeItem* item)
 
 void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
 {
+    // Scopes nest as deep as the clips do, from native code that calls no
+    // script function on the way down, so nothing else grows the stack for
+    // them: each scope reserves its three values and the room its handler
+    // calls need. Only a nesting thousands of clips deep exhausts the
+    // interpreter's limit, and no scope can be entered balanced then.
+    BOO_ASSERT(lua_checkstack(L, 3 + LUA_MINSTACK));
     las::CheckLuaStackDepth guard(L, 3);
     lua_getglobal(L, "this");
     lua_getglobal(L, "parent");

@@ -115,3 +115,29 @@ TEST_F(HandlerOrderTest, HandlerThatJumpsRepeatsTheTick)
 }
 
 }  // namespace
+
+namespace {
+
+// Scopes nest as deep as the clips: every level keeps its table and the saved
+// globals on the script stack while its children run, far past the stack the
+// interpreter starts with.
+TEST_F(HandlerOrderTest, DeeplyNestedClipsRunTheirHandlersAndInput)
+{
+    Load("world.xml");
+    for (int depth : {40, 300}) {
+        player->Clear();
+        std::string build = "chain = {} local c = root\n"
+                            "for i = 1, " + std::to_string(depth) + " do c = c:AddSymbol('Hero', 'n' .. i) chain[i] = c end\n"
+                            "function c:onMouseMove() trace('deepest moved') return true end";
+        Script(build.c_str());
+        Step(2);
+        Mouse(1.0f + depth * 0.01f, 1);
+        Script("local ok = 0 for i, c in ipairs(chain) do if c.loaded == 1 and c.ticks == 2 then ok = ok + 1 end end\n"
+               "trace(ok) chain[1]:Remove() chain = nil");
+        EXPECT_EQ("deepest moved|" + std::to_string(depth), Traces()) << depth;
+        EXPECT_EQ("", Errors()) << depth;
+        Step();
+    }
+}
+
+}  // namespace
