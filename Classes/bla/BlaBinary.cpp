@@ -965,6 +965,11 @@ BOOL SaveFile(boo::IBaseFile* file, BlaData* data, int asXml)
     if (!file || !data)
         return FALSE;
     AssignSymbolIds(data);
+    // The document's own counts follow its lists once it has been saved, in
+    // either form, like the counts of its scenes, layers and frames.
+    data->numImportLibraries = static_cast<DWORD>(data->importLibraries_.size());
+    data->numSymbols = static_cast<DWORD>(data->symbols_.size());
+    data->numScenes = static_cast<DWORD>(CountLive(data->scenes_));
     return asXml ? SaveXMLImpl(file, data) : SaveFileImpl(file, data);
 }
 

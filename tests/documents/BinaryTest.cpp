@@ -296,6 +296,28 @@ TEST_F(Binary, RoundTripIsByteExact)
     EXPECT_EQ(nullptr, empty->frame_.sound.symbolId);
 }
 
+TEST_F(Binary, SavingRefreshesTheCountsOfTheDocument)
+{
+    for (int asXml : {0, 1}) {
+        BlaData data;
+        Sample sample(data);
+        data.scenes_.push_back(nullptr);  // skipped, not counted
+        data.numImportLibraries = 5;
+        data.numSymbols = 0;
+        data.numScenes = 99;
+        FrameEntry* frame = data.scenes_[0]->layers_[0]->frames_[0];
+        frame->frame_.numShapes = 0;
+        frame->frame_.scriptSizeTotal = 1000;
+        doctest::Save(data, asXml);
+        EXPECT_EQ(0u, data.numImportLibraries) << asXml;
+        EXPECT_EQ(3u, data.numSymbols) << asXml;
+        EXPECT_EQ(1u, data.numScenes) << asXml;
+        EXPECT_EQ(0u, data.version) << asXml;  // only the written copy carries the magic
+        EXPECT_EQ(frame->shapes_.size(), frame->frame_.numShapes) << asXml;
+        EXPECT_EQ(frame->script_.size(), frame->frame_.scriptSizeTotal) << asXml;
+    }
+}
+
 TEST_F(Binary, EmptyScriptAndTweenWriteNothing)
 {
     BlaData data;
