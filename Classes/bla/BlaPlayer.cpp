@@ -112,7 +112,9 @@ bool CBlaPlayer::Load(BlaHandle handle)
         if (CheckDocument(data, error)) {
             root_->InitScenes(data->scenes_);
         } else {
-            const std::string message = "Load failed: the document cannot be shown: " + error + ".";
+            const BlaRsrc* entry = GetBlaRsrcMgr()->GetData(handle_);
+            const std::string message = std::string("Load failed: \"") + (entry ? entry->GetFileName() : "") +
+                                        "\" cannot be shown: " + error + ".";
             OnError(message.c_str());
             // The tree keeps nothing of it; the clock falls back to the default rate.
             GetBlaRsrcMgr()->Release(handle_);

@@ -433,6 +433,9 @@ void TreeItemMovieClip::TickLoop(int b)
         if (!timeline_->IsJumped())
             return;
     }
+    if (lua_State* L = GetLuaState())
+        las::print_error(L, "\"%s\" jumped on each of %d passes of one tick; the tick ends here.", GetName(),
+                         kMaxPassesPerTick);
 }
 
 void TreeItemMovieClip::OnMsg(int message, int a, int b)

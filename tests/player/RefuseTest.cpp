@@ -115,7 +115,8 @@ TEST_P(RefuseTest, LoadReportsTheReasonAndShowsNothing)
     EXPECT_FALSE(Play(data));
     ASSERT_EQ(1u, player->errors.size());
     const std::string& error = player->errors[0];
-    EXPECT_EQ(0u, error.find("Load failed: the document cannot be shown: ")) << error;
+    EXPECT_EQ(0u, error.find("Load failed: \"doc")) << error;
+    EXPECT_NE(std::string::npos, error.find(".bla\" cannot be shown: ")) << error;
     EXPECT_NE(std::string::npos, error.find(GetParam().reason)) << error;
 
     // Nothing of it was built, and the player keeps running on the default clock.

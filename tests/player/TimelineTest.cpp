@@ -243,8 +243,9 @@ TEST_F(TimelineTest, JumpingOnEveryPassDoesNotFreezeTheTick)
     Step();
     bla::CBlaPlayer::TablePath path;
     const double passes = player->GetValueToNumber(path, "passes");
-    EXPECT_GT(passes, 1.0);
-    EXPECT_LE(passes, 64.0);
+    EXPECT_EQ(64.0, passes);
+    ASSERT_EQ(1u, player->errors.size());
+    EXPECT_EQ("\"root\" jumped on each of 64 passes of one tick; the tick ends here.", player->errors[0]);
 }
 
 TEST_F(TimelineTest, SceneEventsOfPlayingAndStoppedClips)

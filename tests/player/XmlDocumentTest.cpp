@@ -59,6 +59,8 @@ TEST_F(XmlDocumentTest, StoredDocumentsOutsideTheLimitsAreRefused)
         EXPECT_FALSE(PlayFixture(c.file)) << c.file;
         ASSERT_EQ(1u, player->errors.size()) << c.file;
         EXPECT_NE(std::string::npos, player->errors[0].find(c.reason)) << player->errors[0];
+        EXPECT_NE(std::string::npos, player->errors[0].find(std::string("\"") + c.file + "\" cannot be shown"))
+            << player->errors[0];
         EXPECT_TRUE(player->Run(1.0f));
         EXPECT_TRUE(Rendered().empty());
     }
