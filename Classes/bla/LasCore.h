@@ -45,4 +45,14 @@ void detachPlayerLink(lua_State* L);
 
 }  // namespace las
 
+// The rest of the binding (conversions, handler calls, object lookup, enums,
+// guards) comes with the core, so one include gives all of it. These headers
+// include this one for the declarations above, which are complete by now.
+#include "LasCall.h"
+#include "LasConvert.h"
+#include "LasEnum.h"
+#include "LasObject.h"
+#include "LasStackGuard.h"
+#include "LasThis.h"
+
 #endif
