@@ -30,20 +30,24 @@ bool refuseWhenLocked(lua_State* L, Body* body, const char* function)
     return true;
 }
 
-b2Vec2 vectorArg(lua_State* L, int index, const char* function)
+// Non-finite values would end in Box2D assertions a few steps later. Outside
+// a raising context the error is only reported, so the caller skips the call.
+bool vectorArg(lua_State* L, int index, const char* function, b2Vec2& out)
 {
-    b2Vec2 v = readVec2(L, index);
-    if (!isFinite(v))
-        raiseInvalid(L, function);
-    return v;
+    out = readVec2(L, index);
+    if (isFinite(out))
+        return true;
+    raiseInvalid(L, function);
+    return false;
 }
 
-float numberArg(lua_State* L, int index, const char* function)
+bool numberArg(lua_State* L, int index, const char* function, float& out)
 {
-    float v = las::read<float>(L, index);
-    if (!isFinite(v))
-        raiseInvalid(L, function);
-    return v;
+    out = las::read<float>(L, index);
+    if (isFinite(out))
+        return true;
+    raiseInvalid(L, function);
+    return false;
 }
 
 int CreateFixture(lua_State* L)
@@ -252,9 +256,10 @@ int IsFixedRotation(lua_State* L)
 int SetTransform(lua_State* L)
 {
     BODY_OR_RETURN;
-    b2Vec2 position = vectorArg(L, 2, "SetTransform");
-    float angle = numberArg(L, 3, "SetTransform");
-    if (refuseWhenLocked(L, body, "SetTransform"))
+    b2Vec2 position;
+    float angle;
+    if (!vectorArg(L, 2, "SetTransform", position) || !numberArg(L, 3, "SetTransform", angle) ||
+        refuseWhenLocked(L, body, "SetTransform"))
         return 0;
     b->SetTransform(position, angle);
     return 0;
@@ -282,7 +287,9 @@ int GetLocalCenter(lua_State* L)
 int SetLinearVelocity(lua_State* L)
 {
     BODY_OR_RETURN;
-    b->SetLinearVelocity(vectorArg(L, 2, "SetLinearVelocity"));
+    b2Vec2 v;
+    if (vectorArg(L, 2, "SetLinearVelocity", v))
+        b->SetLinearVelocity(v);
     return 0;
 }
 
@@ -295,7 +302,9 @@ int GetLinearVelocity(lua_State* L)
 int SetAngularVelocity(lua_State* L)
 {
     BODY_OR_RETURN;
-    b->SetAngularVelocity(numberArg(L, 2, "SetAngularVelocity"));
+    float v;
+    if (numberArg(L, 2, "SetAngularVelocity", v))
+        b->SetAngularVelocity(v);
     return 0;
 }
 
@@ -308,7 +317,9 @@ int GetAngularVelocity(lua_State* L)
 int SetLinearDamping(lua_State* L)
 {
     BODY_OR_RETURN;
-    b->SetLinearDamping(numberArg(L, 2, "SetLinearDamping"));
+    float v;
+    if (numberArg(L, 2, "SetLinearDamping", v))
+        b->SetLinearDamping(v);
     return 0;
 }
 
@@ -321,7 +332,9 @@ int GetLinearDamping(lua_State* L)
 int SetAngularDamping(lua_State* L)
 {
     BODY_OR_RETURN;
-    b->SetAngularDamping(numberArg(L, 2, "SetAngularDamping"));
+    float v;
+    if (numberArg(L, 2, "SetAngularDamping", v))
+        b->SetAngularDamping(v);
     return 0;
 }
 
@@ -334,32 +347,36 @@ int GetAngularDamping(lua_State* L)
 int ApplyForce(lua_State* L)
 {
     BODY_OR_RETURN;
-    b2Vec2 force = vectorArg(L, 2, "ApplyForce");
-    b2Vec2 point = vectorArg(L, 3, "ApplyForce");
-    b->ApplyForce(force, point, true);
+    b2Vec2 a, p;
+    if (vectorArg(L, 2, "ApplyForce", a) && vectorArg(L, 3, "ApplyForce", p))
+        b->ApplyForce(a, p, true);
     return 0;
 }
 
 int ApplyTorque(lua_State* L)
 {
     BODY_OR_RETURN;
-    b->ApplyTorque(numberArg(L, 2, "ApplyTorque"), true);
+    float v;
+    if (numberArg(L, 2, "ApplyTorque", v))
+        b->ApplyTorque(v, true);
     return 0;
 }
 
 int ApplyLinearImpulse(lua_State* L)
 {
     BODY_OR_RETURN;
-    b2Vec2 impulse = vectorArg(L, 2, "ApplyLinearImpulse");
-    b2Vec2 point = vectorArg(L, 3, "ApplyLinearImpulse");
-    b->ApplyLinearImpulse(impulse, point, true);
+    b2Vec2 a, p;
+    if (vectorArg(L, 2, "ApplyLinearImpulse", a) && vectorArg(L, 3, "ApplyLinearImpulse", p))
+        b->ApplyLinearImpulse(a, p, true);
     return 0;
 }
 
 int ApplyAngularImpulse(lua_State* L)
 {
     BODY_OR_RETURN;
-    b->ApplyAngularImpulse(numberArg(L, 2, "ApplyAngularImpulse"), true);
+    float v;
+    if (numberArg(L, 2, "ApplyAngularImpulse", v))
+        b->ApplyAngularImpulse(v, true);
     return 0;
 }
 

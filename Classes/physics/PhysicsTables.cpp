@@ -1,5 +1,7 @@
 #include "PhysicsTables.h"
 
+#include <cstring>
+
 #include "Body.h"
 #include "Joint.h"
 #include "Las.h"
@@ -597,9 +599,17 @@ void pushManifold(lua_State* L, const b2Manifold* manifold)
         lua_rawseti(L, -2, i + 1);
     }
     lua_setfield(L, -2, "points");
-    pushVec2Field(L, "localNormal", manifold->localNormal);
-    pushVec2Field(L, "localPoint", manifold->localPoint);
-    pushNumberField(L, "type", manifold->type);
+    // Box2D fills the rest of a manifold only together with its points.
+    int type = 0;
+    b2Vec2 localNormal(0.0f, 0.0f), localPoint(0.0f, 0.0f);
+    if (count > 0) {
+        std::memcpy(&type, &manifold->type, sizeof type);
+        localNormal = manifold->localNormal;
+        localPoint = manifold->localPoint;
+    }
+    pushVec2Field(L, "localNormal", localNormal);
+    pushVec2Field(L, "localPoint", localPoint);
+    pushNumberField(L, "type", type);
     pushNumberField(L, "pointCount", count);
 }
 

@@ -25,13 +25,32 @@ inline std::string Join(const std::vector<std::string>& lines, const char* separ
     return text;
 }
 
+// Helpers every test script can use: the module, number and vector formatting
+// and small bodies (y grows downwards, with the default gravity).
+const char* const kPrelude = R"lua(
+physics = require 'physics'
+function num(v) return string.format('%.4g', v) end
+function vec(v) return string.format('%.4g,%.4g', v.x, v.y) end
+function box(w, x, y, hx, hy, kind)
+  local b = w:CreateBody{type = kind or 0, position = {x = x, y = y}}
+  b:CreateFixture{shape = {type = 1, SetAsBox = {hx, hy}}, density = 1}
+  return b
+end
+function ball(w, x, y, r)
+  local b = w:CreateBody{type = 2, position = {x = x, y = y}}
+  b:CreateFixture{shape = {type = 0, radius = r or 0.5}, density = 1}
+  return b
+end
+function steps(w, n) for i = 1, n do w:Step(1 / 60, 8, 3) end end
+function count(t) local n = 0 for k, v in pairs(t) do n = n + 1 end return n end
+)lua";
+
 class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         int top = lua_gettop(L());
-        las::dostring(L(), "physics = require 'physics'\n"
-                           "function vec(v) return string.format('%g,%g', v.x, v.y) end\n");
+        las::dostring(L(), kPrelude);
         ASSERT_EQ(top, lua_gettop(L()));
         ASSERT_TRUE(player.errors.empty()) << Join(player.errors, "\n");
     }
@@ -49,8 +68,19 @@ protected:
         return Join(player.traces);
     }
 
-    // The first line of the first error report: the error message itself.
-    std::string FirstError() const { return player.errors.empty() ? std::string() : player.errors[0]; }
+    // The message of the first error report, without the position the
+    // interpreter puts in front of errors raised in script calls.
+    std::string FirstError() const
+    {
+        if (player.errors.empty())
+            return std::string();
+        const std::string& text = player.errors[0];
+        const std::string chunk = "[string \"dobuffer()\"]:";
+        if (text.compare(0, chunk.size(), chunk) != 0)
+            return text;
+        size_t end = text.find(": ", chunk.size());
+        return end == std::string::npos ? text : text.substr(end + 2);
+    }
 
     std::string Errors() const { return Join(player.errors, "\n"); }
 
