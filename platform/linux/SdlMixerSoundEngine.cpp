@@ -3,13 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <string>
 
+#include "QuietStderr.h"
 #include "ResourceFiles.h"
 
 namespace platform {
@@ -17,36 +15,6 @@ namespace platform {
 namespace {
 
 const char kTag[] = "sound";
-
-// Without a sound card, ALSA's own library prints a page of configuration
-// errors straight to the process's stderr while SDL probes for a device; the
-// player then plays silently, so none of it is news to the user. The probe
-// runs with stderr pointed at /dev/null and the outcome goes to the log.
-class QuietStderr {
-public:
-    QuietStderr() : saved_(-1) {
-        fflush(stderr);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0) return;
-        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (saved_ >= 0 && dup2(null, STDERR_FILENO) < 0) {
-            close(saved_);
-            saved_ = -1;
-        }
-        close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
 
 }  // namespace
 
@@ -56,6 +24,8 @@ SdlMixerSoundEngine::~SdlMixerSoundEngine() { Close(); }
 
 bool SdlMixerSoundEngine::Open() {
     if (open_) return true;
+    // Without a sound card, ALSA prints a page of configuration errors while
+    // SDL probes for a device; the player then simply plays silently.
     bool opened = false;
     std::string reason;
     {

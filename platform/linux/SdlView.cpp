@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QuietStderr.h"
+
 namespace platform {
 
 SdlView::SdlView() : window_(nullptr), context_(nullptr), ownsVideo_(false) {}
@@ -16,6 +18,9 @@ bool SdlView::IsDisplayAvailable() {
     const char* x11 = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+    // A display variable naming no running server sends SDL on to Wayland,
+    // whose library complains on stderr; the answer is simply "no display".
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool real = driver && strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0;

@@ -173,4 +173,22 @@ bool Near(unsigned int a, unsigned int b, int tolerance) {
     return true;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name), had_(false) {
+    if (const char* old = getenv(name)) {
+        had_ = true;
+        old_ = old;
+    }
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
 }  // namespace gfxtest

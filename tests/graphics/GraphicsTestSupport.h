@@ -48,6 +48,20 @@ private:
     std::string path_;
 };
 
+// Sets (value non-null) or removes an environment variable for the scope and
+// puts the old state back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_;
+};
+
 // Makes dir the package content folder (no archive, no zip).
 void UseContentFolder(const std::string& dir);
 

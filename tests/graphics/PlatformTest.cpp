@@ -2,6 +2,7 @@
 
 #include <GLES/gl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,6 +197,20 @@ TEST(SdlView, OpensAGlEs11WindowWhenADisplayExists) {
     view.SwapBuffers();
 }
 
+// A display variable that names no running server is "no display", and
+// the probe leaves nothing on stderr (SDL goes on to Wayland, whose library
+// complains about its runtime folder).
+TEST(SdlView, DisplayVariableWithoutAServerIsNoDisplayAndSaysNothing) {
+    gfxtest::ScopedEnv x11("DISPLAY", ":97");
+    gfxtest::ScopedEnv wayland("WAYLAND_DISPLAY", "velmora-no-such-display");
+    gfxtest::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    testing::internal::CaptureStderr();
+    const bool available = platform::SdlView::IsDisplayAvailable();
+    fprintf(stderr, "after\n");
+    EXPECT_EQ("after\n", testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(available);
+}
+
 TEST(Log, FormatsAtDebugPriorityThroughTheInstalledLog) {
     CapturingLog log;
     platform::SetLog(&log);
@@ -324,13 +339,13 @@ TEST(Screenshot, PicturesAreOpaqueWhateverTheSurfaceAlpha) {
         ASSERT_TRUE(platform::ReadScreenshot(4, 4, shot));
         ASSERT_EQ(raw.pixels.size(), shot.pixels.size());
         for (size_t i = 0; i < raw.pixels.size(); ++i) {
-            if (i % 4 == 3)
-                EXPECT_EQ(255, shot.pixels[i]) << i;
-            else
-                EXPECT_EQ(raw.pixels[i], shot.pixels[i]) << i;
+            const int expected = i % 4 == 3 ? 255 : raw.pixels[i];
+            EXPECT_EQ(expected, shot.pixels[i]) << i;
         }
         // The surface itself did keep the blended alpha.
-        if (c.drawAlpha < 1.0f) EXPECT_NE(255, raw.pixels[3]);
+        if (c.drawAlpha < 1.0f) {
+            EXPECT_NE(255, raw.pixels[3]);
+        }
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     }

@@ -111,25 +111,6 @@ public:
     }
 };
 
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
-
 }  // namespace
 
 // ALSA without a card (here: a card number no machine has) prints its
@@ -142,8 +123,8 @@ TEST(SdlMixerWithoutDevice, FailsQuietlyWithOneDebugLogLine) {
     };
     for (const Case& c : {Case{"alsa", "hw:97,0"}, Case{"no-such-driver", "x"}}) {
         SCOPED_TRACE(c.driver);
-        ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
-        ScopedEnv device("AUDIODEV", c.device);
+        gfxtest::ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+        gfxtest::ScopedEnv device("AUDIODEV", c.device);
         CollectingLog log;
         platform::SetLog(&log);
         testing::internal::CaptureStderr();
@@ -164,7 +145,7 @@ TEST(SdlMixerWithoutDevice, FailsQuietlyWithOneDebugLogLine) {
 }
 
 TEST(SdlMixerWithoutDevice, InstallFallsBackToTheSilentEngine) {
-    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    gfxtest::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     testing::internal::CaptureStderr();
     platform::InstallLinuxServices(platform::kSoundSdlMixer);
     const bool silent = platform::GetSilentSoundEngine() != nullptr;
