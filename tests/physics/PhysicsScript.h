@@ -30,7 +30,8 @@ inline std::string Join(const std::vector<std::string>& lines, const char* separ
 const char* const kPrelude = R"lua(
 physics = require 'physics'
 function num(v) return string.format('%.4g', v) end
-function vec(v) return string.format('%.4g,%.4g', v.x, v.y) end
+function round(x) local r = math.floor(x * 1000 + 0.5) / 1000 if r == 0 then r = 0 end return r end
+function vec(v) return string.format('%.4g,%.4g', round(v.x), round(v.y)) end
 function box(w, x, y, hx, hy, kind)
   local b = w:CreateBody{type = kind or 0, position = {x = x, y = y}}
   b:CreateFixture{shape = {type = 1, SetAsBox = {hx, hy}}, density = 1}

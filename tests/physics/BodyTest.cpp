@@ -1,0 +1,283 @@
+// Bodies: definitions, the class functions, destruction with fixtures and
+// joints, and the same table for the same Box2D body wherever it is met.
+#include "PhysicsScript.h"
+
+namespace {
+
+using physics_test::PhysicsTest;
+
+TEST_F(PhysicsTest, BodyClassHasFortyFiveFunctions)
+{
+    EXPECT_EQ("45|true", Run("local w = physics.createWorld()\n"
+                             "local b = w:CreateBody{}\n"
+                             "local mt = getmetatable(b)\n"
+                             "local n = 0\n"
+                             "for k, v in pairs(mt) do if type(v) == 'function' then n = n + 1 end end\n"
+                             "trace(n)\n"
+                             "trace(tostring(mt == debug.getregistry()['physics.body'] and mt.__index == mt))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, BodyDefinitionDefaults)
+{
+    EXPECT_EQ("2|0,0|0|true|true|false|false|true|0|0|0|0,0",
+              Run("local w = physics.createWorld()\n"
+                  "local b = w:CreateBody{type = 2}\n"
+                  "trace(b:GetType()) trace(vec(b:GetPos())) trace(b:GetAngle())\n"
+                  "trace(tostring(b:IsSleepingAllowed())) trace(tostring(b:IsAwake()))\n"
+                  "trace(tostring(b:IsFixedRotation())) trace(tostring(b:IsBullet()))\n"
+                  "trace(tostring(b:IsActive()))\n"
+                  "trace(b:GetAngularVelocity()) trace(b:GetLinearDamping()) trace(b:GetAngularDamping())\n"
+                  "trace(vec(b:GetLinearVelocity()))"))
+        << Errors();
+    EXPECT_EQ("0", Run("trace(physics.createWorld():CreateBody{}:GetType())")) << Errors();
+    EXPECT_EQ("0", Run("trace(physics.createWorld():CreateBody(5):GetType())")) << Errors();
+}
+
+TEST_F(PhysicsTest, BodyDefinitionFieldsAreRead)
+{
+    EXPECT_EQ("1|1,2|0.5|3,4|1.5|0.25|0.75|false|false|true|true|false",
+              Run("local w = physics.createWorld()\n"
+                  "local b = w:CreateBody{type = 1, position = {1, 2}, angle = 0.5, linearVelocity = {x = 3, y = 4},\n"
+                  "  angularVelocity = 1.5, linearDamping = 0.25, angularDamping = 0.75, allowSleep = false,\n"
+                  "  awake = 0, fixedRotation = true, bullet = 1, active = false}\n"
+                  "trace(b:GetType()) trace(vec(b:GetPos())) trace(b:GetAngle())\n"
+                  "trace(vec(b:GetLinearVelocity())) trace(b:GetAngularVelocity())\n"
+                  "trace(b:GetLinearDamping()) trace(b:GetAngularDamping())\n"
+                  "trace(tostring(b:IsSleepingAllowed())) trace(tostring(b:IsAwake()))\n"
+                  "trace(tostring(b:IsFixedRotation())) trace(tostring(b:IsBullet()))\n"
+                  "trace(tostring(b:IsActive()))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, InvalidBodyDefinitionsAreRefused)
+{
+    const char* cases[] = {
+        "{type = 3}",
+        "{type = -1}",
+        "{position = {0 / 0, 0}}",
+        "{angle = 1 / 0}",
+        "{linearDamping = -1}",
+        "{angularDamping = 0 / 0}",
+    };
+    for (const char* def : cases) {
+        Run(std::string("made = physics.createWorld():CreateBody") + def);
+        EXPECT_EQ("CreateBody failed. invalid value.", FirstError()) << def;
+    }
+}
+
+TEST_F(PhysicsTest, BodySettersAndGettersRoundTrip)
+{
+    EXPECT_EQ("3,4|0.5|true|false|true|false|1,2|-1|0.5|0.25|1|2",
+              Run("local w = physics.createWorld()\n"
+                  "local b = w:CreateBody{type = 2}\n"
+                  "b:SetTransform({3, 4}, 0.5) trace(vec(b:GetPos())) trace(b:GetAngle())\n"
+                  "b:SetBullet(true) trace(tostring(b:IsBullet()))\n"
+                  "b:SetSleepingAllowed(false) trace(tostring(b:IsSleepingAllowed()))\n"
+                  "b:SetFixedRotation(true) trace(tostring(b:IsFixedRotation()))\n"
+                  "b:SetActive(false) trace(tostring(b:IsActive())) b:SetActive(true)\n"
+                  "b:SetLinearVelocity({x = 1, y = 2}) trace(vec(b:GetLinearVelocity()))\n"
+                  "b:SetAngularVelocity(-1) trace(b:GetAngularVelocity())\n"
+                  "b:SetLinearDamping(0.5) trace(b:GetLinearDamping())\n"
+                  "b:SetAngularDamping(0.25) trace(b:GetAngularDamping())\n"
+                  "b:SetType(1) trace(b:GetType()) b:SetType(2) trace(b:GetType())"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, SetPosAndSetAngleLeaveTheBody)
+{
+    EXPECT_EQ("0,0|0", Run("local b = physics.createWorld():CreateBody{type = 2}\n"
+                           "b:SetPos({5, 5}) b:SetAngle(1)\n"
+                           "trace(vec(b:GetPos())) trace(b:GetAngle())"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, TransformTableCarriesBox2D21Columns)
+{
+    EXPECT_EQ("1,2|0,1|-1,0", Run("local b = physics.createWorld():CreateBody{}\n"
+                                  "b:SetTransform({1, 2}, math.pi / 2)\n"
+                                  "local t = b:GetTransform()\n"
+                                  "trace(vec(t.position)) trace(vec(t.R.col1)) trace(vec(t.R.col2))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, CoordinateConversions)
+{
+    EXPECT_EQ("1,3|-1,0|-1,0|0,-1|-2,0|-2,1",
+              Run("local b = physics.createWorld():CreateBody{type = 2, position = {1, 2}, angle = math.pi / 2}\n"
+                  "trace(vec(b:GetWorldPoint({1, 0})))\n"
+                  "trace(vec(b:GetWorldVector({0, 1})))\n"
+                  "trace(vec(b:GetLocalPoint({1, 1})))\n"
+                  "trace(vec(b:GetLocalVector({1, 0})))\n"
+                  "b:SetAngularVelocity(2)\n"
+                  "trace(vec(b:GetLinearVelocityFromWorldPoint({1, 3})))\n"
+                  "b:SetLinearVelocity({0, 1})\n"
+                  "trace(vec(b:GetLinearVelocityFromLocalPoint({1, 0})))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, MassDataFollowsFixturesAndExplicitValues)
+{
+    EXPECT_EQ("4|0,0|0.6667|4|3|1,0|5|3|1,0|3,0", Run("local w = physics.createWorld()\n"
+                                                    "local b = box(w, 0, 0, 1, 1, 2)\n"
+                                                    "local m = b:GetMassData()\n"
+                                                    "trace(num(m.mass)) trace(vec(m.center)) trace(num(b:GetInertia() / 4))\n"
+                                                    "trace(num(b:GetMass()))\n"
+                                                    "b:SetMassData{mass = 3, center = {1, 0}, I = 5}\n"
+                                                    "m = b:GetMassData()\n"
+                                                    "trace(num(m.mass)) trace(vec(m.center)) trace(num(m.I))\n"
+                                                    "trace(num(b:GetMass()))\n"
+                                                    "b:SetTransform({2, 0}, 0)\n"
+                                                    "trace(vec(b:GetLocalCenter())) trace(vec(b:GetWorldCenter()))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, ResetMassDataUndoesExplicitValues)
+{
+    EXPECT_EQ("4", Run("local b = box(physics.createWorld(), 0, 0, 1, 1, 2)\n"
+                       "b:SetMassData{mass = 3, center = {0, 0}, I = 1}\n"
+                       "b:ResetMassData()\n"
+                       "trace(num(b:GetMass()))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, MassDataBox2DWouldAssertOnIsRefused)
+{
+    // An inertia below mass times the squared centre distance is negative
+    // about the centre.
+    Run("local b = box(physics.createWorld(), 0, 0, 1, 1, 2)\n"
+        "b:SetMassData{mass = 1, center = {2, 0}, I = 1}");
+    EXPECT_EQ("SetMassData failed. invalid value.", FirstError());
+    Run("local b = box(physics.createWorld(), 0, 0, 1, 1, 2)\n"
+        "b:SetMassData{mass = 0 / 0, center = {0, 0}, I = 1}");
+    EXPECT_EQ("SetMassData failed. invalid value.", FirstError());
+}
+
+TEST_F(PhysicsTest, InertiaScaleScalesTheFixturesInertia)
+{
+    EXPECT_EQ("2.667|5.333|0", Run("local w = physics.createWorld()\n"
+                                   "local function make(scale)\n"
+                                   "  local b = w:CreateBody{type = 2, inertiaScale = scale}\n"
+                                   "  b:CreateFixture{shape = {type = 1, SetAsBox = {1, 1}}, density = 1}\n"
+                                   "  return b\n"
+                                   "end\n"
+                                   "trace(num(make(1):GetInertia()))\n"
+                                   "trace(num(make(2):GetInertia()))\n"
+                                   "local fixed = make(2) fixed:SetFixedRotation(true)\n"
+                                   "trace(num(fixed:GetInertia()))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, ForcesAndImpulsesWakeAndMoveTheBody)
+{
+    EXPECT_EQ("true|true|true|true", Run("local w = physics.createWorld()\n"
+                                         "w:SetGravity(0, 0)\n"
+                                         "local b = ball(w, 0, 0)\n"
+                                         "b:SetAwake(false)\n"
+                                         "b:ApplyLinearImpulse({1, 0}, b:GetWorldCenter())\n"
+                                         "trace(tostring(b:IsAwake()))\n"
+                                         "trace(tostring(b:GetLinearVelocity().x > 0))\n"
+                                         "b:ApplyAngularImpulse(1)\n"
+                                         "trace(tostring(b:GetAngularVelocity() > 0))\n"
+                                         "b:SetAwake(false)\n"
+                                         "b:ApplyForce({0, 100}, {0, 0}) b:ApplyTorque(10)\n"
+                                         "steps(w, 1)\n"
+                                         "trace(tostring(b:GetLinearVelocity().y > 0))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, NonFiniteValuesAreRefused)
+{
+    const char* calls[] = {
+        "SetTransform({0 / 0, 0}, 0)", "SetLinearVelocity({1 / 0, 0})", "SetAngularVelocity(0 / 0)",
+        "ApplyForce({0 / 0, 0}, {0, 0})", "ApplyTorque(1 / 0)", "ApplyLinearImpulse({0, 0}, {0 / 0, 0})",
+        "ApplyAngularImpulse(0 / 0)", "SetLinearDamping(0 / 0)",
+    };
+    for (const char* call : calls) {
+        Run(std::string("b = ball(physics.createWorld(), 0, 0)\nb:") + call);
+        std::string name(call, std::string(call).find('('));
+        EXPECT_EQ(name + " failed. invalid value.", FirstError()) << call;
+        EXPECT_EQ("0,0", Run("trace(vec(b:GetPos()))")) << call;
+    }
+}
+
+TEST_F(PhysicsTest, SetTypeOutsideTheThreeKindsIsRefused)
+{
+    Run("physics.createWorld():CreateBody{}:SetType(3)");
+    EXPECT_EQ("SetType failed. invalid value.", FirstError());
+}
+
+TEST_F(PhysicsTest, DestroyedBodyTakesItsFixturesAndJointsAlong)
+{
+    Run("w = physics.createWorld()\n"
+        "a, b = ball(w, 0, 0), ball(w, 2, 0)\n"
+        "f = a:CreateFixture{shape = {type = 0, radius = 1}}\n"
+        "j = w:CreateJoint{type = 3, bodyA = a, bodyB = b, length = 2}\n"
+        "w:DestroyBody(a)");
+    EXPECT_TRUE(player.errors.empty()) << Errors();
+    const char* calls[] = {"a:GetPos()", "f:GetFriction()", "j:GetType()", "j:GetLength()", "w:DestroyBody(a)"};
+    for (const char* call : calls) {
+        Run(call);
+        EXPECT_EQ("getThis failed.", FirstError()) << call;
+    }
+    EXPECT_EQ("0,0", Run("trace(vec(b:GetLinearVelocity()))")) << Errors();
+}
+
+TEST_F(PhysicsTest, SameBox2DBodyYieldsTheSameTable)
+{
+    EXPECT_EQ("true|true|true", Run("local w = physics.createWorld()\n"
+                                    "local a, b = ball(w, 0, 0), ball(w, 2, 0)\n"
+                                    "local f = a:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                                    "trace(tostring(f:GetBody() == a))\n"
+                                    "local j = w:CreateJoint{type = 3, bodyA = a, bodyB = b}\n"
+                                    "trace(tostring(j:GetBodyA() == a and j:GetBodyB() == b))\n"
+                                    "trace(tostring(f:GetBody() == j:GetBodyA()))"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, BodyFunctionsRefuseOtherObjects)
+{
+    const char* cases[] = {
+        "b.GetPos(w)",         "b.GetPos(f)",          "b.GetPos({})", "b.GetPos({this = w.this})",
+        "b.GetPos({this = f.this})", "b.GetType(j)", "b:DestroyFixture(b)", "f.GetFriction(b)",
+        "b.SetTransform({this = newproxy(true)}, {0, 0}, 0)",
+    };
+    for (const char* call : cases) {
+        Run(std::string("w = physics.createWorld()\n"
+                        "b, c = ball(w, 0, 0), ball(w, 2, 0)\n"
+                        "f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                        "j = w:CreateJoint{type = 3, bodyA = b, bodyB = c}\n") +
+            call);
+        EXPECT_EQ("getThis failed.", FirstError()) << call;
+    }
+    Run("w = physics.createWorld()\n"
+        "b = ball(w, 0, 0)\n"
+        "b.CreateFixture(w, {shape = {type = 0, radius = 1}})");
+    EXPECT_EQ("CreateFixture getThis failed.", FirstError());
+}
+
+TEST_F(PhysicsTest, FixtureOfAnotherBodyIsNotDestroyed)
+{
+    Run("w = physics.createWorld()\n"
+        "a, b = ball(w, 0, 0), ball(w, 2, 0)\n"
+        "f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+        "a:DestroyFixture(f)");
+    EXPECT_EQ("DestroyFixture failed. the fixture belongs to another body.", FirstError());
+    EXPECT_EQ("0.2", Run("trace(num(f:GetFriction()))")) << Errors();
+}
+
+TEST_F(PhysicsTest, TypeAndActivityChangesInsideAHandlerAreRefused)
+{
+    const char* calls[] = {"SetType(0)", "SetActive(false)", "SetTransform({0, 0}, 0)"};
+    for (const char* call : calls) {
+        Run(std::string("w = physics.createWorld()\n"
+                        "box(w, 0, 5, 10, 1)\n"
+                        "b = ball(w, 0, 3.4)\n"
+                        "w.BeginContact = function() b:") +
+            call + " end\nsteps(w, 20)");
+        std::string name(call, std::string(call).find('('));
+        EXPECT_EQ(name + " failed. the world is locked.", FirstError()) << call;
+    }
+}
+
+}  // namespace
