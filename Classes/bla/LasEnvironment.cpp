@@ -10,13 +10,10 @@
 #include "LasDisplayApi.h"
 #include "LasStackGuard.h"
 
-// Openers of the "physics" and "xml" modules. Weak while a module is not part
-// of the engine yet, so the environment builds without it and simply has no
-// such preloaded module. A weak reference does not pull an archive member into
-// a program, so a module that lands must drop the weak mark here: the strong
-// reference is what links its opener into every player.
+// Openers of the "physics" and "xml" modules. The strong references are what
+// link the openers into every player.
 extern "C" int luaopen_physics(lua_State* L);
-extern "C" int luaopen_xml(lua_State* L) __attribute__((weak));
+extern "C" int luaopen_xml(lua_State* L);
 
 namespace bla {
 
@@ -220,10 +217,8 @@ lua_State* lasCreateEnvironment()
     lua_getfield(L, -1, "preload");
     lua_pushcfunction(L, luaopen_physics);
     lua_setfield(L, -2, "physics");
-    if (luaopen_xml) {
-        lua_pushcfunction(L, luaopen_xml);
-        lua_setfield(L, -2, "xml");
-    }
+    lua_pushcfunction(L, luaopen_xml);
+    lua_setfield(L, -2, "xml");
     lua_pop(L, 1);
 
     lua_getfield(L, -1, "loaders");
