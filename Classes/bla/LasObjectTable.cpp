@@ -192,8 +192,10 @@ void lasRemoveShape(lua_State* L, int parentIndex, TreeItem* item, const char* n
     // kept "this" may reach it after this point.
     las::unbindThis(L, item);
 
+    // Only a sound that a script removes leaves inside a script call; there
+    // the script stops. Frame passes report and go on.
     if (!isClipTable(L, parentIndex)) {
-        las::print_error(L, "get ParentTable failed.");
+        las::throwerror(L, "get ParentTable failed.");
         return;
     }
     lua_pushlightuserdata(L, item);

@@ -154,4 +154,33 @@ TEST_F(ObjectTableTest, ParentTableWithoutClassIsReported)
     EXPECT_NE(std::string::npos, Errors().find("get ParentTable failed.")) << Errors();
 }
 
+// A parent table without class while an item leaves: a script that removes a
+// sound stops with the error; a frame pass reports it and goes on.
+TEST_F(ObjectTableTest, RemovalFromAParentTableWithoutClass)
+{
+    // Clear reaches the clip through its parent, so it still runs on a clip
+    // table stripped of its class; the sound inside then leaves at once.
+    Script("local clear, h = root.hero.Clear, root.hero\n"
+           "h:AddSymbol('Beep', 'snd')\n"
+           "setmetatable(h, nil)\n"
+           "clear(h)\n"
+           "trace('after clear')");
+    EXPECT_EQ("", Traces());
+    ASSERT_GE(player->errors.size(), 3u) << Errors();
+    EXPECT_EQ("can't find this table.", player->errors[0]);
+    EXPECT_EQ("[string \"dobuffer()\"]:4: get ParentTable failed.", player->errors[1]);
+    EXPECT_EQ("\t<call stack>", player->errors[2]);
+
+    // The layer "temp" leaves its first key frame after two ticks.
+    SceneTest::TearDown();
+    SetUp();
+    Script("setmetatable(root, nil)");
+    Step(3);
+    EXPECT_NE(std::string::npos, Errors().find("|get ParentTable failed.")) << Errors();
+    EXPECT_EQ(std::string::npos, Errors().find("]:")) << Errors();
+    player->Clear();
+    Script("trace(type(root.temp))");
+    EXPECT_EQ("table", Traces());
+}
+
 }  // namespace
