@@ -46,13 +46,22 @@ void Body::PushNewTable(lua_State* L)
     pushNewObjectTable(L, kTypeBody.name, this, &kTypeBody, nullptr, table_);
 }
 
-void Body::ApplyInertiaScale()
+void Body::AfterMassReset()
 {
-    if (inertiaScale_ == 1.0f || body_->GetType() != b2_dynamicBody || body_->IsFixedRotation() ||
-        world_->world_->IsLocked())
+    if (body_->GetType() != b2_dynamicBody || world_->world_->IsLocked())
         return;
     b2MassData data;
     body_->GetMassData(&data);
+    if (!(data.mass > 0.0f)) {
+        // Box2D 2.1 gave a dynamic body without mass a mass of 1, so that
+        // gravity still moves it; Box2D 2.4 leaves it at 0, where it would not.
+        data.mass = 1.0f;
+        data.I = 0.0f;
+        body_->SetMassData(&data);
+        return;
+    }
+    if (inertiaScale_ == 1.0f || body_->IsFixedRotation())
+        return;
     float offset = data.mass * b2Dot(data.center, data.center);
     float central = (data.I - offset) * inertiaScale_;
     if (!(central > 0.0f) || !b2IsValid(central))

@@ -22,9 +22,10 @@ public:
 
     void PushNewTable(lua_State* L);
 
-    // Box2D 2.1 scaled the rotational inertia that the fixtures give a body;
-    // Box2D 2.4 has no such factor, so it is applied after every mass reset.
-    void ApplyInertiaScale();
+    // Box2D 2.1 rules that Box2D 2.4 dropped, applied after every mass reset:
+    // the rotational inertia of the fixtures is scaled by the definition's
+    // "inertiaScale", and a dynamic body without mass weighs 1.
+    void AfterMassReset();
 
     b2Body* body_;
     las::object table_;

@@ -71,7 +71,7 @@ int CreateFixture(lua_State* L)
     if (!fixture)
         return 0;
     Fixture* wrapper = new Fixture(body, fixture);
-    body->ApplyInertiaScale();
+    body->AfterMassReset();
     wrapper->PushNewTable(L);
     return 1;
 }
@@ -155,7 +155,7 @@ int ResetMassData(lua_State* L)
 {
     BODY_OR_RETURN;
     b->ResetMassData();
-    body->ApplyInertiaScale();
+    body->AfterMassReset();
     return 0;
 }
 
@@ -172,7 +172,7 @@ int SetType(lua_State* L)
     WorldLock lock(body->world_);
     // Box2D ends the body's contacts here, and their handlers run.
     b->SetType(static_cast<b2BodyType>(type));
-    body->ApplyInertiaScale();
+    body->AfterMassReset();
     return 0;
 }
 
@@ -243,7 +243,7 @@ int SetFixedRotation(lua_State* L)
 {
     BODY_OR_RETURN;
     b->SetFixedRotation(las::read<bool>(L, 2));
-    body->ApplyInertiaScale();
+    body->AfterMassReset();
     return 0;
 }
 

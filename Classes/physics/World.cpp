@@ -134,7 +134,7 @@ void World::DestroyFixture(Fixture* fixture)
     // Box2D first, so that end-of-contact handlers still meet the fixture.
     body->body_->DestroyFixture(fixture->fixture_);
     delete fixture;
-    body->ApplyInertiaScale();
+    body->AfterMassReset();
 }
 
 void World::DestroyJoint(Joint* joint)
@@ -201,7 +201,7 @@ void World::Flush()
             Body* body = fixture->body_;
             body->body_->DestroyFixture(fixture->fixture_);
             delete fixture;
-            body->ApplyInertiaScale();
+            body->AfterMassReset();
             break;
         }
         case kPendingJoint:
