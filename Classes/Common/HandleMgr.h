@@ -101,6 +101,9 @@ public:
     bool CanAccess(unsigned int index) const { return m_vUnit[index].magicNumber != 0; }
     bool WillRelease(unsigned int index) const { return m_vUnit[index].ref < 2; }
     WORD GetRef(unsigned int index) const { return m_vUnit[index].ref; }
+    // No slot is free and a new one would lie past MAX_INDEX: Add would fail
+    // its index precondition.
+    bool IsFull() const { return m_vFreeSlot.empty() && m_vUnit.size() > HANDLE::MAX_INDEX; }
 
     unsigned int AddRef(HANDLE handle)
     {

@@ -74,7 +74,18 @@ unsigned int CBlaRsrcMgr::GetRefCount(BlaHandle handle) const
 
 CBlaRsrcMgr* GetBlaRsrcMgr() { return CBlaRsrcMgr::GetSingletonPtr(); }
 
-BlaHandle LoadLib(const char* name) { return GetBlaRsrcMgr()->Add(name, 0, 0); }
+BlaHandle LoadLib(const char* name)
+{
+    CBlaRsrcMgr* manager = GetBlaRsrcMgr();
+    if (!manager->HasRoom())
+        return BlaHandle();
+    BlaHandle handle = manager->Add(name, 0, 0);
+    if (manager->GetRefCount(handle) >= 0xFFFFu) {
+        manager->Release(handle);
+        return BlaHandle();
+    }
+    return handle;
+}
 
 BOOL FreeLib(BlaHandle handle)
 {

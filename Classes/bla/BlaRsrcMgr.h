@@ -38,11 +38,16 @@ public:
 
     // References held on the entry (0 for a free slot).
     unsigned int GetRefCount(BlaHandle handle) const;
+    // Whether Add can take a new entry.
+    bool HasRoom() const { return !m_handleMgr.IsFull(); }
 };
 
 CBlaRsrcMgr* GetBlaRsrcMgr();
 
 // Registers a library by name (not loaded yet); one more reference when it exists.
+// Documents name their libraries, so a file can ask for any number of them: a
+// null handle when the manager has no slot left or the entry's 16-bit
+// reference count is exhausted, instead of breaking the manager's preconditions.
 BlaHandle LoadLib(const char* name);
 // TRUE when the entry was removed and its document unloaded.
 BOOL FreeLib(BlaHandle handle);

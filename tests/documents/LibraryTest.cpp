@@ -310,3 +310,46 @@ TEST_F(Library, EntryLoadsFromAGivenFile)
     entry.UnLoad();
     entry.UnLoad();
 }
+
+// A file names as many libraries as it likes; the manager's 16-bit slot
+// indices and reference counts run out first, and loading fails instead of
+// breaking the manager's preconditions.
+TEST_F(Library, ExhaustedManagerRefusesFurtherLibraries)
+{
+    CBlaRsrcMgr* manager = GetBlaRsrcMgr();
+    auto importing = [](const char* name) {
+        BlaData data;
+        data.importLibraries_.push_back(LoadLib(name));
+        return doctest::Save(data);
+    };
+    const Bytes importsCommon = importing("common.bla");
+    const Bytes importsFresh = importing("fresh.bla");
+
+    const struct {
+        const char* what;
+        bool fillSlots;  // else: exhaust the references of "common.bla"
+    } cases[] = {{"references exhausted", false}, {"no slot left", true}};
+    for (const auto& c : cases) {
+        std::vector<BlaHandle> held;
+        if (c.fillSlots) {
+            while (manager->HasRoom())
+                held.push_back(manager->AddWithoutSearch("filler.bla", 0, 0));
+        } else {
+            while (held.empty() || manager->GetRefCount(held[0]) < 0xFFFEu)
+                held.push_back(LoadLib("common.bla"));
+        }
+        BlaData doc;
+        EXPECT_FALSE(doctest::Load(c.fillSlots ? importsFresh : importsCommon, doc)) << c.what;
+        EXPECT_TRUE(doc.importLibraries_.empty()) << c.what;
+        EXPECT_TRUE(LoadLib(c.fillSlots ? "fresh.bla" : "common.bla").IsNull()) << c.what;
+        if (!c.fillSlots) {
+            EXPECT_EQ(0xFFFEu, manager->GetRefCount(held[0])) << c.what;
+        }
+        for (BlaHandle& h : held)
+            FreeLib(h);
+        EXPECT_TRUE(manager->HasRoom()) << c.what;
+    }
+    BlaData doc;
+    EXPECT_TRUE(doctest::Load(importsCommon, doc));
+    EXPECT_EQ(1u, manager->GetRefCount(doc.importLibraries_[0]));
+}
