@@ -27,6 +27,7 @@ const std::string kVelmora = kBinary + "/velmora";
 const std::string kBlatool = kBinary + "/blatool";
 const std::string kDemo = kBinary + "/demo/package";
 const std::string kGolden = std::string(VELMORA_TEST_DATA) + "/scenes/golden";
+const std::string kLeakSuppressions = std::string(VELMORA_TEST_DATA) + "/scenes/velmora-lsan.supp";
 
 // Largest difference allowed in any channel of any pixel.
 const int kTolerance = 6;
@@ -62,10 +63,12 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    // Runs program with arguments (each quoted), capturing both streams.
+    // Runs program with arguments (each quoted), capturing both streams. In
+    // sanitizer builds the programs get the scene tests' own leak options.
     Outcome Exec(const std::string& program, const std::vector<std::string>& args)
     {
-        std::string cmd = "'" + program + "'";
+        std::string cmd = "LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
+                          ":print_suppressions=0:use_tls=0' '" + program + "'";
         for (const std::string& a : args)
             cmd += " '" + a + "'";
         const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
