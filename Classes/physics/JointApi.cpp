@@ -202,79 +202,74 @@ int Revolute_GetMotorTorque(lua_State* L)
     return pushNumber(L, j->GetMotorTorque(motorInvDt(L, joint)));
 }
 
-// Prismatic and line joints share the sliding functions.
-
-template <typename W, const las::TypeInfo* T> b2PrismaticJoint* slider(lua_State* L, W*& joint)
-{
-    joint = kind<W>(L, T);
-    return joint ? joint->Slider() : nullptr;
-}
+// Prismatic and line joints share the sliding functions: translation and
+// limit on `Limits()`, the motor on `Motor()`.
 
 #define SLIDER_OR_RETURN                                                                                               \
-    W* joint;                                                                                                          \
-    b2PrismaticJoint* j = slider<W, T>(L, joint);                                                                      \
-    if (!j)                                                                                                            \
+    W* joint = kind<W>(L, T);                                                                                          \
+    if (!joint)                                                                                                        \
     return 0
 
 template <typename W, const las::TypeInfo* T> int Slider_GetJointTranslation(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushNumber(L, j->GetJointTranslation());
+    return pushNumber(L, joint->Translation());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_GetJointSpeed(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushNumber(L, j->GetJointSpeed());
+    return pushNumber(L, joint->Speed());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_IsLimitEnabled(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushBool(L, j->IsLimitEnabled());
+    return pushBool(L, joint->Limits()->IsLimitEnabled());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_EnableLimit(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    j->EnableLimit(las::read<bool>(L, 2));
+    joint->Limits()->EnableLimit(las::read<bool>(L, 2));
     return 0;
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_GetLowerLimit(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushNumber(L, j->GetLowerLimit());
+    return pushNumber(L, joint->Limits()->GetLowerLimit());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_GetUpperLimit(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushNumber(L, j->GetUpperLimit());
+    return pushNumber(L, joint->Limits()->GetUpperLimit());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_SetLimits(lua_State* L)
 {
     SLIDER_OR_RETURN;
     float lower = las::read<float>(L, 2), upper = las::read<float>(L, 3);
+    // Box2D asserts on crossed limits.
     if (!isFinite(lower) || !isFinite(upper) || lower > upper) {
         raiseInvalid(L, "SetLimits");
         return 0;
     }
-    j->SetLimits(lower, upper);
+    joint->Limits()->SetLimits(lower, upper);
     return 0;
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_IsMotorEnabled(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushBool(L, j->IsMotorEnabled());
+    return pushBool(L, joint->Motor()->IsMotorEnabled());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_EnableMotor(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    j->EnableMotor(las::read<bool>(L, 2));
+    joint->Motor()->EnableMotor(las::read<bool>(L, 2));
     return 0;
 }
 
@@ -283,14 +278,14 @@ template <typename W, const las::TypeInfo* T> int Slider_SetMotorSpeed(lua_State
     SLIDER_OR_RETURN;
     float v;
     if (finiteArg(L, 2, "SetMotorSpeed", v))
-        j->SetMotorSpeed(v);
+        joint->Motor()->SetMotorSpeed(v);
     return 0;
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_GetMotorSpeed(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushNumber(L, j->GetMotorSpeed());
+    return pushNumber(L, joint->Motor()->GetMotorSpeed());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_SetMaxMotorForce(lua_State* L)
@@ -298,14 +293,14 @@ template <typename W, const las::TypeInfo* T> int Slider_SetMaxMotorForce(lua_St
     SLIDER_OR_RETURN;
     float v;
     if (finiteArg(L, 2, "SetMaxMotorForce", v))
-        j->SetMaxMotorForce(v);
+        joint->Motor()->SetMaxMotorForce(v);
     return 0;
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_GetMotorForce(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushNumber(L, j->GetMotorForce(motorInvDt(L, joint)));
+    return pushNumber(L, joint->Motor()->GetMotorForce(motorInvDt(L, joint)));
 }
 
 #define SLIDER_FUNCTIONS(W, T)                                                                                         \

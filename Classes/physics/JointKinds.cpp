@@ -7,10 +7,20 @@ namespace physics {
 
 namespace {
 
-// Share of the connected bodies' mass that the hidden body of a line joint
-// carries: enough to keep the solver well conditioned, too little to be felt.
-const float kHiddenMassShare = 0.01f;
+// Mass of the hidden body of a line joint, as a share of the mass the joint
+// moves along its axis: it adds that much inertia along the axis, and a
+// smaller one leaves the solver too far from the motor's speed in a step.
+const float kHiddenMassShare = 0.1f;
 const float kHiddenMinMass = 0.001f;
+
+// The mass a force between the two bodies accelerates relative to each other.
+float relativeMass(const b2Body* a, const b2Body* b)
+{
+    float ma = a->GetMass(), mb = b->GetMass();
+    if (ma > 0.0f && mb > 0.0f)
+        return ma * mb / (ma + mb);
+    return ma > 0.0f ? ma : mb;
+}
 
 void springOf(float frequencyHz, float dampingRatio, const b2Body* a, const b2Body* b, float& stiffness,
               float& damping)
@@ -133,81 +143,86 @@ bool LineJoint::Create(World* world, JointDef& def)
 {
     const LineJointDef& d = def.line;
     b2World* w = world->world_;
-    bodyA_ = d.bodyA;
-    bodyB_ = d.bodyB;
+    b2Body* a = d.bodyA;
+    b2Body* b = d.bodyB;
     uintptr_t self = reinterpret_cast<uintptr_t>(this);
 
+    b2WheelJointDef line;
+    line.bodyA = a;
+    line.bodyB = b;
+    line.localAnchorA = d.localAnchorA;
+    line.localAnchorB = d.localAnchorB;
+    line.localAxisA = d.localAxisA;
+    line.enableLimit = d.enableLimit;
+    line.lowerTranslation = d.lowerTranslation;
+    line.upperTranslation = d.upperTranslation;
+    line.collideConnected = d.collideConnected;
+    line.userData.pointer = self;
+    joint_ = w->CreateJoint(&line);
+    if (!joint_)
+        return false;
+
+    // The hidden body sits on B's anchor and turns with A; it feels no
+    // gravity, so only the motor moves it.
     b2BodyDef hd;
     hd.type = b2_dynamicBody;
-    hd.position = bodyB_->GetWorldPoint(d.localAnchorB);
-    hd.angle = bodyA_->GetAngle();
+    hd.position = b->GetWorldPoint(d.localAnchorB);
+    hd.angle = a->GetAngle();
     hd.gravityScale = 0.0f;
-    hd.awake = bodyA_->IsAwake() || bodyB_->IsAwake();
     hidden_ = w->CreateBody(&hd);
     if (!hidden_)
         return false;
     b2MassData mass;
-    mass.mass = b2Max(kHiddenMassShare * (bodyA_->GetMass() + bodyB_->GetMass()), kHiddenMinMass);
+    mass.mass = b2Max(kHiddenMassShare * relativeMass(a, b), kHiddenMinMass);
     mass.center.SetZero();
     mass.I = mass.mass;
     hidden_->SetMassData(&mass);
 
+    b2Vec2 axis = d.localAxisA;
+    axis.Normalize();
     b2PrismaticJointDef pd;
-    pd.bodyA = bodyA_;
+    pd.bodyA = a;
     pd.bodyB = hidden_;
     pd.localAnchorA = d.localAnchorA;
-    pd.localAnchorB.SetZero();
-    pd.localAxisA = d.localAxisA;
-    pd.referenceAngle = hidden_->GetAngle() - bodyA_->GetAngle();
-    pd.enableLimit = d.enableLimit;
-    pd.lowerTranslation = d.lowerTranslation;
-    pd.upperTranslation = d.upperTranslation;
+    pd.localAnchorB = hidden_->GetLocalPoint(a->GetWorldPoint(d.localAnchorA));
+    pd.localAxisA = axis;
+    pd.referenceAngle = 0.0f;
     pd.enableMotor = d.enableMotor;
     pd.maxMotorForce = d.maxMotorForce;
     pd.motorSpeed = d.motorSpeed;
     pd.userData.pointer = self;
-    joint_ = w->CreateJoint(&pd);
+    motor_ = static_cast<b2PrismaticJoint*>(w->CreateJoint(&pd));
 
-    b2RevoluteJointDef rd;
-    rd.bodyA = hidden_;
-    rd.bodyB = bodyB_;
-    rd.localAnchorA.SetZero();
-    rd.localAnchorB = d.localAnchorB;
-    rd.userData.pointer = self;
-    revolute_ = static_cast<b2RevoluteJoint*>(w->CreateJoint(&rd));
-
-    if (!d.collideConnected) {
-        b2FrictionJointDef fd;
-        fd.bodyA = bodyA_;
-        fd.bodyB = bodyB_;
-        fd.maxForce = 0.0f;
-        fd.maxTorque = 0.0f;
-        fd.collideConnected = false;
-        fd.userData.pointer = self;
-        filter_ = static_cast<b2FrictionJoint*>(w->CreateJoint(&fd));
-    }
-    return joint_ && revolute_;
+    b2WheelJointDef push;
+    push.bodyA = hidden_;
+    push.bodyB = b;
+    push.localAnchorA.SetZero();
+    push.localAnchorB = d.localAnchorB;
+    push.localAxisA = b2Cross(1.0f, axis);
+    push.userData.pointer = self;
+    push_ = static_cast<b2WheelJoint*>(w->CreateJoint(&push));
+    return motor_ && push_;
 }
 
 void LineJoint::Destroy(b2World* world)
 {
-    if (filter_)
-        world->DestroyJoint(filter_);
-    if (revolute_)
-        world->DestroyJoint(revolute_);
+    if (push_)
+        world->DestroyJoint(push_);
+    if (motor_)
+        world->DestroyJoint(motor_);
     if (joint_)
         world->DestroyJoint(joint_);
     if (hidden_)
         world->DestroyBody(hidden_);
-    filter_ = nullptr;
-    revolute_ = nullptr;
+    push_ = nullptr;
+    motor_ = nullptr;
     joint_ = nullptr;
     hidden_ = nullptr;
 }
 
 bool LineJoint::Owns(const b2Joint* joint) const
 {
-    return joint && (joint == joint_ || joint == revolute_ || joint == filter_);
+    return joint && (joint == joint_ || joint == motor_ || joint == push_);
 }
 
 int LineJoint::GetType() const
@@ -215,25 +230,15 @@ int LineJoint::GetType() const
     return kJointLine;
 }
 
-b2Vec2 LineJoint::GetAnchorA() const
-{
-    return joint_->GetAnchorA();
-}
-
-b2Vec2 LineJoint::GetAnchorB() const
-{
-    return revolute_->GetAnchorB();
-}
-
 b2Vec2 LineJoint::GetReactionForce(float invDt) const
 {
-    // The pin carries everything the joint exerts on body B.
-    return revolute_->GetReactionForce(invDt);
+    // What the line and the motor's push exert on body B together.
+    return joint_->GetReactionForce(invDt) + push_->GetReactionForce(invDt);
 }
 
 float LineJoint::GetReactionTorque(float invDt) const
 {
-    return revolute_->GetReactionTorque(invDt);
+    return joint_->GetReactionTorque(invDt) + push_->GetReactionTorque(invDt);
 }
 
 void WeldJoint::GetMetaLib(MetaLib& list) const

@@ -17,7 +17,13 @@ class PrismaticJoint : public Joint {
 public:
     void GetMetaLib(MetaLib& list) const override;
     const las::TypeInfo* Type() const override { return &kTypePrismaticJoint; }
-    b2PrismaticJoint* Slider() const { return static_cast<b2PrismaticJoint*>(joint_); }
+    b2PrismaticJoint* Get() const { return static_cast<b2PrismaticJoint*>(joint_); }
+
+    // The sliding functions shared with the line joint.
+    b2PrismaticJoint* Limits() const { return Get(); }
+    b2PrismaticJoint* Motor() const { return Get(); }
+    float Translation() const { return Get()->GetJointTranslation(); }
+    float Speed() const { return Get()->GetJointSpeed(); }
 };
 
 // Springs are given as frequency and damping ratio, as Box2D 2.1 took them;
@@ -75,35 +81,32 @@ public:
 
 // Box2D 2.1's line joint: body B's anchor slides along an axis fixed in body A
 // while B turns freely, with a translation limit and a motor along the axis.
-// Box2D 2.4 has no such joint (its wheel joint's motor turns instead of
-// pushing), so it is composed: a prismatic joint from A to a light hidden body
-// carries the axis, limit and motor, and a revolute joint pins B to that body.
-// When A and B must not collide, a frictionless friction joint between them
-// carries that flag, since they are not connected directly otherwise.
+// Box2D 2.4's wheel joint keeps the anchor on the axis and carries the limit,
+// but its motor turns instead of pushing. The pushing motor is composed: a
+// prismatic joint from A to a light hidden body drives along the axis, and a
+// second wheel joint, across the axis, hands only the push on to B, so the
+// composed part adds no constraint the first wheel joint already makes.
 class LineJoint : public Joint {
 public:
-    LineJoint() : revolute_(nullptr), filter_(nullptr), hidden_(nullptr), bodyA_(nullptr), bodyB_(nullptr) {}
+    LineJoint() : motor_(nullptr), push_(nullptr), hidden_(nullptr) {}
     void GetMetaLib(MetaLib& list) const override;
     bool Create(World* world, JointDef& def) override;
     void Destroy(b2World* world) override;
     bool Owns(const b2Joint* joint) const override;
     const las::TypeInfo* Type() const override { return &kTypeLineJoint; }
     int GetType() const override;
-    b2Body* GetBodyA() const override { return bodyA_; }
-    b2Body* GetBodyB() const override { return bodyB_; }
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float invDt) const override;
     float GetReactionTorque(float invDt) const override;
 
-    // The prismatic part, which also stands as `joint_`.
-    b2PrismaticJoint* Slider() const { return static_cast<b2PrismaticJoint*>(joint_); }
+    // The wheel joint between A and B, which also stands as `joint_`.
+    b2WheelJoint* Limits() const { return static_cast<b2WheelJoint*>(joint_); }
+    b2PrismaticJoint* Motor() const { return motor_; }
+    float Translation() const { return Limits()->GetJointTranslation(); }
+    float Speed() const { return Limits()->GetJointLinearSpeed(); }
 
-    b2RevoluteJoint* revolute_;
-    b2FrictionJoint* filter_;
+    b2PrismaticJoint* motor_;
+    b2WheelJoint* push_;
     b2Body* hidden_;
-    b2Body* bodyA_;
-    b2Body* bodyB_;
 };
 
 class WeldJoint : public Joint {

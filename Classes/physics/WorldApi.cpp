@@ -50,6 +50,8 @@ const char* jointProblem(JointDef& def, World* world)
         if (!isFinite(def.gear.ratio))
             return "invalid value.";
     }
+    if (def.badInitialize)
+        return "invalid ratio.";
     if (!inWorld(def.bodyA, world) || !inWorld(def.bodyB, world))
         return "the joint needs two bodies of this world.";
     if (def.bodyA == def.bodyB)
@@ -68,7 +70,7 @@ const char* jointProblem(JointDef& def, World* world)
             return "invalid value.";
         break;
     case kJointPulley:
-        if (def.badInitialize || !isFinite(def.pulley.ratio) || !(def.pulley.ratio > b2_epsilon))
+        if (!isFinite(def.pulley.ratio) || !(def.pulley.ratio > b2_epsilon))
             return "invalid ratio.";
         break;
     case kJointMouse:
