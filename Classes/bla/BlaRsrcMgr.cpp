@@ -35,6 +35,8 @@ BOOL BlaRsrc::ReLoad()
 
 BOOL BlaRsrc::LoadFromFile(boo::IBaseFile* file)
 {
+    // A document already attached would be lost; the new one replaces it.
+    UnLoad();
     BlaData* data = new BlaData();
     m_pcData = data;
     // Loading may register further libraries; nothing of this entry is touched

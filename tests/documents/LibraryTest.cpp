@@ -307,8 +307,14 @@ TEST_F(Library, EntryLoadsFromAGivenFile)
     CMemoryFile junk(Bytes{1, 2, 3});
     EXPECT_FALSE(entry.LoadFromFile(&junk));
     EXPECT_TRUE(entry.IsLoaded());  // an empty document stays attached
+    // Loading again replaces the attached document (which is not leaked).
+    CMemoryFile again(LibraryBytes());
+    EXPECT_TRUE(entry.LoadFromFile(&again));
+    EXPECT_EQ(2u, entry.GetData()->symbols_.size());
+    EXPECT_EQ(baseline + 2, doctest::LiveSymbols());
     entry.UnLoad();
     entry.UnLoad();
+    EXPECT_EQ(baseline, doctest::LiveSymbols());
 }
 
 // A file names as many libraries as it likes; the manager's 16-bit slot
