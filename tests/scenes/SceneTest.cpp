@@ -225,6 +225,42 @@ TEST_F(SceneTest, TouchSessionDragsTheBallAndTogglesTheSwitch)
     ExpectMatchesGolden(Path("t.png"), "demo-touch-0040.png");
 }
 
+// In a window (a virtual X server here) the same fixed steps give the same
+// pictures as headless, also for a shot after a frame that fell between two
+// ticks: a window does not present such a frame, and its shot is the last
+// picture drawn. The demo ticks 30 times a second, the step is 1/60 s.
+TEST_F(SceneTest, WindowShotsMatchTheHeadlessOnes)
+{
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xvfb-run";
+    const std::vector<std::string> common = {"--size", "240x160", "--frames", "24", "--dt", "0.0166667",
+                                             "--trace"};
+    std::vector<std::string> window = {"-a", kVelmora}, headless = common;
+    window.insert(window.end(), common.begin(), common.end());
+    for (const char* frame : {"23", "24"}) {
+        window.insert(window.end(), {"--shot", std::string(frame) + ":" + Path(std::string("w") + frame + ".png")});
+        headless.insert(headless.end(), {"--shot", std::string(frame) + ":" + Path(std::string("h") + frame + ".png")});
+    }
+    headless.push_back("--headless");
+    const Outcome w = Exec("xvfb-run", window);
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.err, "");
+    const Outcome h = Velmora(headless);
+    ASSERT_EQ(h.status, 0) << h.err;
+    EXPECT_EQ(w.out, h.out);
+    for (const char* frame : {"23", "24"}) {
+        platform::RgbaPicture a, b;
+        ASSERT_TRUE(platform::ReadPngFile(Path(std::string("w") + frame + ".png").c_str(), a)) << frame;
+        ASSERT_TRUE(platform::ReadPngFile(Path(std::string("h") + frame + ".png").c_str(), b)) << frame;
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        int differing = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            differing += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > kTolerance;
+        EXPECT_EQ(differing, 0) << "frame " << frame;
+    }
+}
+
 TEST_F(SceneTest, TracesStayOffWithoutTheOption)
 {
     const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "3"});
