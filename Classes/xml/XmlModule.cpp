@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "BlaXml.h"
@@ -79,33 +80,44 @@ bool Save(const TiXmlDocument& doc, const char* name)
     return ok;
 }
 
-int parseFile(lua_State* L)
+// Fills the table on top of the stack from the file; false when the file
+// nests deeper than the module reads. Errors are raised by the caller, once
+// the native objects here are gone: raising does not unwind native frames.
+bool ParseInto(lua_State* L, const char* name)
 {
-    const char* name = luaL_checkstring(L, 1);
-    lua_newtable(L);
     std::string text;
     if (!ReadDeviceFile(name, text))
-        return 1;
+        return true;
     // The limits are checked on the text as the parser will read it, without
     // a byte order mark (which the parser only uses to detect UTF-8).
     const char* scan = text.c_str();
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         scan += 3;
     if (!bla::xml::WithinParserLimits(scan, INT_MAX, INT_MAX))
-        return 1;
-    bool tooDeep = !bla::xml::WithinParserLimits(scan, kMaxDepth, INT_MAX);
-    if (!tooDeep) {
-        if (!bla::xml::WithinParserLimits(scan, INT_MAX, kMaxAttributes))
-            return 1;
-        // The tree is freed before an error is raised, since raising does
-        // not unwind native frames.
-        TiXmlDocument doc;
-        doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-        if (doc.Error())
-            return 1;
-        tooDeep = !FillTable(L, &doc);
-    }
-    if (tooDeep)
+        return true;
+    if (!bla::xml::WithinParserLimits(scan, kMaxDepth, INT_MAX))
+        return false;
+    if (!bla::xml::WithinParserLimits(scan, INT_MAX, kMaxAttributes))
+        return true;
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (doc.Error())
+        return true;
+    return FillTable(L, &doc);
+}
+
+// A name with a zero byte inside would name another file than the script's.
+bool IsWholeName(const char* name, size_t length)
+{
+    return std::strlen(name) == length;
+}
+
+int parseFile(lua_State* L)
+{
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, 1, &length);
+    lua_newtable(L);
+    if (IsWholeName(name, length) && !ParseInto(L, name))
         luaL_error(L, "stack overflow (%s)", kRecursionTooDeep);
     return 1;
 }
@@ -117,7 +129,8 @@ int writeFile(lua_State* L)
         lua_pushboolean(L, 0);
         return 1;
     }
-    const char* name = luaL_checkstring(L, 2);
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, 2, &length);
     bool tooDeep = false, saved = false;
     {
         TiXmlDocument doc(name);
@@ -131,7 +144,7 @@ int writeFile(lua_State* L)
             }
             lua_pop(L, 1);
         }
-        if (!tooDeep)
+        if (!tooDeep && IsWholeName(name, length))
             saved = Save(doc, name);
     }
     if (tooDeep)
