@@ -151,8 +151,16 @@ bool OnPath(const std::vector<ISymbol*>& path, ISymbol* symbol)
     return std::find(path.begin(), path.end(), symbol) != path.end();
 }
 
-void CollectChildSymbols(CBaseSymbolMovieClip* clip, std::vector<ISymbol*>& out, std::vector<ISymbol*>& path)
+// The list repeats a clip's symbols once per instance of the clip, so a few
+// clips instancing each other several times over would describe a list
+// exponential in their nesting; the walk stops when the list is this long.
+const size_t kMaxChildSymbols = 1u << 20;
+
+void CollectChildSymbols(CBaseSymbolMovieClip* clip, std::vector<ISymbol*>& out, std::vector<ISymbol*>& path,
+                         size_t limit)
 {
+    if (out.size() >= limit)
+        return;
     path.push_back(clip);
     for (LayerEntry* layer : clip->sceneEntry_.layers_) {
         if (!layer)
@@ -160,16 +168,18 @@ void CollectChildSymbols(CBaseSymbolMovieClip* clip, std::vector<ISymbol*>& out,
         for (FrameEntry* frame : layer->frames_) {
             if (!frame)
                 continue;
-            if (frame->frame_.sound.symbolId)
+            if (frame->frame_.sound.symbolId && out.size() < limit)
                 out.push_back(frame->frame_.sound.symbolId);
             for (ShapeEntry* entry : frame->shapes_) {
                 SHAPE_SYMBOL* shape = entry ? GetShapeSymbol(entry->shape_) : nullptr;
                 if (!shape || !shape->symbolId)
                     continue;
+                if (out.size() >= limit)
+                    break;
                 out.push_back(shape->symbolId);
                 CBaseSymbolMovieClip* child = AsMovieClip(shape->symbolId);
                 if (child && !OnPath(path, child) && path.size() < kMaxClipNesting)
-                    CollectChildSymbols(child, out, path);
+                    CollectChildSymbols(child, out, path, limit);
             }
         }
     }
@@ -215,7 +225,7 @@ void GetChildSymbol(ISymbol* symbol, std::vector<ISymbol*>& out)
     if (!clip)
         return;
     std::vector<ISymbol*> path;
-    CollectChildSymbols(clip, out, path);
+    CollectChildSymbols(clip, out, path, out.size() + kMaxChildSymbols);
 }
 
 void RemoveSymbol(SceneEntry& scene, ISymbol* symbol)

@@ -100,6 +100,8 @@ ISymbol* CreateSymbol(int type);
 // symbol, then each instanced symbol followed by the symbols that one uses.
 // A clip that (indirectly) instances itself is listed but not entered again,
 // nor is any clip nested deeper than loaded documents allow (kMaxClipNesting).
+// At most 2^20 symbols are appended: clips instancing each other several times
+// over would otherwise describe a list exponential in their nesting.
 void GetChildSymbol(ISymbol* symbol, std::vector<ISymbol*>& out);
 
 // Clears every frame sound equal to symbol and destroys every instance of it,

@@ -171,6 +171,33 @@ TEST(Symbols, ChildSymbolsOfAClipThatContainsItself)
     EXPECT_EQ(1u, frame->shapes_.size());
 }
 
+// Forty clips, each showing the next one twice, describe 2^41 entries; the
+// list stops at its limit, and RemoveSymbol still visits each clip once.
+TEST(Symbols, ChildSymbolsOfDoublingClipsAreBounded)
+{
+    std::vector<SymbolPtr> clips;
+    for (int i = 0; i < 40; ++i)
+        clips.emplace_back(new doctest::TestClip());
+    doctest::TestImage* image = new doctest::TestImage();
+    SymbolPtr holdImage(image);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        doctest::TestClip* clip = static_cast<doctest::TestClip*>(clips[i].GetPtr());
+        FrameEntry* frame = doctest::AddFrame(*doctest::AddLayer(clip->sceneEntry_, "l"), "f");
+        ISymbol* next = i + 1 < clips.size() ? clips[i + 1].GetPtr() : static_cast<ISymbol*>(image);
+        doctest::AddInstance(*frame, next);
+        doctest::AddInstance(*frame, next);
+    }
+    std::vector<ISymbol*> out(1, nullptr);  // what the list held stays in front
+    GetChildSymbol(clips[0], out);
+    EXPECT_EQ((1u << 20) + 1, out.size());
+    EXPECT_EQ(nullptr, out[0]);
+    EXPECT_EQ(clips[1].GetPtr(), out[1]);
+    EXPECT_EQ(clips[2].GetPtr(), out[2]);
+
+    RemoveSymbol(static_cast<doctest::TestClip*>(clips[0].GetPtr())->sceneEntry_, image);
+    EXPECT_TRUE(static_cast<doctest::TestClip*>(clips.back().GetPtr())->sceneEntry_.layers_[0]->frames_[0]->shapes_.empty());
+}
+
 TEST(Symbols, RemoveSymbolEverywhereKeepingOrder)
 {
     ChildTree tree;
