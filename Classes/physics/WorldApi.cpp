@@ -1,4 +1,6 @@
 // Class "physics": the world functions.
+#include <initializer_list>
+
 #include "Body.h"
 #include "DebugView.h"
 #include "JointKinds.h"
@@ -35,6 +37,51 @@ bool nonNegative(float v)
     return isFinite(v) && v >= 0.0f;
 }
 
+bool allFinite(std::initializer_list<float> values)
+{
+    for (float v : values) {
+        if (!isFinite(v))
+            return false;
+    }
+    return true;
+}
+
+// Non-finite anchors, angles, limits or motor values turn into Box2D
+// assertions within a step.
+bool finiteDefinition(const JointDef& def)
+{
+    switch (def.type) {
+    case kJointRevolute: {
+        const b2RevoluteJointDef& d = def.revolute;
+        return isFinite(d.localAnchorA) && isFinite(d.localAnchorB) &&
+               allFinite({d.referenceAngle, d.lowerAngle, d.upperAngle, d.maxMotorTorque, d.motorSpeed});
+    }
+    case kJointPrismatic: {
+        const b2PrismaticJointDef& d = def.prismatic;
+        return isFinite(d.localAnchorA) && isFinite(d.localAnchorB) &&
+               allFinite({d.referenceAngle, d.lowerTranslation, d.upperTranslation, d.maxMotorForce, d.motorSpeed});
+    }
+    case kJointDistance:
+        return isFinite(def.distance.localAnchorA) && isFinite(def.distance.localAnchorB);
+    case kJointPulley: {
+        const b2PulleyJointDef& d = def.pulley;
+        return isFinite(d.groundAnchorA) && isFinite(d.groundAnchorB) && isFinite(d.localAnchorA) &&
+               isFinite(d.localAnchorB) && allFinite({d.lengthA, d.lengthB});
+    }
+    case kJointLine: {
+        const LineJointDef& d = def.line;
+        return isFinite(d.localAnchorA) && isFinite(d.localAnchorB) &&
+               allFinite({d.lowerTranslation, d.upperTranslation, d.maxMotorForce, d.motorSpeed});
+    }
+    case kJointWeld:
+        return isFinite(def.weld.localAnchorA) && isFinite(def.weld.localAnchorB) && isFinite(def.weld.referenceAngle);
+    case kJointFriction:
+        return isFinite(def.friction.localAnchorA) && isFinite(def.friction.localAnchorB);
+    default:
+        return true;
+    }
+}
+
 // What Box2D would assert on, or crash over, in a joint definition; null when
 // the definition can be handed over.
 const char* jointProblem(JointDef& def, World* world)
@@ -56,6 +103,8 @@ const char* jointProblem(JointDef& def, World* world)
         return "the joint needs two bodies of this world.";
     if (def.bodyA == def.bodyB)
         return "the joint needs two different bodies.";
+    if (!finiteDefinition(def))
+        return "invalid value.";
     switch (def.type) {
     case kJointPrismatic:
         if (!isFinite(def.prismatic.localAxisA) || def.prismatic.localAxisA.LengthSquared() < b2_epsilon)

@@ -312,6 +312,8 @@ TEST_F(PhysicsTest, JointDefinitionsBox2DWouldRejectAreRefused)
         {"{type = 7, bodyA = a, bodyB = b, localAxisA = {0 / 0, 1}}", "CreateJoint failed. invalid axis."},
         {"{type = 5, bodyA = g, bodyB = b, maxForce = -1}", "CreateJoint failed. invalid value."},
         {"{type = 3, bodyA = a, bodyB = b, frequencyHz = -1}", "CreateJoint failed. invalid value."},
+        {"{type = 1, bodyA = a, bodyB = b, motorSpeed = 0 / 0}", "CreateJoint failed. invalid value."},
+        {"{type = 8, bodyA = a, bodyB = b, localAnchorB = {1 / 0, 0}}", "CreateJoint failed. invalid value."},
         {"{type = 1, bodyA = a, bodyB = w}", "getThis failed."},
         {"{type = 1, Initialize = {a, b}}", "read_table_func failed."},
         {"{type = 4, Initialize = {a, b, {0, 0}, {1, 0}, {0, 0}, {1, 0}}}", "read_table_func failed."},
