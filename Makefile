@@ -25,7 +25,9 @@ run: build
 	./scripts/run-demo $(BUILD_RELEASE) $(RUN_ARGS)
 
 test: build-test
-	cd $(BUILD_TEST) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	# llvmpipe rasterises on the calling thread: pictures stay reproducible and the
+	# leak checker never has to stop a pool of driver threads at exit.
+	cd $(BUILD_TEST) && LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
