@@ -78,7 +78,11 @@ void SurfaceChanged(int width, int height) {
         if (platform::IApplication* app = App()) app->ApplyGLDefaults();
         return;
     }
+    // The first surface's steps, all but the start-up: that waits for the
+    // surface-created call, which then finds the view and only restores.
     CreateAndAttachView(width, height);
+    SetRelativePath("assets");
+    if (platform::IApplication* app = App()) app->ApplyGLDefaults();
 }
 
 void Frame(long long elapsedMilliseconds) {

@@ -125,11 +125,17 @@ TEST_F(BridgeTest, FirstSurfaceAttachesTheViewAndStartsOnce)
     EXPECT_EQ(view_.fw, 800.0f);
 }
 
-TEST_F(BridgeTest, SurfaceChangedBeforeCreationOnlyAttaches)
+// Without a view, a changed surface goes through the first surface's steps
+// (attach with its GL defaults, the "assets" folder, GL defaults again) but
+// does not start the game.
+TEST_F(BridgeTest, SurfaceChangedBeforeCreationAttachesWithoutStartUp)
 {
+    SetRelativePath("");
     bridge::SurfaceChanged(100, 50);
     EXPECT_EQ(platform::GetGLView(), &view_);
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"defaults"}));
+    EXPECT_EQ(view_.dw, 100.0f);
+    EXPECT_EQ(ResourceFiles::GetRelativePath(), "assets/");
+    EXPECT_EQ(app_.calls, (std::vector<std::string>{"defaults", "defaults"}));
 }
 
 TEST_F(BridgeTest, FramePassesSeconds)
