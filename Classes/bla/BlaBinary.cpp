@@ -869,8 +869,11 @@ bool WriteFrame(const BlaData* data, boo::IBaseFile* file, FrameEntry* frame)
     r.numShapes = static_cast<DWORD>(CountLive(frame->shapes_));
     r.motionTweenDataSizeTotal = static_cast<DWORD>(frame->motionTweenData_.size());
     r.scriptSizeTotal = static_cast<DWORD>(frame->script_.size());
+    // Only a sound is written as the frame's sound: the reader would drop any
+    // other symbol there, and the saved bytes would then not survive a reload.
+    const DWORD soundId = GuidOf(data, r.sound.symbolId);
     BYTE buffer[FRAME::FILE_SIZE];
-    record::Encode(r, buffer, GuidOf(data, r.sound.symbolId));
+    record::Encode(r, buffer, r.sound.symbolId && r.sound.symbolId->GetType() == SYMBOL_TYPE_SOUND ? soundId : 0);
     if (!WriteAll(file, buffer, sizeof(buffer)))
         return false;
     for (ShapeEntry* entry : frame->shapes_)

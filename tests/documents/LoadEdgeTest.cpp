@@ -288,11 +288,24 @@ TEST_F(LoadEdge, FrameSoundMustBeASound)
     LayerEntry* layer = doctest::AddLayer(*scene, "l");
     doctest::AddFrame(*layer, "a")->frame_.sound.symbolId = image;
     doctest::AddFrame(*layer, "b")->frame_.sound.symbolId = sound;
+    // Header, two symbol records, two empty name records, scene and layer.
+    const size_t frameA = 48 + 2 * 80 + 2 + 72 + 72;
+    const size_t frameB = frameA + 120;
+    const Bytes saved = doctest::Save(data);
+    ASSERT_EQ(frameB + 120, saved.size());
+    EXPECT_EQ(0u, Get32(saved, frameA + 96));  // the writer keeps only sounds
+    EXPECT_EQ(data.symbols_[1].first.guid, Get32(saved, frameB + 96));
+    EXPECT_EQ(120u, Get32(saved, frameA));
+
+    // A file that names an image as a frame's sound loads without it.
+    Bytes bytes = saved;
+    Put32(bytes, frameA + 96, data.symbols_[0].first.guid);
     BlaData loaded;
-    ASSERT_TRUE(doctest::Load(doctest::Save(data), loaded));
+    ASSERT_TRUE(doctest::Load(bytes, loaded));
     const LayerEntry* back = loaded.scenes_[0]->layers_[0];
     EXPECT_EQ(nullptr, back->frames_[0]->frame_.sound.symbolId);
     EXPECT_EQ(loaded.symbols_[1].second.GetPtr(), back->frames_[1]->frame_.sound.symbolId);
+    EXPECT_EQ(saved, doctest::Save(loaded));
 }
 
 TEST_F(LoadEdge, UnknownIdsBecomeNullReferences)
