@@ -82,8 +82,9 @@ TEST_F(EnvironmentTest, GetTimeAndSysPaths)
 
 TEST_F(EnvironmentTest, PreloadAndLoaders)
 {
-    EXPECT_EQ("function function|5 true|nil",
-              Run("trace(type(package.preload['socket.core']) .. ' ' .. type(package.preload['mime.core']))\n"
+    EXPECT_EQ("function function function function|5 true|nil",
+              Run("local p = package.preload\n"
+                  "trace(type(p['socket.core']) .. ' ' .. type(p['mime.core']) .. ' ' .. type(p.physics) .. ' ' .. type(p.xml))\n"
                   "local loaders = package.loaders\n"
                   "trace(#loaders .. ' ' .. tostring(loaders[#loaders] ~= loaders[2]))\n"
                   "trace(tostring(keycode))"));
