@@ -184,10 +184,9 @@ int main(int argc, char** argv) {
         return Fail("--shot " + std::to_string(lastShot) + " lies after the last frame " +
                     std::to_string(frames));
 
-    platform::InstallLinuxServices(windowed ? platform::kSoundSdlMixer : platform::kSoundSilent);
     // Static: whatever still logs during teardown must find it alive.
     static ThresholdLog log(options.verbose ? platform::kLogVerbose : platform::kLogWarn);
-    platform::SetLog(&log);
+    platform::InstallLinuxServices(windowed ? platform::kSoundSdlMixer : platform::kSoundSilent, &log);
 
     platform::SdlView window;
     platform::EglView pbuffer;

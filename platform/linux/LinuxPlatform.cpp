@@ -37,7 +37,8 @@ extern const int velmora_linux_platform_anchor;
 const int velmora_linux_platform_anchor = 1;
 }
 
-void InstallLinuxServices(SoundBackend sound) {
+void InstallLinuxServices(SoundBackend sound, ILog* log) {
+    SetLog(log ? log : &g_log);
     g_sound.reset();
     if (sound == kSoundSdlMixer) {
         std::unique_ptr<SdlMixerSoundEngine> mixer(new SdlMixerSoundEngine());
@@ -50,7 +51,6 @@ void InstallLinuxServices(SoundBackend sound) {
     SetImageDecoder(&g_decoder);
     SetTextureService(&g_textureService);
     SetSoundEngine(g_sound.get());
-    SetLog(&g_log);
 }
 
 void UninstallLinuxServices() {

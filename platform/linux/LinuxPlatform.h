@@ -8,10 +8,14 @@ enum SoundBackend {
     kSoundSdlMixer = 1, // SDL2_mixer; falls back to silent when no audio device opens
 };
 
-// Installs the Linux image decoder, texture service, sound engine and log.
+class ILog;
+
+// Installs the Linux image decoder, texture service, sound engine and log:
+// log, or the stderr log when it is null. The log comes first, so that what
+// the sound engine says while it looks for a device reaches it.
 // The GL view is the host's: it creates an EglView or SdlView and registers
 // it with RegisterHostView before the first surface call.
-void InstallLinuxServices(SoundBackend sound = kSoundSilent);
+void InstallLinuxServices(SoundBackend sound = kSoundSilent, ILog* log = nullptr);
 // Removes what InstallLinuxServices installed and frees the sound engine.
 void UninstallLinuxServices();
 

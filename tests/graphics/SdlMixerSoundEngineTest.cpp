@@ -144,12 +144,19 @@ TEST(SdlMixerWithoutDevice, FailsQuietlyWithOneDebugLogLine) {
     }
 }
 
-TEST(SdlMixerWithoutDevice, InstallFallsBackToTheSilentEngine) {
+// The host's log is in place before the engine looks for a device, so the
+// one line about the missing device reaches it (and only it).
+TEST(SdlMixerWithoutDevice, InstallFallsBackToTheSilentEngineAndTellsTheHostsLog) {
     gfxtest::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    CollectingLog log;
     testing::internal::CaptureStderr();
-    platform::InstallLinuxServices(platform::kSoundSdlMixer);
+    platform::InstallLinuxServices(platform::kSoundSdlMixer, &log);
     const bool silent = platform::GetSilentSoundEngine() != nullptr;
+    const bool logInstalled = platform::GetLog() == &log;
     platform::UninstallLinuxServices();
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_TRUE(silent);
+    EXPECT_TRUE(logInstalled);
+    ASSERT_EQ(1u, log.lines.size());
+    EXPECT_EQ(0u, log.lines[0].find("3 sound: no audio device (")) << log.lines[0];
 }
