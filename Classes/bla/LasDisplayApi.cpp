@@ -59,9 +59,9 @@ int returnEntry(lua_State* L, int top, TreeItem* item)
     return 1;
 }
 
-// Names are stored in 64-character fields; the table entries use the stored
-// form so that renaming and removal find them again.
-void storedName(const char* name, char (&out)[64])
+// Names are stored in fixed fields of the shape record; the table entries use
+// the stored form so that renaming and removal find them again.
+void storedName(const char* name, char (&out)[SHAPE::NAME_SIZE])
 {
     std::strncpy(out, name, sizeof(out) - 1);
     out[sizeof(out) - 1] = '\0';
@@ -130,7 +130,7 @@ int SetName(lua_State* L)
         return 0;
     int top = lua_gettop(L);
     pushParentTable(L, s);
-    char name[64];
+    char name[SHAPE::NAME_SIZE];
     storedName(luaL_checkstring(L, 2), name);
     lasRenameShape(L, s, s->GetName(), name);
     s->SetName(name);
