@@ -723,6 +723,10 @@ BOOL LoadFile(boo::IBaseFile* file, BlaData* data)
 
 // --- symbol references -------------------------------------------------------------------
 
+ISymbol* FindSymbolById(const BlaData* data, DWORD id) { return data ? data->FindSymbolById(id) : nullptr; }
+
+int IndexOfSymbol(const BlaData* data, const ISymbol* symbol) { return data ? data->IndexOfSymbol(symbol) : -1; }
+
 void SymbolPtrToSymbolId(BlaData* data, SceneEntry* scene)
 {
     auto toId = [data](ISymbol* symbol) -> ISymbol* {

@@ -28,6 +28,11 @@ void AssignSymbolIds(BlaData* data);
 void SymbolPtrToSymbolId(BlaData* data, SceneEntry* scene);
 void SymbolIdToSymbolPtr(BlaData* data, SceneEntry* scene);
 
+// The table searches of the readers and writers: the first symbol whose guid
+// is id (or null), and the position of a symbol object in the table (or -1).
+ISymbol* FindSymbolById(const BlaData* data, DWORD id);
+int IndexOfSymbol(const BlaData* data, const ISymbol* symbol);
+
 BOOL LoadFileImpl(boo::IBaseFile* file, BlaData* data);
 BOOL SaveFileImpl(boo::IBaseFile* file, BlaData* data);
 // The XML form (BlaXml).

@@ -420,6 +420,27 @@ TEST_F(Binary, ExplicitIdConversionRoundTrips)
     EXPECT_EQ(-1, data.IndexOfSymbol(nullptr));
 }
 
+TEST_F(Binary, TableSearchesTakeTheFirstMatch)
+{
+    BlaData data;
+    doctest::TestImage* a = doctest::AddSymbol<doctest::TestImage>(data, "a", 7);
+    doctest::TestImage* b = doctest::AddSymbol<doctest::TestImage>(data, "b", 7);
+    data.symbols_.emplace_back(data.symbols_[1]);  // b listed twice
+    doctest::TestImage outsider;
+    const struct {
+        DWORD id;
+        ISymbol* found;
+    } byId[] = {{7, a}, {0, nullptr}, {8, nullptr}};
+    for (const auto& c : byId)
+        EXPECT_EQ(c.found, FindSymbolById(&data, c.id)) << c.id;
+    const struct {
+        const ISymbol* symbol;
+        int index;
+    } byObject[] = {{a, 0}, {b, 1}, {&outsider, -1}, {nullptr, -1}};
+    for (const auto& c : byObject)
+        EXPECT_EQ(c.index, IndexOfSymbol(&data, c.symbol));
+}
+
 TEST_F(Binary, ReferenceToASymbolOutsideTheTableIsAPrecondition)
 {
     BlaData data;
