@@ -230,6 +230,9 @@ int main(int argc, char** argv) {
     bridge::SurfaceCreated(int(surfaceW), int(surfaceH));
 
     int status = 0;
+    // A document that does not load completely stays attached to the player
+    // with whatever was read, so whether it loaded is asked of the file itself;
+    // a complete document the player refuses leaves the player without one.
     if (!velmora::CheckFirstDocument(kFirstDocument, error)) {
         velmora::ConsolePlayer::TakeErrors();
         status = Fail(error);
