@@ -114,10 +114,6 @@ TEST_F(HandlerOrderTest, HandlerThatJumpsRepeatsTheTick)
     EXPECT_EQ(expected, player->traces);
 }
 
-}  // namespace
-
-namespace {
-
 // Scopes nest as deep as the clips: every level keeps its table and the saved
 // globals on the script stack while its children run, far past the stack the
 // interpreter starts with.
