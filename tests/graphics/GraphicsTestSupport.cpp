@@ -30,7 +30,7 @@ void MakeDirs(const std::string& path) {
 
 }  // namespace
 
-std::vector<unsigned char> EncodePng(const PngSpec& spec) {
+std::vector<unsigned char> EncodePng(const PngLayout& layout) {
     std::vector<unsigned char> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -39,24 +39,24 @@ std::vector<unsigned char> EncodePng(const PngSpec& spec) {
         throw std::runtime_error("libpng could not write the fixture");
     }
     png_set_write_fn(png, &out, AppendToVector, Flush);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth,
-                 spec.colorType, spec.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth,
+                 layout.colorType, layout.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-    if (spec.hasTransparentColor)
-        png_set_tRNS(png, info, nullptr, 0, &spec.transparentColor);
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), int(layout.palette.size()));
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), int(layout.paletteAlpha.size()), nullptr);
+    if (layout.hasTransparentColor)
+        png_set_tRNS(png, info, nullptr, 0, &layout.transparentColor);
     png_write_info(png, info);
     const size_t stride = png_get_rowbytes(png, info);
-    if (spec.rows.size() != stride * size_t(spec.height)) {
+    if (layout.rows.size() != stride * size_t(layout.height)) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("fixture rows do not match the PNG row size");
     }
-    std::vector<png_bytep> rows(size_t(spec.height));
-    for (int y = 0; y < spec.height; ++y)
-        rows[size_t(y)] = const_cast<png_bytep>(spec.rows.data() + stride * size_t(y));
+    std::vector<png_bytep> rows(size_t(layout.height));
+    for (int y = 0; y < layout.height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(layout.rows.data() + stride * size_t(y));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -64,16 +64,16 @@ std::vector<unsigned char> EncodePng(const PngSpec& spec) {
 }
 
 std::vector<unsigned char> EncodeRgba(int width, int height, const std::vector<unsigned int>& rgba) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
     for (unsigned int p : rgba) {
-        spec.rows.push_back(static_cast<unsigned char>(p >> 24));
-        spec.rows.push_back(static_cast<unsigned char>(p >> 16));
-        spec.rows.push_back(static_cast<unsigned char>(p >> 8));
-        spec.rows.push_back(static_cast<unsigned char>(p));
+        layout.rows.push_back(static_cast<unsigned char>(p >> 24));
+        layout.rows.push_back(static_cast<unsigned char>(p >> 16));
+        layout.rows.push_back(static_cast<unsigned char>(p >> 8));
+        layout.rows.push_back(static_cast<unsigned char>(p));
     }
-    return EncodePng(spec);
+    return EncodePng(layout);
 }
 
 ScratchDir::ScratchDir(const char* name) {

@@ -16,7 +16,7 @@
 
 namespace gfxtest {
 
-struct PngSpec {
+struct PngLayout {
     int width = 1;
     int height = 1;
     int colorType = PNG_COLOR_TYPE_RGBA;
@@ -31,7 +31,7 @@ struct PngSpec {
     png_color_16 transparentColor = {};
 };
 
-std::vector<unsigned char> EncodePng(const PngSpec& spec);
+std::vector<unsigned char> EncodePng(const PngLayout& layout);
 // A plain 8-bit RGBA image, pixels given as 0xRRGGBBAA top-left first.
 std::vector<unsigned char> EncodeRgba(int width, int height, const std::vector<unsigned int>& rgba);
 

@@ -7,7 +7,7 @@
 #include "PngImageDecoder.h"
 
 using gfxtest::EncodePng;
-using gfxtest::PngSpec;
+using gfxtest::PngLayout;
 using platform::Image;
 using platform::PngImageDecoder;
 
@@ -26,11 +26,11 @@ bool Decode(const std::vector<unsigned char>& png, Image& image) {
 TEST(PngDecoder, PremultipliesColourByAlphaPlusOne) {
     // c * (a + 1) >> 8: full alpha keeps the colour, zero alpha keeps 0..0,
     // and the rounding is downwards (200 * 129 >> 8 = 100, not 101).
-    PngSpec spec;
-    spec.width = 4;
-    spec.rows = {200, 100, 50, 128,   255, 255, 255, 255,   255, 10, 77, 0,   255, 255, 255, 1};
+    PngLayout layout;
+    layout.width = 4;
+    layout.rows = {200, 100, 50, 128,   255, 255, 255, 255,   255, 10, 77, 0,   255, 255, 255, 1};
     Image image;
-    ASSERT_TRUE(Decode(EncodePng(spec), image));
+    ASSERT_TRUE(Decode(EncodePng(layout), image));
     EXPECT_EQ(4, image.GetWidth());
     EXPECT_EQ(1, image.GetHeight());
     EXPECT_TRUE(image.HasAlpha());
@@ -42,22 +42,22 @@ TEST(PngDecoder, PremultipliesColourByAlphaPlusOne) {
 }
 
 TEST(PngDecoder, RgbWithoutAlphaKeepsThreeBytesUnchanged) {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.colorType = PNG_COLOR_TYPE_RGB;
-    spec.rows = {1, 2, 3, 4, 5, 6, 250, 251, 252, 0, 128, 255};
+    PngLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.colorType = PNG_COLOR_TYPE_RGB;
+    layout.rows = {1, 2, 3, 4, 5, 6, 250, 251, 252, 0, 128, 255};
     Image image;
-    ASSERT_TRUE(Decode(EncodePng(spec), image));
+    ASSERT_TRUE(Decode(EncodePng(layout), image));
     EXPECT_FALSE(image.HasAlpha());
     EXPECT_FALSE(image.IsPremultipliedAlpha());
     EXPECT_EQ(3, image.GetBytesPerPixel());
-    EXPECT_EQ(spec.rows, Pixels(image));
+    EXPECT_EQ(layout.rows, Pixels(image));
 }
 
 struct ExpandCase {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     bool alpha;
     std::vector<unsigned char> pixels;
 };
@@ -69,64 +69,64 @@ class PngDecoderExpansion : public ::testing::TestWithParam<ExpandCase> {};
 TEST_P(PngDecoderExpansion, ComesOutAsEightBitRgbOrPremultipliedRgba) {
     const ExpandCase& c = GetParam();
     Image image;
-    ASSERT_TRUE(Decode(EncodePng(c.spec), image)) << c.name;
+    ASSERT_TRUE(Decode(EncodePng(c.layout), image)) << c.name;
     EXPECT_EQ(c.alpha, image.HasAlpha()) << c.name;
     EXPECT_EQ(8, image.GetBitsPerComponent()) << c.name;
-    EXPECT_EQ(c.spec.width, image.GetWidth()) << c.name;
+    EXPECT_EQ(c.layout.width, image.GetWidth()) << c.name;
     EXPECT_EQ(c.pixels, Pixels(image)) << c.name;
 }
 
-PngSpec Spec(int width, int colorType, int depth, std::vector<unsigned char> rows) {
-    PngSpec spec;
-    spec.width = width;
-    spec.colorType = colorType;
-    spec.bitDepth = depth;
-    spec.rows = std::move(rows);
-    return spec;
+PngLayout Layout(int width, int colorType, int depth, std::vector<unsigned char> rows) {
+    PngLayout layout;
+    layout.width = width;
+    layout.colorType = colorType;
+    layout.bitDepth = depth;
+    layout.rows = std::move(rows);
+    return layout;
 }
 
 std::vector<ExpandCase> ExpansionCases() {
     std::vector<ExpandCase> cases;
     {
-        PngSpec s = Spec(3, PNG_COLOR_TYPE_PALETTE, 8, {2, 0, 1});
+        PngLayout s = Layout(3, PNG_COLOR_TYPE_PALETTE, 8, {2, 0, 1});
         s.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
         cases.push_back({"palette 8-bit", s, false, {70, 80, 90, 10, 20, 30, 40, 50, 60}});
     }
     {
         // Two 4-bit indices per byte: 1, 0, 1.
-        PngSpec s = Spec(3, PNG_COLOR_TYPE_PALETTE, 4, {0x10, 0x10});
+        PngLayout s = Layout(3, PNG_COLOR_TYPE_PALETTE, 4, {0x10, 0x10});
         s.palette = {{255, 0, 0}, {0, 0, 255}};
         cases.push_back({"palette 4-bit", s, false, {0, 0, 255, 255, 0, 0, 0, 0, 255}});
     }
     {
         // A palette with transparency gains an alpha channel, premultiplied.
-        PngSpec s = Spec(2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1});
+        PngLayout s = Layout(2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1});
         s.palette = {{200, 100, 50}, {9, 9, 9}};
         s.paletteAlpha = {128};
         cases.push_back({"palette with tRNS", s, true, {100, 50, 25, 128, 9, 9, 9, 255}});
     }
-    cases.push_back({"grey 1-bit", Spec(3, PNG_COLOR_TYPE_GRAY, 1, {0xA0}), false,
+    cases.push_back({"grey 1-bit", Layout(3, PNG_COLOR_TYPE_GRAY, 1, {0xA0}), false,
                      {255, 255, 255, 0, 0, 0, 255, 255, 255}});
-    cases.push_back({"grey 4-bit", Spec(2, PNG_COLOR_TYPE_GRAY, 4, {0x7F}), false,
+    cases.push_back({"grey 4-bit", Layout(2, PNG_COLOR_TYPE_GRAY, 4, {0x7F}), false,
                      {0x77, 0x77, 0x77, 0xFF, 0xFF, 0xFF}});
-    cases.push_back({"grey 8-bit", Spec(2, PNG_COLOR_TYPE_GRAY, 8, {0, 93}), false,
+    cases.push_back({"grey 8-bit", Layout(2, PNG_COLOR_TYPE_GRAY, 8, {0, 93}), false,
                      {0, 0, 0, 93, 93, 93}});
-    cases.push_back({"grey + alpha", Spec(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 128, 60, 255}),
+    cases.push_back({"grey + alpha", Layout(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 128, 60, 255}),
                      true, {100, 100, 100, 128, 60, 60, 60, 255}});
     {
-        PngSpec s = Spec(2, PNG_COLOR_TYPE_GRAY, 8, {7, 8});
+        PngLayout s = Layout(2, PNG_COLOR_TYPE_GRAY, 8, {7, 8});
         s.hasTransparentColor = true;
         s.transparentColor.gray = 7;
         cases.push_back({"grey with tRNS", s, true, {0, 0, 0, 0, 8, 8, 8, 255}});
     }
     // 16-bit samples keep their high byte.
     cases.push_back({"rgb 16-bit",
-                     Spec(1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}), false,
+                     Layout(1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}), false,
                      {0x12, 0xAB, 0xFF}});
     cases.push_back({"rgba 16-bit",
-                     Spec(1, PNG_COLOR_TYPE_RGBA, 16, {0xC8, 0xFF, 0x64, 0x00, 0x32, 0x80, 0x80, 0xFF}),
+                     Layout(1, PNG_COLOR_TYPE_RGBA, 16, {0xC8, 0xFF, 0x64, 0x00, 0x32, 0x80, 0x80, 0xFF}),
                      true, {100, 50, 25, 128}});
-    cases.push_back({"grey 16-bit", Spec(1, PNG_COLOR_TYPE_GRAY, 16, {0x80, 0xFF}), false,
+    cases.push_back({"grey 16-bit", Layout(1, PNG_COLOR_TYPE_GRAY, 16, {0x80, 0xFF}), false,
                      {0x80, 0x80, 0x80}});
     return cases;
 }
@@ -140,23 +140,23 @@ INSTANTIATE_TEST_SUITE_P(AllColourTypes, PngDecoderExpansion, ::testing::ValuesI
                          });
 
 TEST(PngDecoder, InterlacedImageDecodesLikeTheProgressiveOne) {
-    PngSpec spec;
-    spec.width = 9;
-    spec.height = 9;
-    spec.colorType = PNG_COLOR_TYPE_RGB;
-    for (int i = 0; i < 9 * 9 * 3; ++i) spec.rows.push_back(static_cast<unsigned char>(i * 7));
+    PngLayout layout;
+    layout.width = 9;
+    layout.height = 9;
+    layout.colorType = PNG_COLOR_TYPE_RGB;
+    for (int i = 0; i < 9 * 9 * 3; ++i) layout.rows.push_back(static_cast<unsigned char>(i * 7));
     Image plain, interlaced;
-    ASSERT_TRUE(Decode(EncodePng(spec), plain));
-    spec.interlace = true;
-    ASSERT_TRUE(Decode(EncodePng(spec), interlaced));
+    ASSERT_TRUE(Decode(EncodePng(layout), plain));
+    layout.interlace = true;
+    ASSERT_TRUE(Decode(EncodePng(layout), interlaced));
     EXPECT_EQ(Pixels(plain), Pixels(interlaced));
 }
 
 TEST(PngDecoder, RejectsWhatIsNotAWholePng) {
-    PngSpec spec;
-    spec.width = 2;
-    spec.rows = std::vector<unsigned char>(8, 0x55);
-    const std::vector<unsigned char> good = EncodePng(spec);
+    PngLayout layout;
+    layout.width = 2;
+    layout.rows = std::vector<unsigned char>(8, 0x55);
+    const std::vector<unsigned char> good = EncodePng(layout);
 
     std::vector<unsigned char> badSignature = good;
     badSignature[1] = 'Q';  // "\x89QNG..."
@@ -181,20 +181,20 @@ TEST(PngDecoder, RejectsWhatIsNotAWholePng) {
 
 TEST(PngDecoder, RefusesDimensionsBeyondTheLimitBeforeAllocating) {
     // A valid header announcing 100000 x 1 pixels: refused, not allocated.
-    PngSpec spec;
-    spec.width = PngImageDecoder::kMaxSide + 1;
-    spec.colorType = PNG_COLOR_TYPE_GRAY;
-    spec.rows.assign(size_t(spec.width), 0);
+    PngLayout layout;
+    layout.width = PngImageDecoder::kMaxSide + 1;
+    layout.colorType = PNG_COLOR_TYPE_GRAY;
+    layout.rows.assign(size_t(layout.width), 0);
     Image image;
-    EXPECT_FALSE(Decode(EncodePng(spec), image));
+    EXPECT_FALSE(Decode(EncodePng(layout), image));
 }
 
 TEST(PngDecoder, DecodeImageFileReadsThroughTheResourceFiles) {
     gfxtest::ScratchDir dir("decoder");
-    PngSpec spec;
-    spec.width = 1;
-    spec.rows = {255, 0, 0, 255};
-    dir.Write("media/image/red.png", EncodePng(spec));
+    PngLayout layout;
+    layout.width = 1;
+    layout.rows = {255, 0, 0, 255};
+    dir.Write("media/image/red.png", EncodePng(layout));
     dir.Write("media/image/fake.png", std::string("not a png at all"));
     gfxtest::UseContentFolder(dir.Path());
 
