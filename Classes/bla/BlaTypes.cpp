@@ -126,6 +126,32 @@ void CopyShape(SHAPE* dst, const SHAPE* src)
     }
 }
 
+void DestroyShape(SHAPE* shape)
+{
+    if (!shape)
+        return;
+    switch (shape->type) {
+    case SHAPE_TYPE_SYMBOL:
+        delete static_cast<SHAPE_SYMBOL*>(shape);
+        break;
+    case SHAPE_TYPE_LINE:
+        delete static_cast<SHAPE_LINE*>(shape);
+        break;
+    case SHAPE_TYPE_POLYLINE:
+        delete static_cast<SHAPE_POLYLINE*>(shape);
+        break;
+    case SHAPE_TYPE_LABEL:
+        delete static_cast<SHAPE_LABEL*>(shape);
+        break;
+    case SHAPE_TYPE_CIRCLE:
+        delete static_cast<SHAPE_CIRCLE*>(shape);
+        break;
+    default:
+        delete shape;
+        break;
+    }
+}
+
 SHAPE_SYMBOL* GetShapeSymbol(SHAPE* shape)
 {
     return shape && shape->type == SHAPE_TYPE_SYMBOL ? static_cast<SHAPE_SYMBOL*>(shape) : nullptr;
@@ -181,7 +207,7 @@ ShapeEntry& ShapeEntry::operator=(const ShapeEntry& other)
     return *this;
 }
 
-ShapeEntry::~ShapeEntry() { delete shape_; }
+ShapeEntry::~ShapeEntry() { DestroyShape(shape_); }
 
 namespace {
 

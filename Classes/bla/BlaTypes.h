@@ -139,7 +139,9 @@ struct FRAME : public BlaObject {
 };
 
 // Base of all shape records. Records of every kind are created with
-// CreateShape and destroyed through this base.
+// CreateShape and destroyed with DestroyShape. The records stay flat (no
+// virtual table), so a kind without a symbol reference has exactly the size
+// of its file form in memory as well.
 struct SHAPE : public BlaObject {
     enum { FILE_SIZE = 124, NAME_SIZE = 64 };
     DWORD sizeTotal_ = FILE_SIZE;
@@ -164,7 +166,6 @@ struct SHAPE : public BlaObject {
     SHAPE() {}
     SHAPE(const SHAPE&) = default;
     SHAPE& operator=(const SHAPE&) = default;
-    virtual ~SHAPE() {}
 
 protected:
     SHAPE(DWORD size, DWORD code) : sizeTotal_(size), type(code) {}
@@ -224,6 +225,8 @@ SHAPE* CreateShape(int type);
 SHAPE* CreateShape(const SHAPE* s);
 // Copies the whole record; both must be of the same size.
 void CopyShape(SHAPE* dst, const SHAPE* src);
+// Deletes a record made by CreateShape as the kind its code names.
+void DestroyShape(SHAPE* shape);
 SHAPE_SYMBOL* GetShapeSymbol(SHAPE* shape);
 const SHAPE_SYMBOL* GetShapeSymbol(const SHAPE* shape);
 SHAPE_DRAWINGTOOL* GetShapeDrawingTool(SHAPE* shape);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "DocTestSupport.h"
 
@@ -266,4 +267,40 @@ TEST(Allocator, EngineObjectsComeFromThePool)
     delete label;
     SceneEntry* scenes = new SceneEntry[3];
     delete[] scenes;
+}
+
+// Records are flat: those without a symbol reference (a pointer in memory)
+// have the size of their file form, which their sizeTotal_ holds.
+TEST(Records, FlatRecordsHaveTheirFileSize)
+{
+    const struct {
+        const char* what;
+        size_t size;
+        DWORD sizeTotal;
+        size_t fileSize;
+    } cases[] = {
+        {"FILE_HEADER", sizeof(FILE_HEADER), FILE_HEADER().sizeTotal_, 48},
+        {"IMPORT_LIBRARY_HEADER", sizeof(IMPORT_LIBRARY_HEADER), IMPORT_LIBRARY_HEADER().sizeTotal_, 260},
+        {"SYMBOL_HEADER", sizeof(SYMBOL_HEADER), SYMBOL_HEADER().sizeTotal_, 80},
+        {"SCENE", sizeof(SCENE), SCENE().sizeTotal_, 72},
+        {"LAYER", sizeof(LAYER), LAYER().sizeTotal_, 72},
+        {"SHAPE_LINE", sizeof(SHAPE_LINE), SHAPE_LINE().sizeTotal_, 144},
+        {"SHAPE_POLYLINE", sizeof(SHAPE_POLYLINE), SHAPE_POLYLINE().sizeTotal_, 140},
+        {"SHAPE_LABEL", sizeof(SHAPE_LABEL), SHAPE_LABEL().sizeTotal_, 184},
+        {"SHAPE_CIRCLE", sizeof(SHAPE_CIRCLE), SHAPE_CIRCLE().sizeTotal_, 140},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.fileSize, c.size) << c.what;
+        EXPECT_EQ(c.fileSize, c.sizeTotal) << c.what;
+    }
+    EXPECT_EQ(124u, sizeof(SHAPE));
+    EXPECT_FALSE(std::is_polymorphic<SHAPE>::value);
+
+    // Every kind is destroyed as itself, through its entry or directly.
+    for (DWORD type : {SHAPE_TYPE_SYMBOL, SHAPE_TYPE_LINE, SHAPE_TYPE_POLYLINE, SHAPE_TYPE_LABEL, SHAPE_TYPE_CIRCLE}) {
+        ShapeEntry entry;
+        entry.shape_ = CreateShape(static_cast<int>(type));
+        DestroyShape(CreateShape(static_cast<int>(type)));
+    }
+    DestroyShape(nullptr);
 }
