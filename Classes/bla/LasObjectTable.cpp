@@ -291,7 +291,8 @@ void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
     // them: each scope reserves its three values and the room its handler
     // calls need. Only a nesting thousands of clips deep exhausts the
     // interpreter's limit, and no scope can be entered balanced then.
-    BOO_ASSERT(lua_checkstack(L, 3 + LUA_MINSTACK));
+    const bool room = lua_checkstack(L, 3 + LUA_MINSTACK) != 0;
+    BOO_ASSERT(room);
     las::CheckLuaStackDepth guard(L, 3);
     lua_getglobal(L, "this");
     lua_getglobal(L, "parent");
