@@ -181,9 +181,10 @@ BMFont* BMFontMgr::ReadFont(const char* dir, const char* name)
     std::unique_ptr<boo::IBaseFile> file(OpenFont(dir, name));
     if (!file)
         return nullptr;
+    // An empty file has an empty first line and no records: an empty font.
     char line[kLineBuffer];
     if (!file->GetLine(line, sizeof(line)))
-        return nullptr;
+        line[0] = '\0';
     if (std::strstr(line, "<?xml")) {
         file.reset();
         return ReadFontXML(dir, name);

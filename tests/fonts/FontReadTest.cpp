@@ -211,9 +211,13 @@ TEST_F(FontRead, PageCountIsBounded)
     EXPECT_FALSE(Referenced("media/font/x.png"));
 }
 
-TEST_F(FontRead, EmptyAndUnreadableFilesGiveNoFont)
+TEST_F(FontRead, AnEmptyFileIsAnEmptyFontAndAMissingOneNone)
 {
-    EXPECT_EQ(Read(""), nullptr);
+    std::unique_ptr<BMFont> empty(Read(""));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->lineHeight, 0);
+    EXPECT_TRUE(empty->m_mapChar.empty());
+    EXPECT_TRUE(empty->m_vPage.empty());
     EXPECT_EQ(Fonts().ReadFont("media/font", "absent"), nullptr);
     EXPECT_EQ(Fonts().ReadFontXML("media/font", "absent"), nullptr);
 }
