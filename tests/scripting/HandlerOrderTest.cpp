@@ -136,4 +136,17 @@ TEST_F(HandlerOrderTest, DeeplyNestedClipsRunTheirHandlersAndInput)
     }
 }
 
+// Past the interpreter's own stack limit no scope can be entered balanced.
+TEST_F(HandlerOrderTest, NestingBeyondTheStackLimitIsAPrecondition)
+{
+    Load("world.xml");
+    // Built inside the dying statement: tearing such a tree down fails alike.
+    EXPECT_DEATH(
+        {
+            Script("local c = root for i = 1, 3000 do c = c:AddSymbol('Hero', 'n' .. i) end");
+            Step();
+        },
+        "Classes/bla/LasObjectTable:[0-9]+: .*lasPreEnterFrame.*: assertion \"room\" failed");
+}
+
 }  // namespace
