@@ -94,6 +94,10 @@ void DeliverTouch(const velmora::TouchEvent& event) {
     }
 }
 
+// A minimised window is the activity in the background: the music pauses and
+// no frames are made, as on a device, until the window comes back.
+bool g_minimized = false;
+
 // Window events: the left button is pointer 0. Returns false on quit.
 bool PumpWindowEvents(platform::SdlView& view) {
     SDL_Event event;
@@ -134,9 +138,11 @@ bool PumpWindowEvents(platform::SdlView& view) {
                 view.GetFrameSize(w, h);
                 bridge::SurfaceChanged(int(w), int(h));
             } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                bridge::Pause();
+                if (!g_minimized) bridge::Pause();
+                g_minimized = true;
             } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
-                bridge::Resume();
+                if (g_minimized) bridge::Resume();
+                g_minimized = false;
             }
             break;
         default:
@@ -255,6 +261,16 @@ int main(int argc, char** argv) {
         bool haveShown = false;
         for (long frame = 1; frames < 0 || frame <= frames; ++frame) {
             if (windowed && !PumpWindowEvents(window)) break;
+            if (windowed && g_minimized) {
+                // The time away is not played: the clocks resume where they were.
+                const Uint64 before = SDL_GetTicks64();
+                SDL_WaitEventTimeout(nullptr, 100);
+                const Uint64 away = SDL_GetTicks64() - before;
+                paceTicks += away;
+                lastTicks += away;
+                --frame;
+                continue;
+            }
             touches.Deliver(frame, DeliverTouch);
             long long elapsed = 0;
             if (fixed) {
