@@ -44,7 +44,7 @@ public:
     };
 
     SmartPtr() : m_pCounter(nullptr) {}
-    explicit SmartPtr(T* p) : m_pCounter(nullptr)
+    SmartPtr(T* p) : m_pCounter(nullptr)
     {
         if (p) {
             RefCounter* c = new RefCounter;

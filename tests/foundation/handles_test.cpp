@@ -375,6 +375,16 @@ TEST(SmartPtr, LastOwnerDeletesOnce)
     }
     EXPECT_EQ(Counted::alive, 0);
 
+    // A raw pointer converts as it is handed over, in initialisation and in
+    // assignment, and the pointer then owns it.
+    {
+        boo::SmartPtr<Counted> d = new Counted;
+        EXPECT_EQ(d.GetRefCount(), 1);
+        d = new Counted;
+        EXPECT_EQ(Counted::alive, 1);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+
     boo::SmartPtr<Counted> empty(nullptr);
     EXPECT_EQ(empty.GetPtr(), nullptr);
     EXPECT_DEATH((void)empty->alive, "assertion \"GetPtr\\(\\)\" failed");
