@@ -28,7 +28,7 @@ test: build-test
 	# llvmpipe rasterises on the calling thread: pictures stay reproducible and the
 	# leak checker never has to stop a pool of driver threads at exit.
 	cd $(BUILD_TEST) && LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  LSAN_OPTIONS=use_tls=0:suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
