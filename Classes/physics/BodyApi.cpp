@@ -14,11 +14,25 @@ Body* self(lua_State* L)
     return las::getObject<Body>(L, 1, &kTypeBody);
 }
 
-#define BODY_OR_RETURN                                                                                                 \
+// Every function holds its world for as long as it works on the body: the
+// tables it makes can run the collector, and with it script finalizers, which
+// must not destroy the body (or collect its world) under its feet. Arguments
+// that are tables are read first, before the body is looked up for good,
+// since reading them can run script code too.
+#define BODY_CHECK                                                                                                     \
+    if (!self(L))                                                                                                      \
+    return 0
+
+#define BODY_LOOKUP                                                                                                    \
     Body* body = self(L);                                                                                              \
     if (!body)                                                                                                         \
         return 0;                                                                                                      \
-    b2Body* b = body->body_
+    b2Body* b = body->body_;                                                                                           \
+    (void)b
+
+#define BODY_OR_RETURN                                                                                                 \
+    BODY_LOOKUP;                                                                                                       \
+    WorldLock hold(body->world_)
 
 // Operations that Box2D refuses while it steps, or that would move fixtures in
 // the broad phase during a query or a drawing walk.
@@ -53,11 +67,13 @@ bool numberArg(lua_State* L, int index, const char* function, float& out)
 int CreateFixture(lua_State* L)
 {
     las::CheckLuaStackDepth guard(L, 1);
-    Body* body = static_cast<Body*>(findObject(L, 1, &kTypeBody, "CreateFixture getThis failed."));
-    if (!body)
+    if (!findObject(L, 1, &kTypeBody, "CreateFixture getThis failed."))
         return 0;
     FixtureDef def;
     readFixtureDef(L, 2, def);
+    Body* body = static_cast<Body*>(findObject(L, 1, &kTypeBody, "CreateFixture getThis failed."));
+    if (!body)
+        return 0;
     if (!isFinite(def.def.density) || def.def.density < 0.0f || !isFinite(def.def.friction) ||
         !isFinite(def.def.restitution)) {
         raiseInvalid(L, "CreateFixture");
@@ -67,6 +83,7 @@ int CreateFixture(lua_State* L)
     // and the guard reports the missing result.
     if (!def.def.shape || body->world_->IsLocked() || body->dying_)
         return 0;
+    WorldLock hold(body->world_);
     b2Fixture* fixture = body->body_->CreateFixture(&def.def);
     if (!fixture)
         return 0;
@@ -78,8 +95,7 @@ int CreateFixture(lua_State* L)
 
 int DestroyFixture(lua_State* L)
 {
-    BODY_OR_RETURN;
-    (void)b;
+    BODY_LOOKUP;
     Fixture* fixture = las::getObject<Fixture>(L, 2, &kTypeFixture);
     if (!fixture)
         return 0;
@@ -95,7 +111,6 @@ int DestroyFixture(lua_State* L)
 int SetPos(lua_State* L)
 {
     BODY_OR_RETURN;
-    (void)b;
     return 0;
 }
 
@@ -108,7 +123,6 @@ int GetPos(lua_State* L)
 int SetAngle(lua_State* L)
 {
     BODY_OR_RETURN;
-    (void)b;
     return 0;
 }
 
@@ -120,10 +134,12 @@ int GetAngle(lua_State* L)
 
 int SetMassData(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
+    MassDataFields fields = readMassDataFields(L, 2);
+    BODY_LOOKUP;
     b2MassData data;
     b->GetMassData(&data);
-    data = readMassData(L, 2, data);
+    fields.ApplyTo(data);
     if (!isFinite(data.mass) || !isFinite(data.center) || !isFinite(data.I)) {
         raiseInvalid(L, "SetMassData");
         return 0;
@@ -138,6 +154,7 @@ int SetMassData(lua_State* L)
     }
     if (refuseWhenLocked(L, body, "SetMassData"))
         return 0;
+    WorldLock hold(body->world_);
     b->SetMassData(&data);
     return 0;
 }
@@ -161,7 +178,7 @@ int ResetMassData(lua_State* L)
 
 int SetType(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_LOOKUP;
     int type = las::read<int>(L, 2);
     if (type < b2_staticBody || type > b2_dynamicBody) {
         raiseInvalid(L, "SetType");
@@ -169,7 +186,7 @@ int SetType(lua_State* L)
     }
     if (refuseWhenLocked(L, body, "SetType"))
         return 0;
-    WorldLock lock(body->world_);
+    WorldLock hold(body->world_);
     // Box2D ends the body's contacts here, and their handlers run.
     b->SetType(static_cast<b2BodyType>(type));
     body->AfterMassReset();
@@ -224,11 +241,11 @@ int IsAwake(lua_State* L)
 
 int SetActive(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_LOOKUP;
     bool flag = las::read<bool>(L, 2);
     if (refuseWhenLocked(L, body, "SetActive"))
         return 0;
-    WorldLock lock(body->world_);
+    WorldLock hold(body->world_);
     b->SetEnabled(flag);
     return 0;
 }
@@ -255,12 +272,15 @@ int IsFixedRotation(lua_State* L)
 
 int SetTransform(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     b2Vec2 position;
     float angle;
-    if (!vectorArg(L, 2, "SetTransform", position) || !numberArg(L, 3, "SetTransform", angle) ||
-        refuseWhenLocked(L, body, "SetTransform"))
+    if (!vectorArg(L, 2, "SetTransform", position) || !numberArg(L, 3, "SetTransform", angle))
         return 0;
+    BODY_LOOKUP;
+    if (refuseWhenLocked(L, body, "SetTransform"))
+        return 0;
+    WorldLock hold(body->world_);
     b->SetTransform(position, angle);
     return 0;
 }
@@ -268,7 +288,8 @@ int SetTransform(lua_State* L)
 int GetTransform(lua_State* L)
 {
     BODY_OR_RETURN;
-    pushTransform(L, b->GetTransform());
+    b2Transform xf = b->GetTransform();
+    pushTransform(L, xf);
     return 1;
 }
 
@@ -286,10 +307,12 @@ int GetLocalCenter(lua_State* L)
 
 int SetLinearVelocity(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     b2Vec2 v;
-    if (vectorArg(L, 2, "SetLinearVelocity", v))
-        b->SetLinearVelocity(v);
+    if (!vectorArg(L, 2, "SetLinearVelocity", v))
+        return 0;
+    BODY_OR_RETURN;
+    b->SetLinearVelocity(v);
     return 0;
 }
 
@@ -301,10 +324,12 @@ int GetLinearVelocity(lua_State* L)
 
 int SetAngularVelocity(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     float v;
-    if (numberArg(L, 2, "SetAngularVelocity", v))
-        b->SetAngularVelocity(v);
+    if (!numberArg(L, 2, "SetAngularVelocity", v))
+        return 0;
+    BODY_OR_RETURN;
+    b->SetAngularVelocity(v);
     return 0;
 }
 
@@ -316,10 +341,12 @@ int GetAngularVelocity(lua_State* L)
 
 int SetLinearDamping(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     float v;
-    if (numberArg(L, 2, "SetLinearDamping", v))
-        b->SetLinearDamping(v);
+    if (!numberArg(L, 2, "SetLinearDamping", v))
+        return 0;
+    BODY_OR_RETURN;
+    b->SetLinearDamping(v);
     return 0;
 }
 
@@ -331,10 +358,12 @@ int GetLinearDamping(lua_State* L)
 
 int SetAngularDamping(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     float v;
-    if (numberArg(L, 2, "SetAngularDamping", v))
-        b->SetAngularDamping(v);
+    if (!numberArg(L, 2, "SetAngularDamping", v))
+        return 0;
+    BODY_OR_RETURN;
+    b->SetAngularDamping(v);
     return 0;
 }
 
@@ -346,37 +375,45 @@ int GetAngularDamping(lua_State* L)
 
 int ApplyForce(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     b2Vec2 a, p;
-    if (vectorArg(L, 2, "ApplyForce", a) && vectorArg(L, 3, "ApplyForce", p))
-        b->ApplyForce(a, p, true);
+    if (!vectorArg(L, 2, "ApplyForce", a) || !vectorArg(L, 3, "ApplyForce", p))
+        return 0;
+    BODY_OR_RETURN;
+    b->ApplyForce(a, p, true);
     return 0;
 }
 
 int ApplyTorque(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     float v;
-    if (numberArg(L, 2, "ApplyTorque", v))
-        b->ApplyTorque(v, true);
+    if (!numberArg(L, 2, "ApplyTorque", v))
+        return 0;
+    BODY_OR_RETURN;
+    b->ApplyTorque(v, true);
     return 0;
 }
 
 int ApplyLinearImpulse(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     b2Vec2 a, p;
-    if (vectorArg(L, 2, "ApplyLinearImpulse", a) && vectorArg(L, 3, "ApplyLinearImpulse", p))
-        b->ApplyLinearImpulse(a, p, true);
+    if (!vectorArg(L, 2, "ApplyLinearImpulse", a) || !vectorArg(L, 3, "ApplyLinearImpulse", p))
+        return 0;
+    BODY_OR_RETURN;
+    b->ApplyLinearImpulse(a, p, true);
     return 0;
 }
 
 int ApplyAngularImpulse(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_CHECK;
     float v;
-    if (numberArg(L, 2, "ApplyAngularImpulse", v))
-        b->ApplyAngularImpulse(v, true);
+    if (!numberArg(L, 2, "ApplyAngularImpulse", v))
+        return 0;
+    BODY_OR_RETURN;
+    b->ApplyAngularImpulse(v, true);
     return 0;
 }
 
@@ -394,38 +431,50 @@ int GetInertia(lua_State* L)
 
 int GetWorldPoint(lua_State* L)
 {
+    BODY_CHECK;
+    b2Vec2 v = readVec2(L, 2);
     BODY_OR_RETURN;
-    return pushVector(L, b->GetWorldPoint(readVec2(L, 2)));
+    return pushVector(L, b->GetWorldPoint(v));
 }
 
 int GetWorldVector(lua_State* L)
 {
+    BODY_CHECK;
+    b2Vec2 v = readVec2(L, 2);
     BODY_OR_RETURN;
-    return pushVector(L, b->GetWorldVector(readVec2(L, 2)));
+    return pushVector(L, b->GetWorldVector(v));
 }
 
 int GetLocalPoint(lua_State* L)
 {
+    BODY_CHECK;
+    b2Vec2 v = readVec2(L, 2);
     BODY_OR_RETURN;
-    return pushVector(L, b->GetLocalPoint(readVec2(L, 2)));
+    return pushVector(L, b->GetLocalPoint(v));
 }
 
 int GetLocalVector(lua_State* L)
 {
+    BODY_CHECK;
+    b2Vec2 v = readVec2(L, 2);
     BODY_OR_RETURN;
-    return pushVector(L, b->GetLocalVector(readVec2(L, 2)));
+    return pushVector(L, b->GetLocalVector(v));
 }
 
 int GetLinearVelocityFromWorldPoint(lua_State* L)
 {
+    BODY_CHECK;
+    b2Vec2 v = readVec2(L, 2);
     BODY_OR_RETURN;
-    return pushVector(L, b->GetLinearVelocityFromWorldPoint(readVec2(L, 2)));
+    return pushVector(L, b->GetLinearVelocityFromWorldPoint(v));
 }
 
 int GetLinearVelocityFromLocalPoint(lua_State* L)
 {
+    BODY_CHECK;
+    b2Vec2 v = readVec2(L, 2);
     BODY_OR_RETURN;
-    return pushVector(L, b->GetLinearVelocityFromLocalPoint(readVec2(L, 2)));
+    return pushVector(L, b->GetLinearVelocityFromLocalPoint(v));
 }
 
 }  // namespace

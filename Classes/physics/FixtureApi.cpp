@@ -3,21 +3,31 @@
 #include "Fixture.h"
 #include "PhysicsApi.h"
 #include "PhysicsObject.h"
+#include "World.h"
 
 namespace physics {
 
 namespace {
 
+// As for bodies: the world is held while the fixture is worked on, and table
+// arguments are read before the fixture is looked up for good.
+#define FIXTURE_CHECK                                                                                                  \
+    if (!las::getObject<Fixture>(L, 1, &kTypeFixture))                                                                \
+    return 0
+
 #define FIXTURE_OR_RETURN                                                                                              \
     Fixture* fixture = las::getObject<Fixture>(L, 1, &kTypeFixture);                                                  \
     if (!fixture)                                                                                                      \
         return 0;                                                                                                      \
-    b2Fixture* f = fixture->fixture_
+    b2Fixture* f = fixture->fixture_;                                                                                  \
+    WorldLock hold(fixture->body_->world_)
 
 int TestPoint(lua_State* L)
 {
+    FIXTURE_CHECK;
+    b2Vec2 point = readVec2(L, 2);
     FIXTURE_OR_RETURN;
-    return pushBool(L, f->TestPoint(readVec2(L, 2)));
+    return pushBool(L, f->TestPoint(point));
 }
 
 int GetBody(lua_State* L)
@@ -50,8 +60,12 @@ int IsSensor(lua_State* L)
 
 int SetFilterData(lua_State* L)
 {
+    FIXTURE_CHECK;
+    FilterFields fields = readFilterFields(L, 2);
     FIXTURE_OR_RETURN;
-    f->SetFilterData(readFilter(L, 2, f->GetFilterData()));
+    b2Filter filter = f->GetFilterData();
+    fields.ApplyTo(filter);
+    f->SetFilterData(filter);
     return 0;
 }
 
@@ -73,13 +87,14 @@ int GetMassData(lua_State* L)
 
 int SetDensity(lua_State* L)
 {
-    FIXTURE_OR_RETURN;
+    FIXTURE_CHECK;
     float density = las::read<float>(L, 2);
     // Box2D asserts on negative and non-finite densities.
     if (!isFinite(density) || density < 0.0f) {
         raiseInvalid(L, "SetDensity");
         return 0;
     }
+    FIXTURE_OR_RETURN;
     f->SetDensity(density);
     return 0;
 }
@@ -92,12 +107,13 @@ int GetDensity(lua_State* L)
 
 int SetFriction(lua_State* L)
 {
-    FIXTURE_OR_RETURN;
+    FIXTURE_CHECK;
     float value = las::read<float>(L, 2);
     if (!isFinite(value)) {
         raiseInvalid(L, "SetFriction");
         return 0;
     }
+    FIXTURE_OR_RETURN;
     f->SetFriction(value);
     return 0;
 }
@@ -110,12 +126,13 @@ int GetFriction(lua_State* L)
 
 int SetRestitution(lua_State* L)
 {
-    FIXTURE_OR_RETURN;
+    FIXTURE_CHECK;
     float value = las::read<float>(L, 2);
     if (!isFinite(value)) {
         raiseInvalid(L, "SetRestitution");
         return 0;
     }
+    FIXTURE_OR_RETURN;
     f->SetRestitution(value);
     return 0;
 }

@@ -74,18 +74,21 @@ int GetBodyB(lua_State* L)
 int GetAnchorA(lua_State* L)
 {
     JOINT_OR_RETURN;
+    WorldLock hold(joint->world_);
     return pushVector(L, joint->GetAnchorA());
 }
 
 int GetAnchorB(lua_State* L)
 {
     JOINT_OR_RETURN;
+    WorldLock hold(joint->world_);
     return pushVector(L, joint->GetAnchorB());
 }
 
 int GetReactionForce(lua_State* L)
 {
     JOINT_OR_RETURN;
+    WorldLock hold(joint->world_);
     return pushVector(L, joint->GetReactionForce(las::read<float>(L, 2)));
 }
 
@@ -379,12 +382,14 @@ int Distance_GetDampingRatio(lua_State* L)
 int Pulley_GetGroundAnchorA(lua_State* L)
 {
     PULLEY_OR_RETURN;
+    WorldLock hold(joint->world_);
     return pushVector(L, j->GetGroundAnchorA());
 }
 
 int Pulley_GetGroundAnchorB(lua_State* L)
 {
     PULLEY_OR_RETURN;
+    WorldLock hold(joint->world_);
     return pushVector(L, j->GetGroundAnchorB());
 }
 
@@ -470,12 +475,15 @@ int Mouse_GetMaxForce(lua_State* L)
 
 int Mouse_SetTarget(lua_State* L)
 {
-    MOUSE_OR_RETURN;
+    // The vector is read first: reading it can run script code.
+    if (!kind<MouseJoint>(L, &kTypeMouseJoint))
+        return 0;
     b2Vec2 target = readVec2(L, 2);
     if (!isFinite(target)) {
         raiseInvalid(L, "SetTarget");
         return 0;
     }
+    MOUSE_OR_RETURN;
     j->SetTarget(target);
     return 0;
 }
@@ -483,7 +491,9 @@ int Mouse_SetTarget(lua_State* L)
 int Mouse_GetTarget(lua_State* L)
 {
     MOUSE_OR_RETURN;
-    return pushVector(L, j->GetTarget());
+    b2Vec2 target = j->GetTarget();
+    WorldLock hold(joint->world_);
+    return pushVector(L, target);
 }
 
 // Gear joints.

@@ -303,23 +303,57 @@ b2AABB readAABB(lua_State* L, int index)
     return box;
 }
 
-b2MassData readMassData(lua_State* L, int index, const b2MassData& fallback)
+MassDataFields readMassDataFields(lua_State* L, int index)
 {
     index = las::absIndex(L, index);
+    MassDataFields fields;
+    fields.hasMass = las::read_table_var(L, index, "mass", fields.value.mass);
+    fields.hasCenter = readVec2Field(L, index, "center", fields.value.center);
+    fields.hasI = las::read_table_var(L, index, "I", fields.value.I);
+    return fields;
+}
+
+void MassDataFields::ApplyTo(b2MassData& data) const
+{
+    if (hasMass)
+        data.mass = value.mass;
+    if (hasCenter)
+        data.center = value.center;
+    if (hasI)
+        data.I = value.I;
+}
+
+b2MassData readMassData(lua_State* L, int index, const b2MassData& fallback)
+{
     b2MassData data = fallback;
-    readField(L, index, "mass", data.mass);
-    readVec2Field(L, index, "center", data.center);
-    readField(L, index, "I", data.I);
+    readMassDataFields(L, index).ApplyTo(data);
     return data;
+}
+
+FilterFields readFilterFields(lua_State* L, int index)
+{
+    index = las::absIndex(L, index);
+    FilterFields fields;
+    fields.hasCategory = las::read_table_var(L, index, "categoryBits", fields.value.categoryBits);
+    fields.hasMask = las::read_table_var(L, index, "maskBits", fields.value.maskBits);
+    fields.hasGroup = las::read_table_var(L, index, "groupIndex", fields.value.groupIndex);
+    return fields;
+}
+
+void FilterFields::ApplyTo(b2Filter& filter) const
+{
+    if (hasCategory)
+        filter.categoryBits = value.categoryBits;
+    if (hasMask)
+        filter.maskBits = value.maskBits;
+    if (hasGroup)
+        filter.groupIndex = value.groupIndex;
 }
 
 b2Filter readFilter(lua_State* L, int index, const b2Filter& fallback)
 {
-    index = las::absIndex(L, index);
     b2Filter filter = fallback;
-    readField(L, index, "categoryBits", filter.categoryBits);
-    readField(L, index, "maskBits", filter.maskBits);
-    readField(L, index, "groupIndex", filter.groupIndex);
+    readFilterFields(L, index).ApplyTo(filter);
     return filter;
 }
 

@@ -40,6 +40,22 @@ b2AABB readAABB(lua_State* L, int index);
 b2MassData readMassData(lua_State* L, int index, const b2MassData& fallback);
 b2Filter readFilter(lua_State* L, int index, const b2Filter& fallback);
 
+// The fields a mass data or filter table holds, read before the object they
+// go to is looked up (reading can run script code through metatables).
+struct MassDataFields {
+    bool hasMass = false, hasCenter = false, hasI = false;
+    b2MassData value{};
+    void ApplyTo(b2MassData& data) const;
+};
+MassDataFields readMassDataFields(lua_State* L, int index);
+
+struct FilterFields {
+    bool hasCategory = false, hasMask = false, hasGroup = false;
+    b2Filter value;
+    void ApplyTo(b2Filter& filter) const;
+};
+FilterFields readFilterFields(lua_State* L, int index);
+
 struct ShapeDef {
     enum Kind { kNone, kCircle, kPolygon, kEdge };
     Kind kind = kNone;

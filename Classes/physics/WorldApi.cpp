@@ -1,4 +1,5 @@
 // Class "physics": the world functions.
+#include <cstdio>
 #include <initializer_list>
 
 #include "Body.h"
@@ -27,9 +28,17 @@ bool validBodyDef(const BodyDef& d)
            isFinite(d.inertiaScale);
 }
 
-bool inWorld(const Body* body, const World* world)
+// Objects named by a definition may belong to another world, which scripts
+// run while the definition is read could have destroyed since: only objects
+// still bound are looked into.
+bool alive(lua_State* L, void* object, const las::TypeInfo* type)
 {
-    return body && body->world_ == world && !body->dying_;
+    return object && las::isKindOf(las::boundType(L, object), type);
+}
+
+bool inWorld(lua_State* L, Body* body, const World* world)
+{
+    return alive(L, body, &kTypeBody) && body->world_ == world && !body->dying_;
 }
 
 bool nonNegative(float v)
@@ -84,10 +93,11 @@ bool finiteDefinition(const JointDef& def)
 
 // What Box2D would assert on, or crash over, in a joint definition; null when
 // the definition can be handed over.
-const char* jointProblem(JointDef& def, World* world)
+const char* jointProblem(lua_State* L, JointDef& def, World* world)
 {
     if (def.type == kJointGear) {
-        if (!def.joint1 || !def.joint2 || def.joint1->world_ != world || def.joint2->world_ != world)
+        if (!alive(L, def.joint1, &kTypeJoint) || !alive(L, def.joint2, &kTypeJoint) || def.joint1->world_ != world ||
+            def.joint2->world_ != world)
             return "the gear needs two joints of this world.";
         // Box2D takes the gear's bodies from the coupled joints.
         def.bodyA = Body::FromB2(def.joint1->GetBodyB());
@@ -99,7 +109,7 @@ const char* jointProblem(JointDef& def, World* world)
     }
     if (def.badInitialize)
         return "invalid ratio.";
-    if (!inWorld(def.bodyA, world) || !inWorld(def.bodyB, world))
+    if (!inWorld(L, def.bodyA, world) || !inWorld(L, def.bodyB, world))
         return "the joint needs two bodies of this world.";
     if (def.bodyA == def.bodyB)
         return "the joint needs two different bodies.";
@@ -180,11 +190,15 @@ int GetScale(lua_State* L)
 int CreateBody(lua_State* L)
 {
     las::CheckLuaStackDepth guard(L, 1);
-    World* world = static_cast<World*>(findObject(L, 1, &kTypeWorld, "CreateBody getThis failed."));
-    if (!world)
+    if (!findObject(L, 1, &kTypeWorld, "CreateBody getThis failed."))
         return 0;
     BodyDef def;
     readBodyDef(L, 2, def);
+    // Reading can run script code (metatables of the definition); the world
+    // is looked up again afterwards.
+    World* world = static_cast<World*>(findObject(L, 1, &kTypeWorld, "CreateBody getThis failed."));
+    if (!world)
+        return 0;
     if (!validBodyDef(def)) {
         raiseInvalid(L, "CreateBody");
         return 0;
@@ -192,6 +206,7 @@ int CreateBody(lua_State* L)
     // Box2D refuses bodies while it steps; the guard reports the missing result.
     if (world->IsLocked())
         return 0;
+    WorldLock hold(world);
     def.def.type = static_cast<b2BodyType>(def.type);
     b2Body* b = world->world_->CreateBody(&def.def);
     if (!b)
@@ -217,36 +232,62 @@ int DestroyBody(lua_State* L)
     return 0;
 }
 
+// Reads the joint definition protected, so that its errors can be raised
+// once the world is no longer held.
+int readJointProtected(lua_State* L)
+{
+    readJointDef(L, 2, *static_cast<JointDef*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+const size_t kMessageSize = 4096;
+
 int CreateJoint(lua_State* L)
 {
     las::CheckLuaStackDepth guard(L, 1);
+    int top = lua_gettop(L);
     World* world = static_cast<World*>(findObject(L, 1, &kTypeWorld, "CreateJoint getThis failed."));
     if (!world)
         return 0;
+    bool locked = world->IsLocked();
     JointDef def;
-    readJointDef(L, 2, def);
-    if (!def.base()) {
-        las::throwerror(L, "CreateJoint failed. unknown joint type %d.", def.type);
+    char message[kMessageSize];
+    message[0] = '\0';
+    {
+        // Held while the definition is read (scripts may run there) and the
+        // bodies it names are used.
+        WorldLock hold(world);
+        lua_pushcfunction(L, readJointProtected);
+        lua_pushlightuserdata(L, &def);
+        lua_pushvalue(L, 2);
+        if (lua_pcall(L, 2, 0, 0) != 0) {
+            const char* text = lua_tostring(L, -1);
+            std::snprintf(message, sizeof message, "%s", text ? text : "read_table_func failed.");
+            lua_pop(L, 1);
+        } else if (!def.base()) {
+            std::snprintf(message, sizeof message, "CreateJoint failed. unknown joint type %d.", def.type);
+        } else if (const char* problem = jointProblem(L, def, world)) {
+            std::snprintf(message, sizeof message, "CreateJoint failed. %s", problem);
+        } else if (!locked) {
+            b2JointDef* base = def.base();
+            base->bodyA = def.bodyA->body_;
+            base->bodyB = def.bodyB->body_;
+            Joint* joint = makeJoint(def.type);
+            joint->world_ = world;
+            if (joint->Create(world, def)) {
+                joint->PushNewTable(L);
+            } else {
+                joint->Destroy(world->world_);
+                delete joint;
+            }
+        }
+    }
+    if (message[0]) {
+        las::throwerror(L, "%s", message);
         return 0;
     }
-    if (const char* problem = jointProblem(def, world)) {
-        las::throwerror(L, "CreateJoint failed. %s", problem);
-        return 0;
-    }
-    if (world->IsLocked())
-        return 0;
-    b2JointDef* base = def.base();
-    base->bodyA = def.bodyA->body_;
-    base->bodyB = def.bodyB->body_;
-    Joint* joint = makeJoint(def.type);
-    joint->world_ = world;
-    if (!joint->Create(world, def)) {
-        joint->Destroy(world->world_);
-        delete joint;
-        return 0;
-    }
-    joint->PushNewTable(L);
-    return 1;
+    // Nothing pushed while Box2D refuses: the guard reports it.
+    return lua_gettop(L) > top ? 1 : 0;
 }
 
 int DestroyJoint(lua_State* L)
@@ -305,17 +346,18 @@ int DrawDebugData(lua_State* L)
     World* world = self(L);
     if (!world)
         return 0;
+    float scale = lua_isnoneornil(L, 3) ? 1.0f : las::read<float>(L, 3);
+    int detail = lua_isnoneornil(L, 4) ? 1 : las::read<int>(L, 4);
+    unsigned int flags = las::read<unsigned int>(L, 5);
     bool refused;
     {
+        WorldLock hold(world);
         DebugView view(L, 2, world->world_);
-        view.scale_ = lua_isnoneornil(L, 3) ? 1.0f : las::read<float>(L, 3);
-        view.detail_ = lua_isnoneornil(L, 4) ? 1 : las::read<int>(L, 4);
-        view.SetFlags(las::read<unsigned int>(L, 5));
-        {
-            WorldLock lock(world);
-            view.DrawWorld();
-            refused = view.refused();
-        }
+        view.scale_ = scale;
+        view.detail_ = detail;
+        view.SetFlags(flags);
+        view.DrawWorld();
+        refused = view.refused();
     }
     if (refused)
         las::throwerror(L, "call_tablefun failed. is not a table.");
@@ -324,18 +366,18 @@ int DrawDebugData(lua_State* L)
 
 int QueryAABB(lua_State* L)
 {
+    if (!self(L))
+        return 0;
+    b2AABB box = readAABB(L, 3);
     World* world = self(L);
     if (!world)
         return 0;
-    b2AABB box = readAABB(L, 3);
     bool refused;
     {
+        WorldLock hold(world);
         QueryCallback callback(L, 2);
-        {
-            WorldLock lock(world);
-            world->world_->QueryAABB(&callback, box);
-            refused = callback.refused();
-        }
+        world->world_->QueryAABB(&callback, box);
+        refused = callback.refused();
     }
     if (refused)
         las::throwerror(L, "call_tablefun failed. is not a table.");
