@@ -16,6 +16,9 @@ public:
     CheckLuaStackDepth(const CheckLuaStackDepth&) = delete;
     CheckLuaStackDepth& operator=(const CheckLuaStackDepth&) = delete;
 
+    int GetChange() const { return change_; }
+    int GetExpectedTop() const { return expected_; }
+
 private:
     int change_;
     int expected_;
