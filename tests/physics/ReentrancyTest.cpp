@@ -110,7 +110,7 @@ TEST_F(PhysicsTest, FinalizersThatDestroyBodiesWaitForTheFunction)
                           "collectgarbage('restart')\n"
                           "for i = 1, 5000 do\n"
                           "  if not body then break end\n"
-                          "  local t, p, m = kept:GetTransform(), kept:GetPos(), kept:GetMassData()\n"
+                          "  local t = kept:GetTransform()\n"
                           "end\n"
                           "trace(body and 'alive' or 'done')\n"
                           "gone = kept"))

@@ -188,6 +188,26 @@ TEST_F(PhysicsTest, ContactHandlersReceiveWorldContactAndData)
         << Errors();
 }
 
+TEST_F(PhysicsTest, ManifoldsOfTouchingAndSeparatedContacts)
+{
+    EXPECT_EQ("begin 1 1 2|end 0 0 2 0,0", Run(std::string(kRestingBall) +
+                                              "w.BeginContact = function(self, c)\n"
+                                              "  local m, wm = c:GetManifold(), c:GetWorldManifold()\n"
+                                              "  trace('begin ' .. m.pointCount .. ' ' .. #m.points .. ' ' .. #wm.points)\n"
+                                              "end\n"
+                                              "w.EndContact = function(self, c)\n"
+                                              "  local m, wm = c:GetManifold(), c:GetWorldManifold()\n"
+                                              "  trace('end ' .. m.pointCount .. ' ' .. #m.points .. ' ' .. #wm.points ..\n"
+                                              "    ' ' .. vec(wm.normal))\n"
+                                              "end\n"
+                                              "steps(w, 20)\n"
+                                              "-- Apart, but still within the broad phase's margin.\n"
+                                              "b:SetTransform({x = 0, y = 3.42}, 0)\n"
+                                              "b:SetLinearVelocity({0, 0})\n"
+                                              "steps(w, 1)"))
+        << Errors();
+}
+
 TEST_F(PhysicsTest, ContactTableLivesOnlyDuringItsHandler)
 {
     Run(std::string(kRestingBall) +
