@@ -1,5 +1,6 @@
 #include "Body.h"
 
+#include "BooAssert.h"
 #include "Fixture.h"
 #include "Joint.h"
 #include "PhysicsObject.h"
@@ -10,6 +11,7 @@ namespace physics {
 Body::Body(World* world, b2Body* body, float inertiaScale)
     : body_(body), world_(world), inertiaScale_(inertiaScale), dying_(false)
 {
+    BOO_ASSERT(world && body);
     body_->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
 }
 

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "Body.h"
+#include "BooAssert.h"
 #include "PhysicsObject.h"
 #include "World.h"
 
@@ -8,6 +9,7 @@ namespace physics {
 
 Fixture::Fixture(Body* body, b2Fixture* fixture) : fixture_(fixture), body_(body)
 {
+    BOO_ASSERT(body && fixture);
     fixture_->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
 }
 

@@ -1,5 +1,6 @@
 #include "Joint.h"
 
+#include "BooAssert.h"
 #include "PhysicsTables.h"
 #include "World.h"
 
@@ -22,6 +23,7 @@ void Joint::GetMetaLib(MetaLib& list) const
 bool Joint::Create(World* world, JointDef& def)
 {
     b2JointDef* d = def.base();
+    BOO_ASSERT(d && d->bodyA && d->bodyB && d->bodyA != d->bodyB);
     d->userData.pointer = reinterpret_cast<uintptr_t>(this);
     joint_ = world->world_->CreateJoint(d);
     return joint_ != nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Body.h"
+#include "BooAssert.h"
 #include "Contact.h"
 #include "Fixture.h"
 #include "Joint.h"
@@ -149,6 +150,7 @@ void World::DestroyJoint(Joint* joint)
 
 void World::DestroyJointNow(Joint* joint)
 {
+    BOO_ASSERT(joint && joint->world_ == this);
     // Box2D leaves a gear joint pointing at the joints it couples; it goes
     // before either of them.
     for (b2Joint* j = world_->GetJointList(); j;) {
@@ -179,6 +181,7 @@ void World::Forget(const void* wrapper)
 
 void World::Defer(PendingKind kind, void* wrapper)
 {
+    BOO_ASSERT(busy_ > 0);
     for (const Pending& p : pending_) {
         if (p.wrapper == wrapper)
             return;
@@ -228,6 +231,7 @@ int World::destroyer(lua_State* L)
 
 WorldLock::~WorldLock()
 {
+    BOO_ASSERT(world_->busy_ > 0);
     if (--world_->busy_ > 0)
         return;
     if (!world_->pending_.empty())
