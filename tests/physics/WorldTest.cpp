@@ -188,6 +188,29 @@ TEST_F(PhysicsTest, ContactHandlersReceiveWorldContactAndData)
         << Errors();
 }
 
+TEST_F(PhysicsTest, ContactClassHasSevenFunctions)
+{
+    EXPECT_EQ("7|true", Run(std::string(kRestingBall) +
+                            "w.BeginContact = function(self, c)\n"
+                            "  if done then return end done = true\n"
+                            "  local mt, n = getmetatable(c), 0\n"
+                            "  for k, v in pairs(mt) do if type(v) == 'function' then n = n + 1 end end\n"
+                            "  trace(n)\n"
+                            "  trace(tostring(mt.__index == mt and c:IsEnabled()))\n"
+                            "end\n"
+                            "steps(w, 20)"))
+        << Errors();
+}
+
+TEST_F(PhysicsTest, DisabledContactIsNotSolved)
+{
+    EXPECT_EQ("true", Run(std::string(kRestingBall) +
+                          "w.PreSolve = function(self, c) c:SetEnabled(false) end\n"
+                          "steps(w, 60)\n"
+                          "trace(tostring(b:GetPos().y > 5))"))
+        << Errors();
+}
+
 TEST_F(PhysicsTest, ManifoldsOfTouchingAndSeparatedContacts)
 {
     EXPECT_EQ("begin 1 1 2|end 0 0 2 0,0", Run(std::string(kRestingBall) +
