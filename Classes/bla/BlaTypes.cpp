@@ -231,11 +231,29 @@ void SceneEntry::Clear() { DestroyAll(layers_); }
 
 // --- the document ------------------------------------------------------------------
 
+namespace {
+
+// Libraries still to be released by the outermost document being destroyed.
+// Releasing a library can delete its document, which releases its own
+// libraries in turn; a chain of libraries holding each other would otherwise
+// go one level deeper per library.
+std::vector<BlaHandle>* s_pendingLibraries = nullptr;
+
+}  // namespace
+
 BlaData::~BlaData()
 {
     DestroyAll(scenes_);
-    for (BlaHandle& handle : importLibraries_)
-        FreeLib(handle);
+    if (s_pendingLibraries) {
+        s_pendingLibraries->insert(s_pendingLibraries->end(), importLibraries_.begin(), importLibraries_.end());
+    } else {
+        // In file order, then those of the libraries that this unloads.
+        std::vector<BlaHandle> pending(importLibraries_.begin(), importLibraries_.end());
+        s_pendingLibraries = &pending;
+        for (size_t i = 0; i < pending.size(); ++i)
+            FreeLib(pending[i]);
+        s_pendingLibraries = nullptr;
+    }
     importLibraries_.clear();
     symbols_.clear();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 #include <vector>
 
@@ -355,7 +357,55 @@ TEST_F(Library, ExhaustedManagerRefusesFurtherLibraries)
             FreeLib(h);
         EXPECT_TRUE(manager->HasRoom()) << c.what;
     }
-    BlaData doc;
-    EXPECT_TRUE(doctest::Load(importsCommon, doc));
-    EXPECT_EQ(1u, manager->GetRefCount(doc.importLibraries_[0]));
+    {
+        BlaData doc;
+        EXPECT_TRUE(doctest::Load(importsCommon, doc));
+        EXPECT_EQ(1u, manager->GetRefCount(doc.importLibraries_[0]));
+    }
+    // Every entry is free again; empty the table, which every later
+    // registration would otherwise search at its full size.
+    manager->ReleaseAll();
+}
+
+// Libraries loaded one after another can each hold the one before, making a
+// chain as long as there are libraries; releasing its head unloads the whole
+// chain without going one level deeper per library.
+TEST_F(Library, LongChainsOfHeldLibrariesUnloadWithoutDeepRecursion)
+{
+    const int kLinks = 2000;
+    auto name = [](int i) { return "link" + std::to_string(i) + ".bla"; };
+    for (int i = 0; i < kLinks; ++i) {
+        BlaData data;
+        if (i > 0)
+            data.importLibraries_.push_back(LoadLib(name(i - 1).c_str()));
+        context.AddFile(name(i), doctest::Save(data));
+    }
+    std::vector<BlaHandle> handles;
+    for (int i = 0; i < kLinks; ++i) {
+        handles.push_back(LoadLib(name(i).c_str()));
+        ASSERT_NE(nullptr, GetBlaRsrcMgr()->Get(handles.back())) << i;
+    }
+    for (int i = 0; i + 1 < kLinks; ++i)
+        EXPECT_FALSE(FreeLib(handles[i]));
+    EXPECT_EQ(1u, GetBlaRsrcMgr()->GetRefCount(handles[0]));
+    // On a small stack, which one level per library would overrun.
+    struct Release {
+        BlaHandle head;
+        BOOL result;
+        static void* Run(void* self)
+        {
+            Release* r = static_cast<Release*>(self);
+            r->result = FreeLib(r->head);
+            return nullptr;
+        }
+    } release{handles.back(), FALSE};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(0, pthread_create(&thread, &attr, &Release::Run, &release));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(release.result);
+    EXPECT_EQ(0u, GetBlaRsrcMgr()->GetRefCount(handles[0]));
 }
