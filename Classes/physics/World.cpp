@@ -13,9 +13,26 @@
 
 namespace physics {
 
-World::World(lua_State* L)
-    : world_(new b2World(b2Vec2(0.0f, 9.81f))), L_(L), invDt_(0.0f), busy_(0), deleteRequested_(false)
+namespace {
+
+// Every world in the process, to tell a world's proxy from any other block.
+std::vector<World*>& liveWorlds()
 {
+    static std::vector<World*> worlds;
+    return worlds;
+}
+
+}  // namespace
+
+World::World(lua_State* L)
+    : world_(new b2World(b2Vec2(0.0f, 9.81f))),
+      L_(L),
+      invDt_(0.0f),
+      busy_(0),
+      deleteRequested_(false),
+      proxyBlock_(nullptr)
+{
+    liveWorlds().push_back(this);
     world_->SetAllowSleeping(true);
     world_->SetContinuousPhysics(true);
     world_->SetContactListener(this);
@@ -42,6 +59,8 @@ World::~World()
     delete world_;
     world_ = nullptr;
     clearThis(table_, this);
+    std::vector<World*>& live = liveWorlds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 void World::PushNewTable(lua_State* L)
@@ -49,6 +68,9 @@ void World::PushNewTable(lua_State* L)
     if (!hasClass(L, kTypeWorld.name))
         registerClass(L, kTypeWorld.name, kWorldFunctions);
     pushNewObjectTable(L, kTypeWorld.name, this, &kTypeWorld, &World::destroyer, table_);
+    lua_getfield(L, -1, "this");
+    proxyBlock_ = lua_touserdata(L, -1);
+    lua_pop(L, 1);
 }
 
 void World::BeginContact(b2Contact* contact)
@@ -217,10 +239,15 @@ void World::Flush()
 
 int World::destroyer(lua_State* L)
 {
-    void** block = static_cast<void**>(lua_touserdata(L, 1));
-    if (!block || !*block)
+    // Scripts can reach this function through the proxy's metatable and call
+    // it with anything.
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) < sizeof(void*))
         return 0;
+    void** block = static_cast<void**>(lua_touserdata(L, 1));
     World* world = static_cast<World*>(*block);
+    const std::vector<World*>& live = liveWorlds();
+    if (!world || std::find(live.begin(), live.end(), world) == live.end() || world->proxyBlock_ != block)
+        return 0;
     *block = nullptr;
     if (world->busy_ > 0)
         world->deleteRequested_ = true;

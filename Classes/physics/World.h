@@ -77,6 +77,9 @@ private:
     int busy_;
     bool deleteRequested_;
     std::vector<Pending> pending_;
+    // The block of the world's own proxy: only its collection deletes the
+    // world, whatever userdata a script hands to the collector function.
+    void* proxyBlock_;
 };
 
 // Locks a world for the scope of an operation that may call scripts. When the

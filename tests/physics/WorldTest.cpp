@@ -102,6 +102,24 @@ TEST_F(PhysicsTest, ACopiedProxyOfAReleasedWorldAnswersNoMore)
     EXPECT_EQ("getThis failed.", FirstError());
 }
 
+TEST_F(PhysicsTest, CollectorFunctionOnlyCollectsItsOwnWorld)
+{
+    EXPECT_EQ("0|1.5", Run("w = physics.createWorld()\n"
+                           "b = ball(w, 0, 0)\n"
+                           "local gc = getmetatable(w.this).__gc\n"
+                           "gc(b.this) gc(newproxy()) gc({}) gc(physics.createWorld().this)\n"
+                           "local x = w:GetGravity()\n"
+                           "trace(x)\n"
+                           "w:SetGravity(1.5, 0)\n"
+                           "trace(w:GetGravity())"))
+        << Errors();
+    Run("local gc = getmetatable(w.this).__gc\n"
+        "gc(w.this)\n"
+        "gc(w.this)\n"
+        "b:GetType()");
+    EXPECT_EQ("getThis failed.", FirstError());
+}
+
 TEST_F(PhysicsTest, WorldFunctionsRefuseOtherObjects)
 {
     struct Case {
