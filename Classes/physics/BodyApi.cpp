@@ -75,7 +75,7 @@ int CreateFixture(lua_State* L)
     if (!body)
         return 0;
     if (!isFinite(def.def.density) || def.def.density < 0.0f || !isFinite(def.def.friction) ||
-        !isFinite(def.def.restitution)) {
+        !isFinite(def.def.restitution) || (def.def.shape && !finiteMass(*def.def.shape, def.def.density))) {
         raiseInvalid(L, "CreateFixture");
         return 0;
     }

@@ -87,15 +87,16 @@ int GetMassData(lua_State* L)
 
 int SetDensity(lua_State* L)
 {
-    FIXTURE_CHECK;
+    Fixture* fixture = las::getObject<Fixture>(L, 1, &kTypeFixture);
+    if (!fixture)
+        return 0;
     float density = las::read<float>(L, 2);
     // Box2D asserts on negative and non-finite densities.
-    if (!isFinite(density) || density < 0.0f) {
+    if (!isFinite(density) || density < 0.0f || !finiteMass(*fixture->fixture_->GetShape(), density)) {
         raiseInvalid(L, "SetDensity");
         return 0;
     }
-    FIXTURE_OR_RETURN;
-    f->SetDensity(density);
+    fixture->fixture_->SetDensity(density);
     return 0;
 }
 

@@ -567,6 +567,13 @@ void readJointDef(lua_State* L, int index, JointDef& out)
     readField(L, index, "collideConnected", def->collideConnected);
 }
 
+bool finiteMass(const b2Shape& shape, float density)
+{
+    b2MassData data;
+    shape.ComputeMass(&data, density);
+    return isFinite(data.mass) && isFinite(data.center) && isFinite(data.I);
+}
+
 void pushVec2(lua_State* L, const b2Vec2& v)
 {
     lua_createtable(L, 0, 2);

@@ -150,6 +150,10 @@ void pushVertices(lua_State* L, const b2Vec2* vertices, int count);
 inline bool isFinite(float v) { return b2IsValid(v); }
 inline bool isFinite(const b2Vec2& v) { return v.IsValid(); }
 
+// A shape of absurd size or density overflows its mass, and the body's
+// centre becomes NaN on the next mass reset.
+bool finiteMass(const b2Shape& shape, float density);
+
 }  // namespace physics
 
 #endif

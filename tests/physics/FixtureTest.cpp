@@ -113,7 +113,8 @@ TEST_F(PhysicsTest, FixtureWithoutUsableShapeIsNotCreated)
 
 TEST_F(PhysicsTest, FixtureDefinitionWithInvalidNumbersIsRefused)
 {
-    const char* defs[] = {"density = -1", "density = 0 / 0", "friction = 1 / 0", "restitution = 0 / 0"};
+    const char* defs[] = {"density = -1", "density = 0 / 0", "friction = 1 / 0", "restitution = 0 / 0",
+                          "density = 1e38, shape = {type = 0, radius = 1e30}"};
     for (const char* field : defs) {
         Run(std::string("ball(physics.createWorld(), 0, 0):CreateFixture{shape = {type = 0, radius = 1}, ") + field +
             "}");
@@ -151,6 +152,8 @@ TEST_F(PhysicsTest, NegativeDensityIsRefused)
 {
     Run("f = ball(physics.createWorld(), 0, 0):CreateFixture{shape = {type = 0, radius = 1}, density = 2}\n"
         "f:SetDensity(-1)");
+    EXPECT_EQ("SetDensity failed. invalid value.", FirstError());
+    Run("f:SetDensity(1e38 * 10)");
     EXPECT_EQ("SetDensity failed. invalid value.", FirstError());
     EXPECT_EQ("2", Run("trace(f:GetDensity())")) << Errors();
 }
