@@ -622,6 +622,41 @@ BOOL SkipImportedBody(BlaData* data, boo::IBaseFile* file, ISymbol* symbol)
     }
 }
 
+// GetSymbol for the symbol records of one document: the same answer (the
+// library's first symbol of that name, the library loaded if needed), from a
+// name index per library instead of a walk of its table per record, so that a
+// table of many imported symbols loads in linear time. A library's table only
+// grows while this document loads (it may be this very document, or one that
+// imports it), so the index takes in new entries as they appear.
+class ImportedSymbols {
+public:
+    SymbolPtr Find(const std::vector<BlaHandle>& libraries, size_t position, const char* name)
+    {
+        BlaData* library = libraries[position].IsNull() ? nullptr : GetBlaRsrcMgr()->Get(libraries[position]);
+        if (!library)
+            return SymbolPtr();
+        if (position >= m_index.size())
+            m_index.resize(position + 1);
+        Index& index = m_index[position];
+        if (index.library != library || index.indexed > library->symbols_.size())
+            index = Index{library, 0, {}};
+        for (; index.indexed < library->symbols_.size(); ++index.indexed) {
+            const char* entry = library->symbols_[index.indexed].first.name;
+            index.byName.emplace(std::string(entry, strnlen(entry, SYMBOL_HEADER::NAME_SIZE)), index.indexed);
+        }
+        auto found = index.byName.find(name);
+        return found == index.byName.end() ? SymbolPtr() : library->symbols_[found->second].second;
+    }
+
+private:
+    struct Index {
+        const BlaData* library;
+        size_t indexed;
+        std::unordered_map<std::string, size_t> byName;  // first position of each name
+    };
+    std::vector<Index> m_index;
+};
+
 }  // namespace
 
 BOOL LoadScene(BlaData* data, boo::IBaseFile* file, SceneEntry* scene)
@@ -665,6 +700,7 @@ BOOL LoadFileImpl(boo::IBaseFile* file, BlaData* data)
         data->importLibraries_.push_back(handle);
     }
 
+    ImportedSymbols imported;
     for (DWORD i = 0; i < data->numSymbols; ++i) {
         BYTE buffer[SYMBOL_HEADER::FILE_SIZE];
         if (!ReadFixed(file, buffer))
@@ -675,7 +711,7 @@ BOOL LoadFileImpl(boo::IBaseFile* file, BlaData* data)
         if (header.libraryIdx >= 1) {
             if (header.libraryIdx > data->importLibraries_.size())
                 return FALSE;
-            SymbolPtr symbol = GetSymbol(data->importLibraries_[header.libraryIdx - 1], header.name);
+            SymbolPtr symbol = imported.Find(data->importLibraries_, header.libraryIdx - 1, header.name);
             if (!symbol.GetPtr())
                 return FALSE;
             data->symbols_.emplace_back(header, symbol);

@@ -319,6 +319,68 @@ TEST_F(Library, EntryLoadsFromAGivenFile)
     EXPECT_EQ(baseline, doctest::LiveSymbols());
 }
 
+// Imported symbols are looked up by exact name, first match in the library's
+// table, also when the library is the document being loaded and its table is
+// still growing.
+TEST_F(Library, ImportedSymbolsAreTheFirstOfTheirNameAlsoInAGrowingTable)
+{
+    {
+        BlaData library;
+        for (const char* name : {"a", "b", "a"})
+            doctest::AddSymbol<doctest::TestImage>(library, name);
+        context.AddFile("names.bla", doctest::Save(library));
+    }
+    BlaHandle names = LoadLib("names.bla");
+    BlaData* library = GetBlaRsrcMgr()->Get(names);
+    ASSERT_NE(nullptr, library);
+
+    const struct {
+        std::vector<std::string> names;
+        bool loads;
+        std::vector<int> positions;  // in the library's table
+    } cases[] = {
+        {{"a", "b", "a"}, true, {0, 1, 0}},
+        {{"A"}, false, {}},
+        {{"b", "c"}, false, {1}},
+    };
+    for (const auto& c : cases) {
+        BlaData doc;
+        EXPECT_EQ(c.loads, doctest::Load(ImportingBytes("names.bla", c.names), doc) == TRUE) << c.names[0];
+        ASSERT_EQ(c.positions.size(), doc.symbols_.size()) << c.names[0];
+        for (size_t i = 0; i < c.positions.size(); ++i)
+            EXPECT_EQ(library->symbols_[c.positions[i]].second.GetPtr(), doc.symbols_[i].second.GetPtr())
+                << c.names[0] << " " << i;
+    }
+    EXPECT_TRUE(FreeLib(names));
+
+    // A document importing from itself finds its own earlier records only.
+    Bytes selfBytes;
+    {
+        BlaData self;
+        self.importLibraries_.push_back(LoadLib("self.bla"));
+        doctest::AddSymbol<doctest::TestImage>(self, "own");
+        for (const char* name : {"own", "later"}) {
+            SYMBOL_HEADER header;
+            doctest::SetName(header.name, sizeof(header.name), name);
+            header.libraryIdx = 1;
+            self.symbols_.emplace_back(header, SymbolPtr(new doctest::TestImage()));
+        }
+        selfBytes = doctest::Save(self);
+    }
+    context.AddFile("self.bla", selfBytes);
+    BlaHandle handle = LoadLib("self.bla");
+    BlaData* loaded = GetBlaRsrcMgr()->Get(handle);
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_EQ(2u, loaded->symbols_.size());  // "later" is not in the table when it is asked for
+    EXPECT_EQ(loaded->symbols_[0].second.GetPtr(), loaded->symbols_[1].second.GetPtr());
+    // The document holds itself: unloading it lets go of both references.
+    EXPECT_EQ(2u, GetBlaRsrcMgr()->GetRefCount(handle));
+    GetBlaRsrcMgr()->UnloadData(GetBlaRsrcMgr()->GetData(handle));
+    EXPECT_EQ(1u, GetBlaRsrcMgr()->GetRefCount(handle));
+    EXPECT_TRUE(FreeLib(handle));
+    EXPECT_EQ(baseline, doctest::LiveSymbols());
+}
+
 // A file names as many libraries as it likes; the manager's 16-bit slot
 // indices and reference counts run out first, and loading fails instead of
 // breaking the manager's preconditions.
