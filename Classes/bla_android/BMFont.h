@@ -16,16 +16,16 @@ class BMFont : public bla::BlaObject
 public:
     // One glyph, in pixels of its page image.
     struct BMChar {
-        INT32 x;
-        INT32 y;
-        INT32 width;   // 0: no pixels (a space); the pen moves by the font's base
-        INT32 height;
-        INT32 xoffset;
-        INT32 yoffset;
-        INT32 xadvance;
-        INT32 page;    // index into m_vPage
-
-        BMChar() : x(0), y(0), width(0), height(0), xoffset(0), yoffset(0), xadvance(0), page(0) {}
+        // Default member values rather than a constructor, so a glyph stays an
+        // aggregate that can be written field by field in order.
+        INT32 x = 0;
+        INT32 y = 0;
+        INT32 width = 0;   // 0: no pixels (a space); the pen moves by the font's base
+        INT32 height = 0;
+        INT32 xoffset = 0;
+        INT32 yoffset = 0;
+        INT32 xadvance = 0;
+        INT32 page = 0;    // index into m_vPage
     };
 
     INT32 lineHeight;

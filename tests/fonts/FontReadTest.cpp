@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,18 @@ TEST(BMFontTest, ANewFontHasOnlyZeros)
     EXPECT_EQ(font.outline, 0);
     EXPECT_TRUE(font.m_vPage.empty());
     EXPECT_TRUE(font.m_mapChar.empty());
+}
+
+TEST(BMFontTest, AGlyphIsItsFieldsInOrderAndStartsAtZero)
+{
+    const BMFont::BMChar fresh;
+    const BMFont::BMChar zeros = Glyph(0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(std::memcmp(&fresh, &zeros, sizeof(fresh)), 0);
+    // Written field by field in the order of the BMFont char record.
+    const BMFont::BMChar g = {1, 2, 3, 4, 5, 6, 7, 8};
+    const BMFont::BMChar want = Glyph(1, 2, 3, 4, 5, 6, 7, 8);
+    EXPECT_EQ(std::memcmp(&g, &want, sizeof(g)), 0);
+    EXPECT_EQ(sizeof(BMFont::BMChar), 8 * sizeof(INT32));
 }
 
 TEST_F(FontRead, TextFormReadsTheAlignedColumnsOfAFontTool)
