@@ -66,8 +66,13 @@ void LabelRenderer::Release()
 void LabelRenderer::Update(const bla::ShapeEntry* entry)
 {
     const bla::SHAPE_LABEL* label = GetLabel(entry);
-    if (!label || !BMFontMgr::Exists())
+    if (!label)
         return;
+    // Fonts die with their manager; a font kept from before would dangle.
+    if (!BMFontMgr::Exists()) {
+        m_pFont = nullptr;
+        return;
+    }
     // The record's name field need not hold a terminator.
     const std::string fontName(label->fontName,
                                strnlen(label->fontName, bla::SHAPE_LABEL::FONT_NAME_SIZE));

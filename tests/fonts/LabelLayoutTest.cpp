@@ -162,6 +162,21 @@ TEST_F(LabelLayout, UpdateFollowsTextAndFontChanges)
     EXPECT_EQ(r.GetText(), u"AAA");
 }
 
+TEST_F(LabelLayout, AnUpdateWithoutTheFontManagerLetsGoOfTheFont)
+{
+    fonttest::Label label("small", 100.0f, 50.0f, "A");
+    LabelRenderer r(&label.entry);
+    ASSERT_NE(r.GetFont(), nullptr);
+    // The manager deletes its fonts; the renderer must not keep one of them.
+    delete GetBMFontMgr();
+    r.Update(&label.entry);
+    EXPECT_EQ(r.GetFont(), nullptr);
+    EXPECT_EQ(Rect(r), "-1,-1,10,19");
+    new BMFontMgr();
+    r.Update(&label.entry);
+    EXPECT_NE(r.GetFont(), nullptr);
+}
+
 TEST_F(LabelLayout, NewRendererWithoutItsFontIsEmpty)
 {
     fonttest::Label label("missing", 100.0f, 50.0f, "A");
