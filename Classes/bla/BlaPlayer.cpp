@@ -283,7 +283,7 @@ bool CBlaPlayer::LeaveTable(TablePath& path)
     return true;
 }
 
-const char* CBlaPlayer::GetValueToString(TablePath& path, const char* key)
+const char* CBlaPlayer::GetValueToString(const TablePath& path, const char* key)
 {
     if (!key)
         return nullptr;
@@ -298,7 +298,7 @@ const char* CBlaPlayer::GetValueToString(TablePath& path, const char* key)
     return hasLastString_ ? lastString_.c_str() : nullptr;
 }
 
-double CBlaPlayer::GetValueToNumber(TablePath& path, const char* key)
+double CBlaPlayer::GetValueToNumber(const TablePath& path, const char* key)
 {
     if (!key)
         return 0.0;
@@ -309,7 +309,7 @@ double CBlaPlayer::GetValueToNumber(TablePath& path, const char* key)
     return value;
 }
 
-void CBlaPlayer::SetValueFromString(TablePath& path, const char* key, const char* value)
+void CBlaPlayer::SetValueFromString(const TablePath& path, const char* key, const char* value)
 {
     if (!key)
         return;
@@ -319,7 +319,7 @@ void CBlaPlayer::SetValueFromString(TablePath& path, const char* key, const char
     lua_pop(L_, 1);
 }
 
-void CBlaPlayer::SetValueFromNumber(TablePath& path, const char* key, double value)
+void CBlaPlayer::SetValueFromNumber(const TablePath& path, const char* key, double value)
 {
     if (!key)
         return;
@@ -329,7 +329,7 @@ void CBlaPlayer::SetValueFromNumber(TablePath& path, const char* key, double val
     lua_pop(L_, 1);
 }
 
-double CBlaPlayer::CallTableMember(TablePath& path, const char* name)
+double CBlaPlayer::CallTableMember(const TablePath& path, const char* name)
 {
     if (!name)
         return 0.0;
@@ -339,7 +339,7 @@ double CBlaPlayer::CallTableMember(TablePath& path, const char* name)
     return result;
 }
 
-double CBlaPlayer::CallTableMember(TablePath& path, const char* name, double argument)
+double CBlaPlayer::CallTableMember(const TablePath& path, const char* name, double argument)
 {
     if (!name)
         return 0.0;

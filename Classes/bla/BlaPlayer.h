@@ -60,12 +60,12 @@ public:
 
     bool EnterTable(TablePath& path, const char* name, bool create);
     bool LeaveTable(TablePath& path);
-    const char* GetValueToString(TablePath& path, const char* key);
-    double GetValueToNumber(TablePath& path, const char* key);
-    void SetValueFromString(TablePath& path, const char* key, const char* value);
-    void SetValueFromNumber(TablePath& path, const char* key, double value);
-    double CallTableMember(TablePath& path, const char* name);
-    double CallTableMember(TablePath& path, const char* name, double argument);
+    const char* GetValueToString(const TablePath& path, const char* key);
+    double GetValueToNumber(const TablePath& path, const char* key);
+    void SetValueFromString(const TablePath& path, const char* key, const char* value);
+    void SetValueFromNumber(const TablePath& path, const char* key, double value);
+    double CallTableMember(const TablePath& path, const char* name);
+    double CallTableMember(const TablePath& path, const char* name, double argument);
 
     TreeItemRoot* GetRoot() const { return root_; }
     lua_State* GetLuaState() const { return L_; }

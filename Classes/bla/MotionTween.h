@@ -4,6 +4,7 @@
 // Motion tweens: moving the working records of a key frame's shapes toward the
 // shapes of the following key frame, or along a path of points.
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "BooTypes.h"
@@ -32,6 +33,25 @@ void MakeMotionTween(const FRAME* frame, float t, const std::vector<SHAPE*>& sha
 void MakeMotionTween(const FRAME& frame, float t, SHAPE* const* shapes, size_t numShapes,
                      const SHAPE* const* targets, size_t numTargets, const BYTE* data,
                      size_t dataSize);
+
+// The targets are only read, so a caller may hold them as pointers to const.
+// A template, so that an empty braced list still picks the overloads above.
+template <typename T>
+typename std::enable_if<std::is_same<T, SHAPE>::value>::type MakeMotionTween(
+    const FRAME& frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<const T*>& targets,
+    const std::vector<BYTE>& data)
+{
+    MakeMotionTween(frame, t, shapes.data(), shapes.size(), targets.data(), targets.size(), data.data(),
+                    data.size());
+}
+template <typename T>
+typename std::enable_if<std::is_same<T, SHAPE>::value>::type MakeMotionTween(
+    const FRAME* frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<const T*>& targets,
+    const std::vector<BYTE>& data)
+{
+    MakeMotionTween(*frame, t, shapes.data(), shapes.size(), targets.data(), targets.size(), data.data(),
+                    data.size());
+}
 
 // One eased step: value = f(t, value, target - value, 1) with f the easing
 // function of the tween type. Types below 1 or above 32 break the precondition;

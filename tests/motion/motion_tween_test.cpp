@@ -353,6 +353,21 @@ TEST(MotionTween, FramePointerFormAndPointerArraysAgree)
     EXPECT_FLOAT_EQ(a.x, boo::math::QuadEaseInOut(0.25f, 0, 10, 1));
 }
 
+TEST(MotionTween, ReadOnlyTargetListsAreAccepted)
+{
+    FRAME f = TweenFrame(1);
+    SHAPE_SYMBOL a, b, c, g;
+    g.x = 10;
+    const std::vector<const SHAPE*> targets{&g};
+    bla::MakeMotionTween(f, 0.5f, std::vector<SHAPE*>{&a}, targets, std::vector<BYTE>());
+    bla::MakeMotionTween(&f, 0.5f, std::vector<SHAPE*>{&b}, targets, std::vector<BYTE>());
+    // An empty braced list still names the mutable form, as before.
+    bla::MakeMotionTween(f, 0.5f, std::vector<SHAPE*>{&c}, {}, {});
+    EXPECT_FLOAT_EQ(a.x, 5);
+    EXPECT_FLOAT_EQ(b.x, 5);
+    EXPECT_FLOAT_EQ(c.x, 0);
+}
+
 TEST(Interpolation, FloatAndIntSteps)
 {
     float f = 0;
