@@ -39,8 +39,20 @@ void AnchorNames(lua_State* L)
 
 }  // namespace
 
+struct CBlaPlayer::TreeCall {
+    explicit TreeCall(CBlaPlayer* player) : player_(player) { ++player_->calls_; }
+    ~TreeCall()
+    {
+        if (--player_->calls_ == 0 && player_->root_)
+            player_->root_->FreeBuried();
+    }
+    TreeCall(const TreeCall&) = delete;
+    TreeCall& operator=(const TreeCall&) = delete;
+    CBlaPlayer* player_;
+};
+
 CBlaPlayer::CBlaPlayer()
-    : time_(0.0f), accumulator_(0.0f), root_(nullptr), L_(nullptr), hasLastString_(false)
+    : time_(0.0f), accumulator_(0.0f), root_(nullptr), L_(nullptr), hasLastString_(false), calls_(0)
 {
     L_ = lasCreateEnvironment();
     las::setPlayerLink(L_, this);
@@ -102,6 +114,7 @@ bool CBlaPlayer::Load(BlaHandle handle)
 {
     if (!handle_.IsNull())
         GetBlaRsrcMgr()->Release(handle_);
+    TreeCall call(this);
     time_ = 0.0f;
     accumulator_ = 0.0f;
     handle_ = handle;
@@ -145,6 +158,7 @@ bool CBlaPlayer::Run(float dt)
     // the clock for good.
     if (!std::isfinite(dt))
         dt = 0.0f;
+    TreeCall call(this);
     time_ += dt;
     accumulator_ += dt;
     const bool stepped = accumulator_ >= 0.0f;
@@ -159,6 +173,7 @@ bool CBlaPlayer::Run(float dt)
 
 void CBlaPlayer::ProcessNextFrame(float interval)
 {
+    TreeCall call(this);
     int bits;
     std::memcpy(&bits, &interval, sizeof bits);
     root_->OnMsg(TreeItem::MSG_NEXTFRAME, root_->GetTimeLineController()->GetCurFrameIdx(), bits);
@@ -174,6 +189,7 @@ bool CBlaPlayer::SetScene(const char* name)
         return false;
     // Scene changes create and detach object tables inside the root's table,
     // which must be on top of the script stack meanwhile.
+    TreeCall call(this);
     root_->PreEnterFrame();
     const bool result = root_->SetScene(name);
     root_->PostEnterFrame();
@@ -333,6 +349,7 @@ double CBlaPlayer::CallTableMember(const TablePath& path, const char* name)
 {
     if (!name)
         return 0.0;
+    TreeCall call(this);
     PushCurrentTable(path);
     const double result = las::call_tablefun<double>(L_, -1, name);
     lua_pop(L_, 1);
@@ -343,6 +360,7 @@ double CBlaPlayer::CallTableMember(const TablePath& path, const char* name, doub
 {
     if (!name)
         return 0.0;
+    TreeCall call(this);
     PushCurrentTable(path);
     const double result = las::call_tablefun<double>(L_, -1, name, argument);
     lua_pop(L_, 1);

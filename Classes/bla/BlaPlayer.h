@@ -92,6 +92,11 @@ private:
     // Keeps the text GetValueToString returned alive until the next call.
     std::string lastString_;
     bool hasLastString_;
+    // Calls into the tree under way. Items the tree takes out meanwhile are
+    // deleted when the outermost call returns, since a hook may reenter the
+    // player while an item's code is still running further up the stack.
+    struct TreeCall;
+    int calls_;
 };
 
 }  // namespace bla

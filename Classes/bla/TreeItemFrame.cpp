@@ -14,7 +14,8 @@ TreeItemFrame::TreeItemFrame(TreeItem* parent, TreeItemMovieClip* clip, FrameEnt
       next_(nullptr),
       sound_(nullptr),
       entered_(false),
-      tweenReady_(false)
+      tweenReady_(false),
+      deactivations_(0)
 {
     ISymbol* symbol = frame->frame_.sound.symbolId;
     if (symbol && symbol->GetType() == SYMBOL_TYPE_SOUND)
@@ -64,14 +65,21 @@ void TreeItemFrame::OnMsg(int message, int a, int b)
     case MSG_ACTIVATE:
         entered_ = true;
         break;
+    case MSG_DEACTIVATE:
+        ++deactivations_;
+        break;
     default:
         break;
     }
 
     // A frame script may remove shapes of other items, never of this frame, so
     // the list is stable while it is walked.
-    for (TreeItemShape* shape : shapes_)
+    const unsigned int deactivations = deactivations_;
+    for (TreeItemShape* shape : shapes_) {
         shape->OnMsg(message, a, b);
+        if (message == MSG_NEXTFRAME && deactivations_ != deactivations)
+            return;
+    }
 
     if (message == MSG_ACTIVATE) {
         if (sound_ && clip_ && clip_->SoundPlayable())

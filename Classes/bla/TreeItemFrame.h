@@ -48,6 +48,9 @@ private:
     std::vector<SHAPE*> tweenShapes_;
     std::vector<SHAPE*> tweenTargets_;
     bool tweenReady_;
+    // Counts deactivations: a shape's tick may run scripts that take this key
+    // frame off the screen, and its remaining shapes must then stay still.
+    unsigned int deactivations_;
 };
 
 }  // namespace bla

@@ -41,7 +41,8 @@ TreeItemMovieClip::TreeItemMovieClip(TreeItem* parent, TreeItemMovieClip* clip, 
       lineColor_(0xFFFFFFFFu),
       polygonOpen_(false),
       boundDirty_(false),
-      soundEnabled_(true)
+      soundEnabled_(true),
+      deactivations_(0)
 {
 }
 
@@ -271,20 +272,25 @@ void TreeItemMovieClip::ResetContentBound()
     ownBound_ = boo::TSRECT<float>(kBoundEmpty, kBoundEmpty, -2.0f * kBoundEmpty, -2.0f * kBoundEmpty);
 }
 
+void TreeItemMovieClip::Discard(TreeItem* item)
+{
+    if (root_ && item != root_)
+        root_->Bury(item);
+    else
+        delete item;
+}
+
 void TreeItemMovieClip::SendChildrenMsg(int message, int a, int b)
 {
     // Indexes, not iterators: handlers run by these messages may add children.
     for (size_t i = 0; i < children_.size();) {
         TreeItem* child = children_[i];
         if (child->IsRemoved()) {
+            // Out of the list first: should the child's unload handlers take
+            // this clip down, its deactivation must not reach the child again.
+            children_.erase(children_.begin() + i);
             child->OnMsg(MSG_DEACTIVATE, a, b);
-            for (size_t k = 0; k < children_.size(); ++k) {
-                if (children_[k] == child) {
-                    children_.erase(children_.begin() + k);
-                    break;
-                }
-            }
-            delete child;
+            Discard(child);
         } else {
             child->OnMsg(message, a, b);
             ++i;
@@ -416,21 +422,32 @@ void TreeItemMovieClip::TickLoop(int b)
 {
     float dt;
     std::memcpy(&dt, &b, sizeof dt);
+    // Deactivated by what a step ran: the clip is back in its document state,
+    // and the rest of the tick must leave it (and its play head) there.
+    const unsigned int deactivations = deactivations_;
     for (int pass = 0; pass < kMaxPassesPerTick; ++pass) {
         timeline_->ResetJumped();
         if (scenes_.empty())
             return;
         const int f = timeline_->GetCurFrameIdx();
         SendChildrenMsg(MSG_NEXTFRAME, f, b);
+        if (deactivations_ != deactivations)
+            return;
         GetCurScene()->OnMsg(MSG_NEXTFRAME, f, b);
+        if (deactivations_ != deactivations)
+            return;
         const int len = GetCurScene()->GetMaxFrameLength();
         if (f == 0 && len >= 2 && timeline_->IsPlaying())
             CallHandler("onBeginScene");
+        if (deactivations_ != deactivations)
+            return;
         if (!removed_)
             CallHandler("onEnterFrame", dt);
+        if (deactivations_ != deactivations)
+            return;
         if (!timeline_->IncFrame(len) && len > 1)
             CallHandler("onEndScene");
-        if (!timeline_->IsJumped())
+        if (deactivations_ != deactivations || !timeline_->IsJumped())
             return;
     }
     if (lua_State* L = GetLuaState())
@@ -470,8 +487,9 @@ void TreeItemMovieClip::OnMsg(int message, int a, int b)
         SendChildrenMsg(MSG_DEACTIVATE, a, b);
         if (TreeItemScene* scene = GetCurScene())
             scene->OnMsg(MSG_DEACTIVATE, a, b);
+        ++deactivations_;
         for (TreeItem* child : children_)
-            delete child;
+            Discard(child);
         children_.clear();
         ClearCanvas();
         shape_ = docShape_;

@@ -135,6 +135,10 @@ private:
     bool FindLabel(const char* label, int& tick) const;
     void AddCanvasShape(const SHAPE& record);
     void ResetContentBound();
+    // Deletes an item taken out of the tree. Inside a tree the root keeps it
+    // until the player's current call returns: a host hook or handler may take
+    // down an item whose own code is still running further up the stack.
+    void Discard(TreeItem* item);
     void SetTRS(TRS& trs, const boo::TPOINT<float>* scale, const float* rotation,
                 const boo::TPOINT<float>* translation);
 
@@ -154,6 +158,9 @@ private:
     TRS camera_;
     TRS viewport_;
     bool soundEnabled_;
+    // Counts deactivations, so that a tick loop notices when scripts it ran
+    // (through a host hook) took the clip out of the tree meanwhile.
+    unsigned int deactivations_;
 };
 
 }  // namespace bla

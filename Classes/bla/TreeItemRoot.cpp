@@ -26,7 +26,16 @@ TreeItemRoot::TreeItemRoot(CBlaPlayer* player, lua_State* L)
     docShape_ = shape_;
 }
 
-TreeItemRoot::~TreeItemRoot() {}
+TreeItemRoot::~TreeItemRoot() { FreeBuried(); }
+
+void TreeItemRoot::FreeBuried()
+{
+    // Deleting items never buries more; clear keeps the list's storage for
+    // the next time.
+    for (TreeItem* item : buried_)
+        delete item;
+    buried_.clear();
+}
 
 void TreeItemRoot::SetKey(int key, bool down)
 {

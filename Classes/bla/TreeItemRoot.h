@@ -64,6 +64,11 @@ public:
     std::vector<KeyEvent>& GetKeyEvents() { return keyEvents_; }
     std::vector<MouseEvent>& GetMouseEvents() { return mouseEvents_; }
     std::vector<AccelerateState>& GetAccelerateEvents() { return accelerateEvents_; }
+    // Items taken out of the tree while tree code may still run on them; they
+    // are deleted by FreeBuried once no call into the tree is under way.
+    void Bury(TreeItem* item) { buried_.push_back(item); }
+    void FreeBuried();
+
     bool HasInput() const
     {
         return !keyEvents_.empty() || !mouseEvents_.empty() || !accelerateEvents_.empty();
@@ -78,6 +83,7 @@ private:
     std::vector<KeyEvent> keyEvents_;
     std::vector<MouseEvent> mouseEvents_;
     std::vector<AccelerateState> accelerateEvents_;
+    std::vector<TreeItem*> buried_;
 };
 
 }  // namespace bla
