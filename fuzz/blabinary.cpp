@@ -12,6 +12,7 @@
 #include "BlaObject.h"
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
+#include "BooString.h"
 #include "Context.h"
 #include "Symbol.h"
 
@@ -39,7 +40,9 @@ public:
 
     boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE) override
     {
-        if (std::strcmp(path, "missing.bla") == 0)
+        // Saving keeps only the file part of an import's name, so "dir/missing.bla"
+        // must be missing as well for the saved form to load like the input.
+        if (std::strcmp(boo::FileUtil::GetOnlyFileName(path), "missing.bla") == 0)
             return nullptr;
         return new bla::CMemoryFile(input);
     }
