@@ -148,8 +148,8 @@ private:
         for (const ISymbol* open : path_)
             if (open == clip)
                 return Fail("movie clip \"%s\" contains itself", clip->GetName());
-        if (static_cast<int>(path_.size()) >= kMaxClipNesting)
-            return Fail("movie clips are nested more than %d deep", kMaxClipNesting);
+        if (static_cast<int>(path_.size()) >= kMaxShownClipNesting)
+            return Fail("movie clips are nested more than %d deep", kMaxShownClipNesting);
         path_.push_back(clip);
         std::string owner = std::string("movie clip \"") + clip->GetName() + "\", ";
         count = 1;

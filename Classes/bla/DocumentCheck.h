@@ -17,7 +17,7 @@ struct BlaData;
 // instance of every nested clip.
 const double kMaxTreeItems = 4.0e6;
 // Deepest nesting of movie clips inside each other.
-const int kMaxClipNesting = 256;
+const int kMaxShownClipNesting = 256;
 
 // True when the tree can show data; otherwise false with the reason in error.
 bool CheckDocument(const BlaData* data, std::string& error);

@@ -3,6 +3,9 @@
 #include <functional>
 
 #include "PlayerTestSupport.h"
+// Beside the binary form's header (through the support header): the limits of
+// both must be declarable in one source.
+#include "DocumentCheck.h"
 
 using namespace ptest;
 
