@@ -163,7 +163,7 @@ bool CBlaPlayer::Run(float dt)
     accumulator_ += dt;
     const bool stepped = accumulator_ >= 0.0f;
     while (accumulator_ >= 0.0f) {
-        ProcessNextFrame(interval);
+        StepRoot(interval);
         accumulator_ -= interval;
     }
     if (stepped && root_->HasInput())
@@ -174,6 +174,11 @@ bool CBlaPlayer::Run(float dt)
 void CBlaPlayer::ProcessNextFrame(float interval)
 {
     TreeCall call(this);
+    StepRoot(interval);
+}
+
+void CBlaPlayer::StepRoot(float interval)
+{
     int bits;
     std::memcpy(&bits, &interval, sizeof bits);
     root_->OnMsg(TreeItem::MSG_NEXTFRAME, root_->GetTimeLineController()->GetCurFrameIdx(), bits);

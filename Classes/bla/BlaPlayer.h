@@ -69,6 +69,8 @@ public:
 
     TreeItemRoot* GetRoot() const { return root_; }
     lua_State* GetLuaState() const { return L_; }
+    // Whether a hook has called the player again while another call runs.
+    bool IsReentered() const { return calls_ > 1; }
 
 protected:
     // Tears the tree down (onUnload handlers run), closes the script state and
@@ -92,9 +94,12 @@ private:
     // Keeps the text GetValueToString returned alive until the next call.
     std::string lastString_;
     bool hasLastString_;
-    // Calls into the tree under way. Items the tree takes out meanwhile are
-    // deleted when the outermost call returns, since a hook may reenter the
-    // player while an item's code is still running further up the stack.
+    // One tick of the root, for Run and ProcessNextFrame.
+    void StepRoot(float interval);
+
+    // Calls of the player under way. A hook that calls the player again while
+    // a tick runs may take items out of the tree whose code is still running
+    // further up the stack; those are deleted when the outermost call returns.
     struct TreeCall;
     int calls_;
 };

@@ -274,7 +274,7 @@ void TreeItemMovieClip::ResetContentBound()
 
 void TreeItemMovieClip::Discard(TreeItem* item)
 {
-    if (root_ && item != root_)
+    if (root_ && item != root_ && root_->DefersDeletion())
         root_->Bury(item);
     else
         delete item;

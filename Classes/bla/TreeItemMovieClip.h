@@ -135,9 +135,9 @@ private:
     bool FindLabel(const char* label, int& tick) const;
     void AddCanvasShape(const SHAPE& record);
     void ResetContentBound();
-    // Deletes an item taken out of the tree. Inside a tree the root keeps it
-    // until the player's current call returns: a host hook or handler may take
-    // down an item whose own code is still running further up the stack.
+    // Deletes an item taken out of the tree. While a hook has reentered the
+    // player the root keeps it until the outermost call returns: the item's
+    // own code may still be running further up the stack.
     void Discard(TreeItem* item);
     void SetTRS(TRS& trs, const boo::TPOINT<float>* scale, const float* rotation,
                 const boo::TPOINT<float>* translation);

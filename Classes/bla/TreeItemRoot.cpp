@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "BlaPlayer.h"
+
 namespace bla {
 
 namespace {
@@ -27,6 +29,8 @@ TreeItemRoot::TreeItemRoot(CBlaPlayer* player, lua_State* L)
 }
 
 TreeItemRoot::~TreeItemRoot() { FreeBuried(); }
+
+bool TreeItemRoot::DefersDeletion() const { return player_ && player_->IsReentered(); }
 
 void TreeItemRoot::FreeBuried()
 {

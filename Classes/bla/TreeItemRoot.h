@@ -64,8 +64,10 @@ public:
     std::vector<KeyEvent>& GetKeyEvents() { return keyEvents_; }
     std::vector<MouseEvent>& GetMouseEvents() { return mouseEvents_; }
     std::vector<AccelerateState>& GetAccelerateEvents() { return accelerateEvents_; }
-    // Items taken out of the tree while tree code may still run on them; they
-    // are deleted by FreeBuried once no call into the tree is under way.
+    // Items taken out of the tree while a hook reentered the player, when
+    // tree code may still run on them; FreeBuried deletes them once the
+    // player's outermost call returns.
+    bool DefersDeletion() const;
     void Bury(TreeItem* item) { buried_.push_back(item); }
     void FreeBuried();
 
