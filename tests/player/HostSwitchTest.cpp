@@ -63,3 +63,34 @@ TEST_F(HostSwitchTest, DynamicChildSwitchingAwayItsParentsScene)
         EXPECT_EQ(std::vector<std::string>{"two"}, Rendered()) << c.kidScript;
     }
 }
+
+namespace {
+
+// Records the messages it gets and its deletion.
+class Probe : public bla::TreeItem {
+public:
+    Probe(std::vector<std::string>& log) : bla::TreeItem(nullptr, nullptr), log_(log) {}
+    ~Probe() override { log_.push_back("deleted"); }
+    void OnMsg(int message, int, int) override { log_.push_back(std::to_string(message)); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+}  // namespace
+
+TEST_F(HostSwitchTest, WithoutReentryRemovedChildrenGoAtOnce)
+{
+    bla::BlaData data;
+    AddFrame(*AddLayer(*AddScene(data, "one")), 3);
+    ASSERT_TRUE(Play(data));
+    std::vector<std::string> log;
+    Probe* probe = new Probe(log);
+    Root()->AddChild(probe);
+    Step();
+    probe->SetRemoved(true);
+    // The root's own pass, as from a tick or straight from the host.
+    Root()->SendChildrenMsg(bla::TreeItem::MSG_NEXTFRAME, 0, 0);
+    EXPECT_EQ((std::vector<std::string>{"3", "2", "deleted"}), log);
+    EXPECT_TRUE(Root()->GetChildren().empty());
+}
