@@ -31,17 +31,20 @@ TEST_F(HostSwitchTest, DynamicChildSwitchingAwayItsParentsScene)
     struct Case {
         const char* kidScript;
         const char* traces;
+        bool pressKey;
     };
     const Case cases[] = {
         // The kid is deleted with its parent's scene while its tick runs.
-        {"function this:onEnterFrame() trace('kid') switchNow() end", "kid"},
+        {"function this:onEnterFrame() trace('kid') switchNow() end", "kid", false},
         // The kid removed itself; its unload, at its parent's next pass, takes
         // the parent down and with it the list that pass walks.
         {"function this:onEnterFrame() this:Remove() end"
          " function this:onUnload() trace('kid') switchNow() end",
-         "kid"},
+         "kid", false},
         // A load handler: the parent's scene goes while the kid is being added.
-        {"function this:onLoad() trace('kid') switchNow() end", "kid"},
+        {"function this:onLoad() trace('kid') switchNow() end", "kid", false},
+        // Input: the parent's scene goes while the dispatch walks the tree.
+        {"function this:onKeyDown() trace('kid') switchNow() return true end", "kid", true},
     };
     for (const Case& c : cases) {
         bla::BlaData data;
@@ -57,7 +60,11 @@ TEST_F(HostSwitchTest, DynamicChildSwitchingAwayItsParentsScene)
         AddShape<bla::SHAPE_LINE>(*AddFrame(*AddLayer(*AddScene(data, "two")), 3), bla::SHAPE_TYPE_LINE, "two");
         ASSERT_TRUE(Play(data));
         InstallSwitch();
-        Step(3);
+        Step(2);
+        if (c.pressKey)
+            player->SetKeyState(65, true);
+        // Through Run, which dispatches the input after the tick.
+        player->Run(1.0f);
         EXPECT_TRUE(player->errors.empty()) << player->errors[0];
         EXPECT_EQ(c.traces, player->Traces()) << c.kidScript;
         EXPECT_EQ(std::vector<std::string>{"two"}, Rendered()) << c.kidScript;
