@@ -22,9 +22,10 @@ public:
 
     void PushNewTable(lua_State* L);
 
-    // Box2D 2.1 rules that Box2D 2.4 dropped, applied after every mass reset:
-    // the rotational inertia of the fixtures is scaled by the definition's
-    // "inertiaScale", and a dynamic body without mass weighs 1.
+    // Box2D 2.1 rules that Box2D 2.4 dropped, applied to a new body and after
+    // every mass reset Box2D makes (never otherwise: the inertia would be
+    // scaled twice): the rotational inertia of the fixtures is scaled by the
+    // definition's "inertiaScale", and a dynamic body without mass weighs 1.
     void AfterMassReset();
 
     b2Body* body_;

@@ -88,7 +88,10 @@ int CreateFixture(lua_State* L)
     if (!fixture)
         return 0;
     Fixture* wrapper = new Fixture(body, fixture);
-    body->AfterMassReset();
+    // Box2D resets the mass only for a fixture with density; the body's own
+    // rules follow that reset, or they would scale the inertia once more.
+    if (fixture->GetDensity() > 0.0f)
+        body->AfterMassReset();
     wrapper->PushNewTable(L);
     return 1;
 }
@@ -187,9 +190,12 @@ int SetType(lua_State* L)
     if (refuseWhenLocked(L, body, "SetType"))
         return 0;
     WorldLock hold(body->world_);
-    // Box2D ends the body's contacts here, and their handlers run.
+    // Box2D ends the body's contacts here, and their handlers run. It resets
+    // the mass only when the type changes.
+    bool changed = b->GetType() != type;
     b->SetType(static_cast<b2BodyType>(type));
-    body->AfterMassReset();
+    if (changed)
+        body->AfterMassReset();
     return 0;
 }
 
@@ -259,8 +265,12 @@ int IsActive(lua_State* L)
 int SetFixedRotation(lua_State* L)
 {
     BODY_OR_RETURN;
-    b->SetFixedRotation(las::read<bool>(L, 2));
-    body->AfterMassReset();
+    // Box2D resets the mass only when the flag changes.
+    bool flag = las::read<bool>(L, 2);
+    bool changed = b->IsFixedRotation() != flag;
+    b->SetFixedRotation(flag);
+    if (changed)
+        body->AfterMassReset();
     return 0;
 }
 

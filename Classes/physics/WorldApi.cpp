@@ -212,6 +212,8 @@ int CreateBody(lua_State* L)
     if (!b)
         return 0;
     Body* body = new Body(world, b, def.inertiaScale);
+    // A new dynamic body weighs 1 until its fixtures give it mass.
+    body->AfterMassReset();
     body->PushNewTable(L);
     return 1;
 }

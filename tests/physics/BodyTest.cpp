@@ -168,6 +168,46 @@ TEST_F(PhysicsTest, InertiaScaleScalesTheFixturesInertia)
         << Errors();
 }
 
+// The body's own mass rules (a dynamic body weighs at least 1, the inertia is
+// scaled by "inertiaScale") follow Box2D's mass resets only: calls after which
+// Box2D keeps the mass data must keep it too, not scale it a second time.
+TEST_F(PhysicsTest, MassRulesFollowOnlyTheResetsBox2DMakes)
+{
+    struct Case {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"local b = w:CreateBody{type = 2}\n"
+         "trace(num(b:GetMass())) steps(w, 10) trace(tostring(b:GetPos().y > 0))",
+         "1|true"},
+        {"local b = w:CreateBody{type = 0} trace(num(b:GetMass()))", "0"},
+        {"local b = w:CreateBody{type = 2, inertiaScale = 2}\n"
+         "b:CreateFixture{shape = {type = 0, radius = 1}, density = 1}\n"
+         "b:CreateFixture{shape = {type = 0, radius = 0.1}, density = 0}\n"
+         "trace(num(b:GetInertia() / math.pi))",
+         "1"},
+        {"local b = w:CreateBody{type = 2, inertiaScale = 2}\n"
+         "b:SetMassData{mass = 2, center = {0, 0}, I = 3}\n"
+         "b:CreateFixture{shape = {type = 0, radius = 1}, density = 0}\n"
+         "trace(num(b:GetMass()) .. ' ' .. num(b:GetInertia()))",
+         "2 3"},
+        {"local b = w:CreateBody{type = 2, inertiaScale = 2}\n"
+         "b:CreateFixture{shape = {type = 0, radius = 1}, density = 1}\n"
+         "b:SetType(2) b:SetFixedRotation(false)\n"
+         "trace(num(b:GetInertia() / math.pi))",
+         "1"},
+        {"local b = w:CreateBody{type = 0, inertiaScale = 2}\n"
+         "b:CreateFixture{shape = {type = 0, radius = 1}, density = 1}\n"
+         "b:SetType(2) trace(num(b:GetInertia() / math.pi))\n"
+         "b:SetFixedRotation(true) b:SetFixedRotation(false) trace(num(b:GetInertia() / math.pi))",
+         "1|1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Run(std::string("local w = physics.createWorld()\n") + c.script)) << c.script;
+        EXPECT_TRUE(player.errors.empty()) << Errors();
+    }
+}
+
 TEST_F(PhysicsTest, ForcesAndImpulsesWakeAndMoveTheBody)
 {
     EXPECT_EQ("true|true|true|true", Run("local w = physics.createWorld()\n"
