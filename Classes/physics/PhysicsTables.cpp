@@ -681,3 +681,83 @@ void pushVertices(lua_State* L, const b2Vec2* vertices, int count)
 }
 
 }  // namespace physics
+
+namespace las {
+
+template <> b2Vec2 read<b2Vec2>(lua_State* L, int index)
+{
+    return physics::readVec2(L, index);
+}
+
+template <> b2AABB read<b2AABB>(lua_State* L, int index)
+{
+    return physics::readAABB(L, index);
+}
+
+template <> b2MassData read<b2MassData>(lua_State* L, int index)
+{
+    b2MassData none;
+    none.mass = 0.0f;
+    none.center.SetZero();
+    none.I = 0.0f;
+    return physics::readMassData(L, index, none);
+}
+
+template <> b2Filter read<b2Filter>(lua_State* L, int index)
+{
+    return physics::readFilter(L, index, b2Filter());
+}
+
+int push(lua_State* L, const b2Vec2& value)
+{
+    physics::pushVec2(L, value);
+    return 1;
+}
+
+int push(lua_State* L, const b2AABB& value)
+{
+    physics::pushAABB(L, value);
+    return 1;
+}
+
+int push(lua_State* L, const b2MassData& value)
+{
+    physics::pushMassData(L, value);
+    return 1;
+}
+
+int push(lua_State* L, const b2Filter& value)
+{
+    physics::pushFilter(L, value);
+    return 1;
+}
+
+int push(lua_State* L, const b2Transform& value)
+{
+    physics::pushTransform(L, value);
+    return 1;
+}
+
+int push(lua_State* L, const b2Manifold* value)
+{
+    physics::pushManifold(L, value);
+    return 1;
+}
+
+int push(lua_State* L, const b2WorldManifold& value)
+{
+    physics::pushWorldManifold(L, value);
+    return 1;
+}
+
+int push(lua_State* L, const b2ContactImpulse* value)
+{
+    if (!value) {
+        lua_pushnil(L);
+        return 1;
+    }
+    physics::pushContactImpulse(L, *value);
+    return 1;
+}
+
+}  // namespace las

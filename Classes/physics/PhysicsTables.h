@@ -8,6 +8,7 @@
 // read and nothing allocated on the way would be freed.
 #include <box2d/box2d.h>
 
+#include "LasConvert.h"
 #include "LasLua.h"
 
 namespace physics {
@@ -155,5 +156,27 @@ inline bool isFinite(const b2Vec2& v) { return v.IsValid(); }
 bool finiteMass(const b2Shape& shape, float density);
 
 }  // namespace physics
+
+// The same conversions as members of the binding's own families, so that
+// `las::read<b2Vec2>`, `las::read_table_var` with a Box2D structure and
+// `las::push` of one work like those of the engine's own types.
+namespace las {
+
+template <> b2Vec2 read<b2Vec2>(lua_State* L, int index);
+template <> b2AABB read<b2AABB>(lua_State* L, int index);
+template <> b2MassData read<b2MassData>(lua_State* L, int index);
+template <> b2Filter read<b2Filter>(lua_State* L, int index);
+
+int push(lua_State* L, const b2Vec2& value);
+int push(lua_State* L, const b2AABB& value);
+int push(lua_State* L, const b2MassData& value);
+int push(lua_State* L, const b2Filter& value);
+int push(lua_State* L, const b2Transform& value);
+// Nil for a null manifold.
+int push(lua_State* L, const b2Manifold* value);
+int push(lua_State* L, const b2WorldManifold& value);
+int push(lua_State* L, const b2ContactImpulse* value);
+
+}  // namespace las
 
 #endif

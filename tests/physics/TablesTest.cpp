@@ -95,6 +95,70 @@ TEST_F(TablesTest, MassDataAndFiltersRoundTrip)
     EXPECT_EQ("32769|65520|-7", Inspect("trace(t.categoryBits) trace(t.maskBits) trace(t.groupIndex)"));
 }
 
+// The Box2D structures are members of the binding's read, push and field
+// families, with the same table forms as the physics readers and writers.
+TEST_F(TablesTest, BindingFamiliesCarryBox2DStructures)
+{
+    int top = lua_gettop(L());
+    EXPECT_EQ(b2Vec2(1, 5), las::read<b2Vec2>(L(), Push("{1, y = 5}")));
+    b2AABB box = las::read<b2AABB>(L(), Push("{{0, 1}, upperBound = {x = 10, y = 11}}"));
+    EXPECT_EQ(b2Vec2(0, 1), box.lowerBound);
+    EXPECT_EQ(b2Vec2(10, 11), box.upperBound);
+    b2MassData data = las::read<b2MassData>(L(), Push("{mass = 2, center = {3, 4}}"));
+    EXPECT_EQ(2, data.mass);
+    EXPECT_EQ(b2Vec2(3, 4), data.center);
+    EXPECT_EQ(0, data.I);
+    b2Filter filter = las::read<b2Filter>(L(), Push("{groupIndex = -3}"));
+    EXPECT_EQ(1, filter.categoryBits);
+    EXPECT_EQ(0xffff, filter.maskBits);
+    EXPECT_EQ(-3, filter.groupIndex);
+    b2Vec2 field(9, 9);
+    EXPECT_TRUE(las::read_table_var(L(), Push("{target = {x = 7, y = 8}}"), "target", field));
+    EXPECT_EQ(b2Vec2(7, 8), field);
+    EXPECT_FALSE(las::read_table_var(L(), Push("{}"), "target", field));
+    EXPECT_EQ(b2Vec2(7, 8), field);
+    lua_settop(L(), top);
+
+    struct Case {
+        int (*push)(lua_State*);
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {[](lua_State* L) { return las::push(L, b2Vec2(1, 2)); }, "trace(vec(t)) trace(count(t))", "1,2|2"},
+        {[](lua_State* L) {
+             b2AABB b;
+             b.lowerBound.Set(0, 1);
+             b.upperBound.Set(2, 3);
+             return las::push(L, b);
+         },
+         "trace(vec(t.lowerBound)) trace(vec(t.upperBound))", "0,1|2,3"},
+        {[](lua_State* L) {
+             b2MassData m;
+             m.mass = 2;
+             m.center.Set(3, 4);
+             m.I = 5;
+             return las::push(L, m);
+         },
+         "trace(t.mass) trace(vec(t.center)) trace(t.I)", "2|3,4|5"},
+        {[](lua_State* L) { return las::push(L, b2Filter()); }, "trace(t.categoryBits .. ' ' .. t.maskBits .. ' ' .. t.groupIndex)",
+         "1 65535 0"},
+        {[](lua_State* L) { return las::push(L, b2Transform(b2Vec2(1, 2), b2Rot(0))); },
+         "trace(vec(t.position)) trace(vec(t.R.col1)) trace(vec(t.R.col2))", "1,2|1,0|0,1"},
+        {[](lua_State* L) { return las::push(L, static_cast<const b2Manifold*>(nullptr)); }, "trace(tostring(t))", "nil"},
+        {[](lua_State* L) {
+             b2ContactImpulse impulse{};
+             impulse.normalImpulses[1] = 4;
+             return las::push(L, &impulse);
+         },
+         "trace(t['normalImpulses[1]'] .. ' ' .. t['tangentImpulses[0]'])", "4 0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(1, c.push(L()));
+        EXPECT_EQ(c.expected, Inspect(c.script)) << c.script << Errors();
+        EXPECT_EQ(top, lua_gettop(L()));
+    }
+}
+
 TEST_F(TablesTest, FilterBitsWrapToSixteenBits)
 {
     int top = lua_gettop(L());
