@@ -119,6 +119,10 @@ const char* jointProblem(lua_State* L, JointDef& def, World* world)
     case kJointPrismatic:
         if (!isFinite(def.prismatic.localAxisA) || def.prismatic.localAxisA.LengthSquared() < b2_epsilon)
             return "invalid axis.";
+        // Box2D asserts on crossed limits when it makes the joint, whether
+        // the limit is enabled or not.
+        if (def.prismatic.lowerTranslation > def.prismatic.upperTranslation)
+            return "invalid value.";
         break;
     case kJointLine:
         if (!isFinite(def.line.localAxisA) || def.line.localAxisA.LengthSquared() < b2_epsilon)

@@ -309,6 +309,7 @@ TEST_F(PhysicsTest, JointDefinitionsBox2DWouldRejectAreRefused)
         {"{type = 1, bodyA = a}", "CreateJoint failed. the joint needs two bodies of this world."},
         {"{type = 1, bodyA = a, bodyB = a}", "CreateJoint failed. the joint needs two different bodies."},
         {"{type = 2, bodyA = a, bodyB = b, localAxis1 = {0, 0}}", "CreateJoint failed. invalid axis."},
+        {"{type = 2, bodyA = a, bodyB = b, lowerTranslation = 1, upperTranslation = -1}", "CreateJoint failed. invalid value."},
         {"{type = 7, bodyA = a, bodyB = b, localAxisA = {0 / 0, 1}}", "CreateJoint failed. invalid axis."},
         {"{type = 5, bodyA = g, bodyB = b, maxForce = -1}", "CreateJoint failed. invalid value."},
         {"{type = 3, bodyA = a, bodyB = b, frequencyHz = -1}", "CreateJoint failed. invalid value."},
