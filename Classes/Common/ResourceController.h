@@ -144,11 +144,17 @@ protected:
     {
         if (!name)
             name = "";
-        if (m_strBasePath.empty())
-            std::snprintf(path, PATH_BUFFER, "%s", name);
-        else
-            std::snprintf(path, PATH_BUFFER, "%s/%s", m_strBasePath.c_str(), name);
-        path[PATH_BUFFER - 1] = '\0';
+        size_t n = 0;
+        const auto append = [&](const char* text) {
+            for (; *text && n + 1 < PATH_BUFFER; ++text)
+                path[n++] = *text;
+        };
+        if (!m_strBasePath.empty()) {
+            append(m_strBasePath.c_str());
+            append("/");
+        }
+        append(name);
+        path[n] = '\0';
     }
 
     HandleMgr<HANDLE_DATA, HANDLE> m_handleMgr;

@@ -73,6 +73,13 @@ public:
 
 private:
     // Increment first, so that assigning a pointer its own counter is safe.
+    // GCC 12 cannot follow the count across a copy and warns that a counter
+    // freed by one holder may be used by another; the count makes that path
+    // unreachable.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     void Assign(RefCounter* c)
     {
         if (c)
@@ -84,6 +91,9 @@ private:
             delete old;
         }
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
     RefCounter* m_pCounter;
 };
