@@ -84,13 +84,21 @@ int CreateFixture(lua_State* L)
     if (!def.def.shape || body->world_->IsLocked() || body->dying_)
         return 0;
     WorldLock hold(body->world_);
-    b2Fixture* fixture = body->body_->CreateFixture(&def.def);
+    b2Body* b = body->body_;
+    float density = def.def.density;
+    // Box2D resets the mass only for a fixture with density. Where its reset
+    // would assert, the fixture is made without density and given it after.
+    bool safe = body->Box2DResetIsSafe(b->GetType(), b->IsFixedRotation(), nullptr, def.def.shape, density);
+    if (!safe)
+        def.def.density = 0.0f;
+    b2Fixture* fixture = b->CreateFixture(&def.def);
     if (!fixture)
         return 0;
+    fixture->SetDensity(density);
     Fixture* wrapper = new Fixture(body, fixture);
-    // Box2D resets the mass only for a fixture with density; the body's own
-    // rules follow that reset, or they would scale the inertia once more.
-    if (fixture->GetDensity() > 0.0f)
+    // The body's own rules follow Box2D's reset only, or they would scale the
+    // inertia once more.
+    if (density > 0.0f)
         body->AfterMassReset();
     wrapper->PushNewTable(L);
     return 1;
@@ -174,8 +182,18 @@ int GetMassData(lua_State* L)
 int ResetMassData(lua_State* L)
 {
     BODY_OR_RETURN;
-    b->ResetMassData();
-    body->AfterMassReset();
+    // The body's own reset computes what Box2D's does, without its assertion;
+    // Box2D's own, unchanged by the body's rules, is all there is while the
+    // world steps.
+    if (b->GetType() != b2_dynamicBody) {
+        b->ResetMassData();
+    } else if (!body->world_->world_->IsLocked()) {
+        body->AfterMassReset();
+    } else if (body->Box2DResetIsSafe(b->GetType(), b->IsFixedRotation())) {
+        b->ResetMassData();
+    } else {
+        raiseInvalid(L, "ResetMassData");
+    }
     return 0;
 }
 
@@ -192,8 +210,10 @@ int SetType(lua_State* L)
     WorldLock hold(body->world_);
     // Box2D ends the body's contacts here, and their handlers run. It resets
     // the mass only when the type changes.
-    bool changed = b->GetType() != type;
-    b->SetType(static_cast<b2BodyType>(type));
+    b2BodyType to = static_cast<b2BodyType>(type);
+    bool changed = b->GetType() != to;
+    body->WithoutUnsafeReset(!changed || body->Box2DResetIsSafe(to, b->IsFixedRotation()), nullptr,
+                             [&]() { b->SetType(to); });
     if (changed)
         body->AfterMassReset();
     return 0;
@@ -268,7 +288,8 @@ int SetFixedRotation(lua_State* L)
     // Box2D resets the mass only when the flag changes.
     bool flag = las::read<bool>(L, 2);
     bool changed = b->IsFixedRotation() != flag;
-    b->SetFixedRotation(flag);
+    body->WithoutUnsafeReset(!changed || body->Box2DResetIsSafe(b->GetType(), flag), nullptr,
+                             [&]() { b->SetFixedRotation(flag); });
     if (changed)
         body->AfterMassReset();
     return 0;

@@ -153,9 +153,17 @@ void World::DestroyFixture(Fixture* fixture)
         return;
     }
     WorldLock lock(this);
+    DestroyFixtureNow(fixture);
+}
+
+void World::DestroyFixtureNow(Fixture* fixture)
+{
     Body* body = fixture->body_;
+    b2Body* b = body->body_;
+    b2Fixture* f = fixture->fixture_;
     // Box2D first, so that end-of-contact handlers still meet the fixture.
-    body->body_->DestroyFixture(fixture->fixture_);
+    body->WithoutUnsafeReset(body->Box2DResetIsSafe(b->GetType(), b->IsFixedRotation(), f), f,
+                             [&]() { b->DestroyFixture(f); });
     delete fixture;
     body->AfterMassReset();
 }
@@ -221,14 +229,9 @@ void World::Flush()
         case kPendingBody:
             delete static_cast<Body*>(p.wrapper);
             break;
-        case kPendingFixture: {
-            Fixture* fixture = static_cast<Fixture*>(p.wrapper);
-            Body* body = fixture->body_;
-            body->body_->DestroyFixture(fixture->fixture_);
-            delete fixture;
-            body->AfterMassReset();
+        case kPendingFixture:
+            DestroyFixtureNow(static_cast<Fixture*>(p.wrapper));
             break;
-        }
         case kPendingJoint:
             DestroyJointNow(static_cast<Joint*>(p.wrapper));
             break;

@@ -208,6 +208,53 @@ TEST_F(PhysicsTest, MassRulesFollowOnlyTheResetsBox2DMakes)
     }
 }
 
+// Box2D asserts that a body's inertia about its centre is positive, which
+// rounding breaks for a small shape far from the body's origin: every way to
+// a mass reset keeps the body alive with a small positive inertia.
+TEST_F(PhysicsTest, SmallShapesFarFromTheOriginKeepAPositiveInertia)
+{
+    const char* far = "{shape = {type = 0, radius = 0.001, pos = {1000, 1000}}, density = 1}";
+    const char* cases[] = {
+        "b:CreateFixture{shape = {type = 1, SetAsBoxCenterAngle = {0.1, 0.1, {1e4, 1e4}, 0}}, density = 1}",
+        "b:CreateFixture(far) steps(w, 3)",
+        "local big = b:CreateFixture{shape = {type = 0, radius = 1}, density = 1}\n"
+        "local small = b:CreateFixture(far) b:DestroyFixture(big) steps(w, 3)\n"
+        "if small:GetDensity() ~= 1 then trace('density lost') end",
+        "b:SetType(0) b:CreateFixture(far) b:SetType(2)",
+        "b:CreateFixture(far) b:SetFixedRotation(true) b:SetFixedRotation(false)",
+        "b:CreateFixture(far) b:SetMassData{mass = 5, center = {0, 0}, I = 1} b:ResetMassData()",
+        "b:CreateFixture{shape = {type = 0, radius = 1}, density = 1} b:CreateFixture(far)\n"
+        "local other = w:CreateBody{type = 2} other:CreateFixture{shape = {type = 0, radius = 1}, density = 1}\n"
+        "other:CreateFixture(far) w:DestroyBody(other)",
+    };
+    for (const char* script : cases) {
+        EXPECT_EQ("true", Run(std::string("local w = physics.createWorld()\n"
+                                          "local far = ") +
+                              far + "\nlocal b = w:CreateBody{type = 2, inertiaScale = 1}\n" + script +
+                              "\nlocal i = b:GetInertia() - b:GetMass() * (b:GetLocalCenter().x ^ 2 + b:GetLocalCenter().y ^ 2)\n"
+                              "trace(tostring(i > 0 and i < 1e30))"))
+            << script;
+        EXPECT_TRUE(player.errors.empty()) << script << "\n" << Errors();
+    }
+    // A scaled inertia far below the offset is not rounded away either.
+    EXPECT_EQ("true", Run("local w = physics.createWorld()\n"
+                          "local b = w:CreateBody{type = 2, inertiaScale = 1e-9}\n"
+                          "b:CreateFixture{shape = {type = 1, SetAsBoxCenterAngle = {1, 1, {10, 0}, 0}}, density = 1}\n"
+                          "steps(w, 3)\n"
+                          "trace(tostring(b:GetInertia() > 400))"))
+        << Errors();
+    // While the world steps only Box2D's own reset is there, which would
+    // assert: it is refused.
+    Run("local w = physics.createWorld()\n"
+        "local b = w:CreateBody{type = 2}\n"
+        "b:CreateFixture{shape = {type = 0, radius = 0.001, pos = {1000, 1000}}, density = 1}\n"
+        "local ground = w:CreateBody{type = 0, position = {1000, 1000}}\n"
+        "ground:CreateFixture{shape = {type = 0, radius = 1}}\n"
+        "w.BeginContact = function() b:ResetMassData() end\n"
+        "steps(w, 1)");
+    EXPECT_EQ("ResetMassData failed. invalid value.", FirstError());
+}
+
 TEST_F(PhysicsTest, ForcesAndImpulsesWakeAndMoveTheBody)
 {
     EXPECT_EQ("true|true|true|true", Run("local w = physics.createWorld()\n"
