@@ -242,6 +242,22 @@ void readFriction(lua_State* L, int index, b2FrictionJointDef& d)
     readField(L, index, "maxTorque", d.maxTorque);
 }
 
+// Box2D asserts, whenever it computes a polygon's mass, that the area it sums
+// from triangles at the first vertex exceeds its epsilon. Rounding makes that
+// area smaller than the box's for tiny boxes turned and moved far from the
+// origin, so the same sum is checked here, with room for rounding.
+bool hasArea(const b2PolygonShape& polygon)
+{
+    const b2Vec2& s = polygon.m_vertices[0];
+    float area = 0.0f;
+    for (int i = 0; i < polygon.m_count; ++i) {
+        b2Vec2 e1 = polygon.m_vertices[i] - s;
+        b2Vec2 e2 = (i + 1 < polygon.m_count ? polygon.m_vertices[i + 1] : polygon.m_vertices[0]) - s;
+        area += 0.5f * b2Cross(e1, e2);
+    }
+    return isFinite(area) && area > 2.0f * b2_epsilon;
+}
+
 void pushNumberField(lua_State* L, const char* key, lua_Number value)
 {
     lua_pushnumber(L, value);
@@ -403,9 +419,14 @@ bool readShape(lua_State* L, int index, ShapeDef& out)
         int list = lua_gettop(L);
         float hx = 0.0f, hy = 0.0f;
         if (elementNumber(L, list, 1, hx) && elementNumber(L, list, 2, hy)) {
-            usable = isFinite(hx) && isFinite(hy) && hx > 0.0f && hy > 0.0f && 4.0f * hx * hy > b2_epsilon;
+            b2PolygonShape box;
+            usable = isFinite(hx) && isFinite(hy) && hx > 0.0f && hy > 0.0f;
+            if (usable) {
+                box.SetAsBox(hx, hy);
+                usable = hasArea(box);
+            }
             if (usable)
-                out.polygon.SetAsBox(hx, hy);
+                out.polygon = box;
             out.kind = ShapeDef::kPolygon;
         }
         lua_pop(L, 1);
@@ -416,10 +437,14 @@ bool readShape(lua_State* L, int index, ShapeDef& out)
         b2Vec2 center(0.0f, 0.0f);
         if (elementNumber(L, list, 1, hx) && elementNumber(L, list, 2, hy) && elementVec2(L, list, 3, center) &&
             elementNumber(L, list, 4, angle)) {
-            usable = isFinite(hx) && isFinite(hy) && hx > 0.0f && hy > 0.0f && 4.0f * hx * hy > b2_epsilon &&
-                     isFinite(center) && isFinite(angle);
+            b2PolygonShape box;
+            usable = isFinite(hx) && isFinite(hy) && hx > 0.0f && hy > 0.0f && isFinite(center) && isFinite(angle);
+            if (usable) {
+                box.SetAsBox(hx, hy, center, angle);
+                usable = hasArea(box);
+            }
             if (usable)
-                out.polygon.SetAsBox(hx, hy, center, angle);
+                out.polygon = box;
             out.kind = ShapeDef::kPolygon;
         }
         lua_pop(L, 1);

@@ -98,6 +98,10 @@ TEST_F(PhysicsTest, FixtureWithoutUsableShapeIsNotCreated)
         "{shape = {type = 1}}",
         "{shape = {type = 1, SetAsBox = {0, 1}}}",
         "{shape = {type = 1, SetAsBox = {-1, -1}}}",
+        // A box whose corners round together far from the origin has no area
+        // left for Box2D.
+        "{shape = {type = 1, SetAsBoxCenterAngle = {2e-4, 2e-4, {1e4, 1e4}, 0}}, density = 1}",
+        "{shape = {type = 1, SetAsBoxCenterAngle = {2e-4, 2e-4, {1e4, 1e4}, 0}}}",
         "{shape = {type = 1, SetAsEdge = {{1, 1}, {1, 1}}}}",
         "{shape = {type = 0, radius = -1}}",
         "{shape = {type = 0, radius = 0 / 0}}",
