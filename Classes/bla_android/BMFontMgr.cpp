@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "BlaXml.h"
 #include "Context.h"
+#include "PlatformServices.h"
 
 namespace {
 
@@ -171,8 +173,17 @@ BMFont* BMFontMgr::GetFont(const char* name)
         if (m_vFont[i].first == name)
             return m_vFont[i].second;
     BMFont* font = ReadFont("media/font", name);
-    if (font)
+    if (font) {
         m_vFont.push_back(std::make_pair(std::string(name), font));
+    } else if (std::find(m_vReported.begin(), m_vReported.end(), name) == m_vReported.end()) {
+        // Without the font a label draws nothing, which a game cannot tell
+        // from an empty text.
+        m_vReported.push_back(name);
+        platform::LogPrintPriority(platform::kLogWarn, "BMFontMgr",
+                                   "font \"%s\": media/font/%s.fnt is missing or broken; labels "
+                                   "using it draw nothing",
+                                   name, name);
+    }
     return font;
 }
 

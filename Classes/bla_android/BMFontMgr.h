@@ -34,6 +34,11 @@ public:
     BMFont* ReadFontXML(const char* dir, const char* name);
 
     std::vector<std::pair<std::string, BMFont*> > m_vFont;
+
+private:
+    // Names whose failure has been logged: labels ask again on every
+    // update, and one warning per font is enough.
+    std::vector<std::string> m_vReported;
 };
 
 inline BMFontMgr* GetBMFontMgr()

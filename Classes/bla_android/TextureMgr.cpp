@@ -10,6 +10,8 @@ namespace {
 
 enum { kPathBuffer = 260 };
 
+const char* const kLogTag = "TextureMgr";
+
 // Formats a media path; false when it would not fit the path buffer.
 bool FormatPath(char (&buffer)[kPathBuffer], const char* format, const char* resourcePath)
 {
@@ -71,13 +73,23 @@ BOOL TextureMgr::ReloadData(Tex2D* t)
             ++path;
         // A failed image stays as a record without texture: it counts as
         // loaded and draws nothing until the entry is unloaded.
+        // The game would only see nothing drawn, so the name is logged: a
+        // misspelt file or a frame missing from the packs shows up at once.
         platform::Image decoded;
         if (!platform::GetImageDecoder()->DecodeImageFile(path, platform::kImageFormatPng,
-                                                          decoded))
+                                                          decoded)) {
+            platform::LogPrintPriority(platform::kLogWarn, kLogTag,
+                                       "image %s: no such file in the package or a texture pack, "
+                                       "or not a readable PNG; it draws nothing",
+                                       path);
             return FALSE;
+        }
         platform::ITexture* texture = platform::GetTextureService()->CreateTexture(decoded);
-        if (!texture)
+        if (!texture) {
+            platform::LogPrintPriority(platform::kLogWarn, kLogTag,
+                                       "image %s: no texture could be made; it draws nothing", path);
             return FALSE;
+        }
         image->pTexture = texture;
         float w = 0.0f, h = 0.0f;
         texture->GetContentSizeInPixels(w, h);

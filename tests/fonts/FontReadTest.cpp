@@ -6,9 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BMFontMgr.h"
 #include "FontTestSupport.h"
+#include "PlatformServices.h"
 #include "TextureMgr.h"
 
 namespace {
@@ -369,4 +371,33 @@ TEST_F(FontRead, AFontThatFailsIsAskedForAgain)
     EXPECT_NE(font, nullptr);
     EXPECT_EQ(Fonts().m_vFont.size(), 1u);
     EXPECT_EQ(Fonts().GetFont(nullptr), nullptr);
+}
+
+namespace {
+
+class RecordingLog : public platform::ILog {
+public:
+    std::vector<std::string> lines;
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override
+    {
+        lines.push_back(std::to_string(int(priority)) + " " + tag + ": " + message);
+    }
+};
+
+}  // namespace
+
+TEST_F(FontRead, AMissingFontIsWarnedOnceByName)
+{
+    RecordingLog log;
+    platform::ILog* previous = platform::GetLog();
+    platform::SetLog(&log);
+    EXPECT_EQ(Fonts().GetFont("absent"), nullptr);
+    EXPECT_EQ(Fonts().GetFont("absent"), nullptr);
+    EXPECT_EQ(Fonts().GetFont("other"), nullptr);
+    platform::SetLog(previous);
+    const std::vector<std::string> want = {
+        "5 BMFontMgr: font \"absent\": media/font/absent.fnt is missing or broken; labels using it draw nothing",
+        "5 BMFontMgr: font \"other\": media/font/other.fnt is missing or broken; labels using it draw nothing",
+    };
+    EXPECT_EQ(log.lines, want);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GraphicsTestSupport.h"
 #include "LinuxPlatform.h"
@@ -159,6 +160,30 @@ TEST_F(TextureMgrTest, MissingImageIsARecordWithoutTextureAndIsNotRetried) {
     m.InvalidateAll();
     EXPECT_NE(nullptr, m.Get(h)->pTexture);
     m.Release(h);
+}
+
+TEST_F(TextureMgrTest, AMissingImageIsWarnedOncePerLoadWithItsPath) {
+    struct RecordingLog : platform::ILog {
+        std::vector<std::string> lines;
+        void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+            lines.push_back(std::to_string(int(priority)) + " " + tag + ": " + message);
+        }
+    } log;
+    platform::ILog* previous = platform::GetLog();
+    platform::SetLog(&log);
+    InspectableTextureMgr& m = Make();
+    HTEXTURE missing = m.Add("/media/image/none.png", 0, 0);
+    HTEXTURE present = m.Add("media/image/box.png", 0, 0);
+    m.Get(missing);
+    m.Get(missing);
+    m.Get(present);
+    platform::SetLog(previous);
+    const std::vector<std::string> want = {
+        "5 TextureMgr: image media/image/none.png: no such file in the package or a texture pack, "
+        "or not a readable PNG; it draws nothing"};
+    EXPECT_EQ(log.lines, want);
+    m.Release(missing);
+    m.Release(present);
 }
 
 TEST_F(TextureMgrTest, NamesAreSharedWithoutCaseAndTheLastReleaseDeletesTheTexture) {
