@@ -181,19 +181,20 @@ int GetMassData(lua_State* L)
 
 int ResetMassData(lua_State* L)
 {
-    BODY_OR_RETURN;
+    BODY_LOOKUP;
     // The body's own reset computes what Box2D's does, without its assertion;
     // Box2D's own, unchanged by the body's rules, is all there is while the
-    // world steps.
-    if (b->GetType() != b2_dynamicBody) {
-        b->ResetMassData();
-    } else if (!body->world_->world_->IsLocked()) {
-        body->AfterMassReset();
-    } else if (body->Box2DResetIsSafe(b->GetType(), b->IsFixedRotation())) {
-        b->ResetMassData();
-    } else {
+    // world steps. The error is raised before the world is held.
+    bool box2D = b->GetType() != b2_dynamicBody || body->world_->world_->IsLocked();
+    if (box2D && !body->Box2DResetIsSafe(b->GetType(), b->IsFixedRotation())) {
         raiseInvalid(L, "ResetMassData");
+        return 0;
     }
+    WorldLock hold(body->world_);
+    if (box2D)
+        b->ResetMassData();
+    else
+        body->AfterMassReset();
     return 0;
 }
 

@@ -245,7 +245,7 @@ TEST_F(PhysicsTest, SmallShapesFarFromTheOriginKeepAPositiveInertia)
         << Errors();
     // While the world steps only Box2D's own reset is there, which would
     // assert: it is refused.
-    Run("local w = physics.createWorld()\n"
+    Run("w = physics.createWorld()\n"
         "local b = w:CreateBody{type = 2}\n"
         "b:CreateFixture{shape = {type = 0, radius = 0.001, pos = {1000, 1000}}, density = 1}\n"
         "local ground = w:CreateBody{type = 0, position = {1000, 1000}}\n"
@@ -253,6 +253,9 @@ TEST_F(PhysicsTest, SmallShapesFarFromTheOriginKeepAPositiveInertia)
         "w.BeginContact = function() b:ResetMassData() end\n"
         "steps(w, 1)");
     EXPECT_EQ("ResetMassData failed. invalid value.", FirstError());
+    // The refusal leaves the world free for the next step.
+    EXPECT_EQ("stepped", Run("steps(w, 1) trace('stepped')"));
+    EXPECT_TRUE(player.errors.empty()) << Errors();
 }
 
 TEST_F(PhysicsTest, ForcesAndImpulsesWakeAndMoveTheBody)
