@@ -20,13 +20,14 @@ int pushBody(lua_State*, b2Body* b)
     return wrapper ? wrapper->table_.push() : 0;
 }
 
-// Box2D 2.4 reports motor torques and forces for a given inverse time step;
-// Box2D 2.1 took none. An explicit argument wins, else the latest step's.
-float motorInvDt(lua_State* L, const Joint* joint)
+// Box2D 2.4 reports motor torques and forces for a given inverse time step.
+// Box2D 2.1 took none and answered with the motor's impulse of the latest
+// step, which an inverse time step of 1 gives; an explicit one is honoured.
+float motorInvDt(lua_State* L)
 {
     if (lua_isnumber(L, 2))
         return las::read<float>(L, 2);
-    return joint->world_->invDt_;
+    return 1.0f;
 }
 
 bool finiteArg(lua_State* L, int index, const char* function, float& out)
@@ -202,7 +203,7 @@ int Revolute_SetMaxMotorTorque(lua_State* L)
 int Revolute_GetMotorTorque(lua_State* L)
 {
     REVOLUTE_OR_RETURN;
-    return pushNumber(L, j->GetMotorTorque(motorInvDt(L, joint)));
+    return pushNumber(L, j->GetMotorTorque(motorInvDt(L)));
 }
 
 // Prismatic and line joints share the sliding functions: translation and
@@ -303,7 +304,7 @@ template <typename W, const las::TypeInfo* T> int Slider_SetMaxMotorForce(lua_St
 template <typename W, const las::TypeInfo* T> int Slider_GetMotorForce(lua_State* L)
 {
     SLIDER_OR_RETURN;
-    return pushNumber(L, joint->Motor()->GetMotorForce(motorInvDt(L, joint)));
+    return pushNumber(L, joint->Motor()->GetMotorForce(motorInvDt(L)));
 }
 
 #define SLIDER_FUNCTIONS(W, T)                                                                                         \

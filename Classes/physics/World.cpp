@@ -27,7 +27,6 @@ std::vector<World*>& liveWorlds()
 World::World(lua_State* L)
     : world_(new b2World(b2Vec2(0.0f, 9.81f))),
       L_(L),
-      invDt_(0.0f),
       busy_(0),
       deleteRequested_(false),
       proxyBlock_(nullptr)

@@ -57,8 +57,6 @@ public:
     las::object table_;
 
     lua_State* L_;
-    // Inverse of the latest time step, for motor torques and forces.
-    float invDt_;
 
 private:
     friend class WorldLock;

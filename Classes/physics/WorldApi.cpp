@@ -341,7 +341,6 @@ int Step(lua_State* L)
         raiseLocked(L, "Step");
         return 0;
     }
-    world->invDt_ = dt > 0.0f ? 1.0f / dt : 0.0f;
     WorldLock lock(world);
     world->world_->Step(dt, velocityIterations, positionIterations);
     return 0;

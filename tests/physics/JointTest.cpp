@@ -118,10 +118,37 @@ TEST_F(PhysicsTest, RevoluteLimitsAndMotor)
                                                    "steps(w, 10)\n"
                                                    "local torque = j:GetMotorTorque()\n"
                                                    "trace(tostring(torque ~= 0))\n"
-                                                   "trace(tostring(math.abs(torque - j:GetMotorTorque(60)) < 1e-3))"))
+                                                   "trace(tostring(torque == j:GetMotorTorque(1)))"))
         << Errors();
     Run(std::string(kScene) + "w:CreateJoint(defs[1]):SetLimits(1, -1)");
     EXPECT_EQ("SetLimits failed. invalid value.", FirstError());
+}
+
+// Box2D 2.1's motor torque and force getters answer with the motor's impulse
+// of the latest step; an inverse time step turns it into a torque or force.
+TEST_F(PhysicsTest, MotorGettersAnswerWithTheImpulse)
+{
+    struct Case {
+        int type;
+        const char* setup;
+        const char* getter;
+    } cases[] = {
+        {1, "j:SetMaxMotorTorque(1000)", "GetMotorTorque"},
+        {2, "j:SetMaxMotorForce(1000)", "GetMotorForce"},
+        {7, "j:SetMaxMotorForce(1000)", "GetMotorForce"},
+    };
+    for (const Case& c : cases) {
+        std::string script = std::string(kScene) + "w:SetGravity(0, 0)\n" + "local j = w:CreateJoint(defs[" +
+                             std::to_string(c.type) + "])\n" + c.setup +
+                             " j:EnableMotor(true) j:SetMotorSpeed(2)\n"
+                             "a:SetLinearVelocity{0, 0} a:SetAngularVelocity(0)\n"
+                             "w:Step(1 / 30, 8, 3)\n"
+                             "local impulse = j:" +
+                             c.getter + "()\n" + "trace(tostring(impulse ~= 0 and impulse == j:" + c.getter +
+                             "(1)))\n" + "trace(tostring(math.abs(j:" + c.getter +
+                             "(30) - 30 * impulse) <= 1e-4 * math.abs(30 * impulse)))";
+        EXPECT_EQ("true|true", Run(script)) << c.type << Errors();
+    }
 }
 
 TEST_F(PhysicsTest, PrismaticJointSlidesAlongItsAxis)
