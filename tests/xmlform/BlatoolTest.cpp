@@ -258,6 +258,43 @@ TEST_F(Blatool, ImportLibrariesAreFoundNextToTheInput)
     EXPECT_EQ(Lines(r.err).size(), 1u);
 }
 
+TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
+{
+    for (const char* dir : {"media", "media/image", "media/imagepack", "media/font", "media/sound"})
+        ASSERT_EQ(::mkdir(Path(dir).c_str(), 0755), 0) << dir;
+    WriteFile(Path("media/image/here.png"), "png");
+    WriteFile(Path("media/font/title.fnt"), "info\n");
+    WriteFile(Path("media/sound/click.wav"), "wav");
+    WriteFile(Path("media/imagepack/pack.xml"), "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/></packs>");
+    WriteFile(Path("media/imagepack/ui.plist"),
+              "<plist><dict><key>frames</key><dict><key>star.png</key><dict><key>frame</key>"
+              "<string>{{0,0},{8,8}}</string></dict></dict></dict></plist>");
+    auto label = [](const char* font) {
+        return std::string("<SHAPE type=\"1296122368\" name=\"l\" fontName=\"") + font +
+               "\" rawDataSize=\"2\"><RAWDATA>65,0</RAWDATA></SHAPE>";
+    };
+    const std::string doc =
+        "<FILE_HEADER><SYMBOLS>"
+        "<SYMBOL name=\"here\" symbolType=\"0\" guid=\"1\" fileName=\"here.png\"/>"
+        "<SYMBOL name=\"star\" symbolType=\"0\" guid=\"2\" fileName=\"ui/star.png\"/>"
+        "<SYMBOL name=\"gone\" symbolType=\"0\" guid=\"3\" fileName=\"ui/moon.png\"/>"
+        "<SYMBOL name=\"click\" symbolType=\"2\" guid=\"4\" fileName=\"click.wav\"/>"
+        "<SYMBOL name=\"boom\" symbolType=\"2\" guid=\"5\" fileName=\"boom.wav\"/>"
+        "</SYMBOLS><SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"a\"><FRAMES><FRAME length=\"1\"><SHAPES>" +
+        label("title") + label("body") + "</SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+    WriteFile(Path("velmora.bla"), doc);
+    Result r = Run({"check", Path("velmora.bla")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  "symbol 2 \"gone\": the image media/image/ui/moon.png is neither in the package nor in a texture pack",
+                  "symbol 4 \"boom\": the sound media/sound/boom.wav is not in the package",
+                  "scene 0 \"s\", layer 0 \"a\", key frame 0 \"\" (start tick 0), shape 1 \"l\": "
+                  "the label's font media/font/body.fnt is not in the package",
+              }))
+        << r.out;
+}
+
 TEST_F(Blatool, DumpOutlinesTheDocument)
 {
     DocPtr doc = Sample();

@@ -1,8 +1,13 @@
 #include "DocumentCommands.h"
 
+#include <sys/stat.h>
+
+#include <tinyxml.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -294,9 +299,97 @@ int DumpCommand(int argc, char** argv)
 namespace blatool {
 namespace {
 
+bool IsPlainFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The media of a package folder: which files it holds and which image paths
+// its texture packs provide (the frame keys of every pack that a pack list
+// names, behind the list's root), as the texture manager looks them up.
+class PackageMedia {
+public:
+    explicit PackageMedia(const std::string& folder) : m_strFolder(folder)
+    {
+        for (const char* list : {"media/imagepack/pack.xml", "media/imagepack/pack@half.xml"})
+            ReadPackList(folder + "/" + list);
+    }
+
+    bool Has(const std::string& relative) const { return IsPlainFile(m_strFolder + "/" + relative); }
+    bool HasImage(const std::string& relative) const { return Has(relative) || m_setFrames.count(relative) > 0; }
+
+private:
+    void ReadPackList(const std::string& path)
+    {
+        TiXmlDocument doc;
+        if (!IsPlainFile(path) || !doc.LoadFile(path.c_str()) || !doc.RootElement())
+            return;
+        for (const TiXmlElement* list = doc.RootElement()->FirstChildElement("list"); list;
+             list = list->NextSiblingElement("list")) {
+            const char* fileName = list->Attribute("fileName");
+            const char* root = list->Attribute("root");
+            if (fileName && root)
+                ReadPack(m_strFolder + "/media/imagepack/" + fileName, root);
+        }
+    }
+
+    // Every key under the pack's "frames" dictionary is a frame name.
+    void ReadPack(const std::string& path, const std::string& root)
+    {
+        TiXmlDocument doc;
+        if (!IsPlainFile(path) || !doc.LoadFile(path.c_str()) || !doc.RootElement())
+            return;
+        const TiXmlElement* dict = doc.RootElement()->FirstChildElement("dict");
+        for (const TiXmlElement* key = dict ? dict->FirstChildElement("key") : nullptr; key;
+             key = key->NextSiblingElement("key")) {
+            const char* text = key->GetText();
+            const TiXmlElement* frames = key->NextSiblingElement();
+            if (!text || std::strcmp(text, "frames") != 0 || !frames)
+                continue;
+            for (const TiXmlElement* name = frames->FirstChildElement("key"); name;
+                 name = name->NextSiblingElement("key"))
+                if (name->GetText())
+                    m_setFrames.insert(root + name->GetText());
+        }
+    }
+
+    std::string m_strFolder;
+    std::set<std::string> m_setFrames;
+};
+
 class Checker {
 public:
-    explicit Checker(const bla::BlaData* data) : m_pData(data) {}
+    // With media, the files that images, sounds and labels name are looked
+    // for in the package folder as well.
+    Checker(const bla::BlaData* data, const PackageMedia* media) : m_pData(data), m_pMedia(media) {}
+
+    void CheckSymbolMedia()
+    {
+        if (!m_pMedia)
+            return;
+        for (size_t i = 0; i < m_pData->symbols_.size(); ++i) {
+            if (m_pData->symbols_[i].first.libraryIdx != 0)
+                continue;
+            const bla::ISymbol* symbol = m_pData->symbols_[i].second.GetPtr();
+            const std::string where = "symbol " + std::to_string(i) + " " + Quote(m_pData->symbols_[i].first.name);
+            if (const bla::CBaseSymbolImage* image = dynamic_cast<const bla::CBaseSymbolImage*>(symbol)) {
+                const std::string file = "media/image/" + image->fileName_;
+                if (!m_pMedia->HasImage(file))
+                    Problem(where, "the image " + file + " is neither in the package nor in a texture pack");
+            } else if (const bla::CBaseSymbolSound* sound = dynamic_cast<const bla::CBaseSymbolSound*>(symbol)) {
+                const std::string file = "media/sound/" + sound->fileName_;
+                if (!m_pMedia->Has(file))
+                    Problem(where, "the sound " + file + " is not in the package");
+            }
+        }
+    }
 
     // Returns the scene's length in ticks (its longest layer).
     long long CheckScene(const bla::SceneEntry* scene, const std::string& where)
@@ -364,11 +457,16 @@ private:
             } else if (shape->type == bla::SHAPE_TYPE_LABEL) {
                 if (!entry->rawData_.empty() && entry->rawData_.back() != 0)
                     Problem(shapeWhere, "the label text is not terminated by a zero byte");
+                const bla::SHAPE_LABEL* label = static_cast<const bla::SHAPE_LABEL*>(shape);
+                const std::string font(label->fontName, strnlen(label->fontName, sizeof(label->fontName)));
+                if (m_pMedia && !m_pMedia->Has("media/font/" + font + ".fnt"))
+                    Problem(shapeWhere, "the label's font media/font/" + font + ".fnt is not in the package");
             }
         }
     }
 
     const bla::BlaData* m_pData;
+    const PackageMedia* m_pMedia;
     int m_nProblems = 0;
 };
 
@@ -387,7 +485,14 @@ int CheckCommand(int argc, char** argv)
     if (!doc.Load(error))
         return Fail(error);
     const bla::BlaData* data = doc.Data();
-    Checker checker(data);
+    // A document inside a package folder (one with a "media" folder) is
+    // checked together with the media it names.
+    const std::string folder = FolderOf(argv[1]);
+    std::unique_ptr<PackageMedia> media;
+    if (IsFolder(folder + "/media"))
+        media.reset(new PackageMedia(folder));
+    Checker checker(data, media.get());
+    checker.CheckSymbolMedia();
 
     for (size_t i = 0; i < data->scenes_.size(); ++i) {
         const bla::SceneEntry* scene = data->scenes_[i];

@@ -25,7 +25,8 @@ const Command kCommands[] = {
      "        layers, key frames (with their start ticks) and shapes of a document"},
     {"check", CheckCommand,
      "check IN                         check what the player needs of a document; prints one\n"
-     "        line per problem and exits 1 when there are any"},
+     "        line per problem and exits 1 when there are any; in a package folder (one\n"
+     "        with \"media\") also the image, sound and font files the document names"},
     {"pack", PackCommand,
      "pack DIR OUT.zip [--archive]     build a package zip with DIR's files under \"assets/\";\n"
      "        with --archive it also carries a content archive of them (sorted directory\n"
