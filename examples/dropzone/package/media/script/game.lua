@@ -17,7 +17,7 @@ local function loadLevel()
     local level = doc[1]
     if not level then
         trace("level: none at " .. path)
-        return { gravity = 30, floor = 280, crates = {} }
+        return { gravity = 30, floor = 280, crates = { { x = 240, y = 40 } } }
     end
     local crates = {}
     for _, c in ipairs(util.children(level, "crate")) do
