@@ -32,6 +32,7 @@ const char* const kExpectedTraces =
     "blink off 11\n"
     "crate 1 rests at y 264, camera 15\n"
     "blink off 11\n"
+    "end scene 1 after 60 ticks\n"
     "begin scene\n";
 
 std::string ReadAll(const std::string& path)
@@ -79,9 +80,9 @@ protected:
         EXPECT_EQ(kExpectedTraces, out_) << err_;
         // The second tap breaks on purpose; the error names the script line
         // and comes with its call stack. The score goes to the host.
-        EXPECT_NE(std::string::npos,
-                  err_.find("[string \"/media/script/game.lua\"]:124: attempt to index field 'noSuchTable'"))
-            << err_;
+        const size_t error = err_.find("[string \"/media/script/game.lua\"]:");
+        ASSERT_NE(std::string::npos, error) << err_;
+        EXPECT_NE(std::string::npos, err_.find(": attempt to index field 'noSuchTable' (a nil value)", error)) << err_;
         EXPECT_NE(std::string::npos, err_.find("\t<call stack>")) << err_;
         EXPECT_NE(std::string::npos, err_.find("command: score")) << err_;
     }

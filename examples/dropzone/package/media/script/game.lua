@@ -84,6 +84,7 @@ function game.start(root)
     end
     root.onEndScene = function(self)
         game.ends = (game.ends or 0) + 1
+        trace("end scene " .. game.ends .. " after " .. game.ticks .. " ticks")
     end
 
     root.onEnterFrame = function(self, dt)
