@@ -2,6 +2,7 @@
 
 #include "Body.h"
 #include "JointKinds.h"
+#include "PhysicsObject.h"
 #include "PhysicsTables.h"
 
 namespace physics {
@@ -17,25 +18,27 @@ unsigned int component(float c)
 
 // Pushes the target and calls target[name](target, ...) with what `pushArgs`
 // pushes; a missing callback is skipped, a failing one reported by the handler.
+// The whole call is protected: the target's metatable may raise on the way.
 template <typename F> void callTarget(lua_State* L, const las::object& target, const char* name, bool& refused,
                                       F pushArgs)
 {
     if (refused)
         return;
-    int top = lua_gettop(L);
-    target.push();
-    if (!lua_istable(L, -1)) {
-        refused = true;
-        lua_settop(L, top);
-        return;
-    }
-    lua_getfield(L, top + 1, name);
-    if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, top + 1);
-        int nargs = 1 + pushArgs();
-        las::pcall(L, nargs, 1);
-    }
-    lua_settop(L, top);
+    auto call = [&](lua_State* S) {
+        target.push();
+        int targetIndex = lua_gettop(S);
+        if (!lua_istable(S, targetIndex)) {
+            refused = true;
+            return;
+        }
+        lua_getfield(S, targetIndex, name);
+        if (lua_isfunction(S, -1)) {
+            lua_pushvalue(S, targetIndex);
+            int nargs = 1 + pushArgs(S);
+            las::pcall(S, nargs, 1);
+        }
+    };
+    protectedCall(L, call);
 }
 
 // The broad phase's enlarged box: the fixture's box with Box2D's margin.
@@ -69,10 +72,10 @@ DebugView::~DebugView() {}
 void DebugView::Line(const b2Vec2& from, const b2Vec2& to, unsigned int colour)
 {
     lua_State* L = L_;
-    callTarget(L, target_, "DrawLine", refused_, [&]() {
-        pushVec2(L, from);
-        pushVec2(L, to);
-        lua_pushnumber(L, colour);
+    callTarget(L, target_, "DrawLine", refused_, [&](lua_State* S) {
+        pushVec2(S, from);
+        pushVec2(S, to);
+        lua_pushnumber(S, colour);
         return 3;
     });
 }
@@ -80,9 +83,9 @@ void DebugView::Line(const b2Vec2& from, const b2Vec2& to, unsigned int colour)
 void DebugView::DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color)
 {
     lua_State* L = L_;
-    callTarget(L, target_, "DrawPolygon", refused_, [&]() {
-        pushVertices(L, vertices, vertexCount);
-        lua_pushnumber(L, packColour(color));
+    callTarget(L, target_, "DrawPolygon", refused_, [&](lua_State* S) {
+        pushVertices(S, vertices, vertexCount);
+        lua_pushnumber(S, packColour(color));
         return 2;
     });
 }
@@ -95,10 +98,10 @@ void DebugView::DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, cons
 void DebugView::DrawCircle(const b2Vec2& center, float radius, const b2Color& color)
 {
     lua_State* L = L_;
-    callTarget(L, target_, "DrawCircle", refused_, [&]() {
-        pushVec2(L, center);
-        lua_pushnumber(L, radius);
-        lua_pushnumber(L, packColour(color));
+    callTarget(L, target_, "DrawCircle", refused_, [&](lua_State* S) {
+        pushVec2(S, center);
+        lua_pushnumber(S, radius);
+        lua_pushnumber(S, packColour(color));
         return 3;
     });
 }

@@ -8,6 +8,7 @@ namespace {
 
 int createWorld(lua_State* L)
 {
+    prepareProtectedCalls(L);
     World* world = new World(L);
     world->PushNewTable(L);
     return 1;

@@ -1,5 +1,7 @@
 #include "PhysicsObject.h"
 
+#include "BooAssert.h"
+
 namespace physics {
 
 const las::TypeInfo kTypeWorld = {"physics", nullptr};
@@ -33,7 +35,51 @@ int lookup(lua_State* L)
     return 2;
 }
 
+// The registry key of the protected calls' entry function.
+char s_entryKey;
+
+struct ProtectedBody {
+    void (*run)(lua_State*, void*);
+    void* data;
+};
+
+int protectedEntry(lua_State* L)
+{
+    ProtectedBody* body = static_cast<ProtectedBody*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    body->run(L, body->data);
+    return 0;
+}
+
 }  // namespace
+
+void prepareProtectedCalls(lua_State* L)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    lua_pushlightuserdata(L, &s_entryKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool ready = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (ready)
+        return;
+    lua_pushlightuserdata(L, &s_entryKey);
+    lua_pushcfunction(L, protectedEntry);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void protectedCall(lua_State* L, void (*run)(lua_State*, void*), void* data)
+{
+    int top = lua_gettop(L);
+    // Fetching the prepared function allocates nothing, so nothing can raise
+    // before the call is protected.
+    lua_pushlightuserdata(L, &s_entryKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    BOO_ASSERT(lua_isfunction(L, -1));
+    ProtectedBody body = {run, data};
+    lua_pushlightuserdata(L, &body);
+    las::pcall(L, 1, 0);
+    lua_settop(L, top);
+}
 
 void appendMetaLib(MetaLib& list, const luaL_Reg* functions)
 {

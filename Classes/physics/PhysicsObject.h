@@ -65,6 +65,23 @@ void clearThis(las::object& table, void* object);
 // replaced by its table.
 void* findObject(lua_State* L, int index, const las::TypeInfo* type, const char* failure);
 
+// Runs `run(L, data)` as a protected call under the message handler, from a
+// fresh stack frame, and leaves the stack as it was. Box2D calls back into
+// scripts from the middle of its loops, and the world is held meanwhile: a
+// script error raised on the way to a handler (by a metatable's "__index", or
+// a finalizer run by an allocation) is reported there instead of unwinding
+// through Box2D and the world's locks.
+void protectedCall(lua_State* L, void (*run)(lua_State*, void*), void* data);
+
+template <typename F> void protectedCall(lua_State* L, F& body)
+{
+    protectedCall(L, [](lua_State* S, void* data) { (*static_cast<F*>(data))(S); }, &body);
+}
+
+// Makes the function protected calls start from, once per state; called from
+// a script call, where making it may raise.
+void prepareProtectedCalls(lua_State* L);
+
 }  // namespace physics
 
 #endif

@@ -1,6 +1,7 @@
 #include "QueryCallback.h"
 
 #include "Fixture.h"
+#include "PhysicsObject.h"
 
 namespace physics {
 
@@ -10,26 +11,28 @@ QueryCallback::~QueryCallback() {}
 
 bool QueryCallback::ReportFixture(b2Fixture* fixture)
 {
-    lua_State* L = L_;
     Fixture* wrapper = Fixture::FromB2(fixture);
     if (!wrapper)
         return true;
-    int top = lua_gettop(L);
-    target_.push();
-    if (!lua_istable(L, -1)) {
-        refused_ = true;
-        lua_settop(L, top);
-        return false;
-    }
-    lua_getfield(L, top + 1, "ReportFixture");
+    // Protected as a whole: the target's metatable may raise on the way, and
+    // an error ends the query.
     bool more = false;
-    if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, top + 1);
+    auto call = [&](lua_State* S) {
+        target_.push();
+        int targetIndex = lua_gettop(S);
+        if (!lua_istable(S, targetIndex)) {
+            refused_ = true;
+            return;
+        }
+        lua_getfield(S, targetIndex, "ReportFixture");
+        if (!lua_isfunction(S, -1))
+            return;
+        lua_pushvalue(S, targetIndex);
         wrapper->table_.push();
-        las::pcall(L, 2, 1);
-        more = las::read<bool>(L, -1);
-    }
-    lua_settop(L, top);
+        las::pcall(S, 2, 1);
+        more = las::read<bool>(S, -1);
+    };
+    protectedCall(L_, call);
     return more;
 }
 

@@ -96,28 +96,46 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
                    const b2ContactImpulse* impulse)
 {
     // Runs inside Box2D: nothing here may raise, so the stack is restored by
-    // hand rather than checked by a guard.
+    // hand rather than checked by a guard, and what can run scripts runs as a
+    // protected call.
     lua_State* L = L_;
     int top = lua_gettop(L);
     if (!table_.push()) {
         lua_settop(L, top);
         return;
     }
-    int worldIndex = lua_gettop(L);
-    lua_getfield(L, worldIndex, name);
-    bool handled = lua_isfunction(L, -1);
-    lua_pop(L, 1);
-    if (handled) {
-        WorldLock lock(this);
-        Contact wrapper(contact);
-        wrapper.PushNewTable(L);
-        int contactIndex = lua_gettop(L);
-        lua_getfield(L, worldIndex, name);
-        lua_pushvalue(L, worldIndex);
-        lua_pushvalue(L, contactIndex);
+    // Most handlers of most worlds are unset: a world table of the plain
+    // class, where looking the handler up runs no script and allocates
+    // nothing, is passed over without a protected call when it has none.
+    lua_getfield(L, LUA_REGISTRYINDEX, kTypeWorld.name);
+    bool plain = lua_getmetatable(L, -2) && lua_rawequal(L, -1, -2);
+    lua_settop(L, top + 1);
+    bool skip = false;
+    if (plain) {
+        lua_getfield(L, -1, name);
+        skip = !lua_isfunction(L, -1);
+    }
+    lua_settop(L, top);
+    if (skip)
+        return;
+
+    WorldLock lock(this);
+    Contact wrapper(contact);
+    auto call = [&](lua_State* S) {
+        if (!table_.push())
+            return;
+        int worldIndex = lua_gettop(S);
+        lua_getfield(S, worldIndex, name);
+        if (!lua_isfunction(S, -1))
+            return;
+        wrapper.PushNewTable(S);
+        int contactIndex = lua_gettop(S);
+        lua_pushvalue(S, contactIndex - 1);
+        lua_pushvalue(S, worldIndex);
+        lua_pushvalue(S, contactIndex);
         int nargs = 2;
         if (std::strcmp(name, "PreSolve") == 0) {
-            pushManifold(L, oldManifold);
+            pushManifold(S, oldManifold);
             ++nargs;
         } else if (impulse) {
             // Box2D fills only the entries of the contact's points.
@@ -126,12 +144,12 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
                 copy.normalImpulses[i] = 0.0f;
                 copy.tangentImpulses[i] = 0.0f;
             }
-            pushContactImpulse(L, copy);
+            pushContactImpulse(S, copy);
             ++nargs;
         }
-        las::pcall(L, nargs, 1);
-        lua_settop(L, top);
-    }
+        las::pcall(S, nargs, 1);
+    };
+    protectedCall(L, call);
     lua_settop(L, top);
 }
 

@@ -140,6 +140,40 @@ TEST_F(PhysicsTest, MissingAndFailingCallbacksDoNotStopTheDrawing)
     EXPECT_NE(std::string::npos, FirstError().find("bad"));
 }
 
+// Box2D calls back into scripts from its loops while the world is held. A
+// script error on the way to a handler, here from a metatable that refuses the
+// handler's name, is reported there: the loop goes on and the world is
+// released afterwards (a body destroyed after the call goes at once).
+TEST_F(PhysicsTest, ErrorsOnTheWayToAHandlerAreReportedAndReleaseTheWorld)
+{
+    struct Case {
+        const char* call;
+        const char* traces;
+    } cases[] = {
+        {"local cls = getmetatable(w)\n"
+         "setmetatable(w, {__index = function(t, k) if k == 'PreSolve' then n = n + 1 error('refused') end"
+         " return cls[k] end})\n"
+         "steps(w, 20) trace(tostring(n > 1))",
+         "true"},
+        // Each of the five primitives of a box and two circles is tried.
+        {"w:DrawDebugData(refusing, 1, 1, 1) trace(n)", "5"},
+        {"w:QueryAABB(refusing, {{-20, -20}, {20, 20}}) trace(n)", "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::string(c.traces) + "|gone",
+                  Run(std::string("w = physics.createWorld()\n"
+                                  "n = 0\n"
+                                  "refusing = setmetatable({}, {__index = function() n = n + 1 error('refused') end})\n"
+                                  "box(w, 0, 5, 10, 1) local b = ball(w, 0, 3.4) ball(w, 5, 0)\n") +
+                      c.call +
+                      "\nw:DestroyBody(b)\n"
+                      "local ok, kind = pcall(b.GetType, b) trace(kind and 'alive' or 'gone')"))
+            << c.call;
+        ASSERT_FALSE(player.errors.empty()) << c.call;
+        EXPECT_NE(std::string::npos, FirstError().find("refused")) << c.call;
+    }
+}
+
 TEST_F(PhysicsTest, DrawingTargetMustBeATable)
 {
     Run("local w = physics.createWorld()\n"
