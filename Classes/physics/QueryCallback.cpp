@@ -14,8 +14,10 @@ bool QueryCallback::ReportFixture(b2Fixture* fixture)
     Fixture* wrapper = Fixture::FromB2(fixture);
     if (!wrapper)
         return true;
-    // Protected as a whole: the target's metatable may raise on the way, and
-    // an error ends the query.
+    // Protected as a whole where the target's metatable may raise on the way
+    // (an error ends the query). A target without one is looked into and
+    // handed the fixture's table with nothing allocated, where nothing can
+    // raise outside the handler's own protected call.
     bool more = false;
     auto call = [&](lua_State* S) {
         target_.push();
@@ -32,7 +34,16 @@ bool QueryCallback::ReportFixture(b2Fixture* fixture)
         las::pcall(S, 2, 1);
         more = las::read<bool>(S, -1);
     };
-    protectedCall(L_, call);
+    lua_State* L = L_;
+    int top = lua_gettop(L);
+    target_.push();
+    bool plain = lua_istable(L, -1) && !lua_getmetatable(L, -1);
+    lua_settop(L, top);
+    if (plain)
+        call(L);
+    else
+        protectedCall(L, call);
+    lua_settop(L, top);
     return more;
 }
 
