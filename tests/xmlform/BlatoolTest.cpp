@@ -258,6 +258,30 @@ TEST_F(Blatool, ImportLibrariesAreFoundNextToTheInput)
     EXPECT_EQ(Lines(r.err).size(), 1u);
 }
 
+TEST_F(Blatool, CheckCompilesFrameScriptsAsThePlayerRunsThem)
+{
+    auto frame = [](const char* name, const char* script) {
+        return std::string("<FRAME name=\"") + name + "\" length=\"1\" scriptSizeTotal=\"99\"><SCRIPT>" + script +
+               "</SCRIPT></FRAME>";
+    };
+    // Markup characters in a good script are restored before compiling.
+    const std::string doc =
+        "<FILE_HEADER><SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"code\"><FRAMES>" +
+        frame("good", "this:Stop()&#x0A;trace(&quot;a&lt;b&quot;)") + frame("bad", "trace(&quot;x&quot; .. )") +
+        frame("open", "if x then") + "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+    WriteFile(Path("scripts.xml"), doc);
+    Result r = Run({"check", Path("scripts.xml")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  "scene 0 \"s\", layer 0 \"code\", key frame 1 \"bad\" (start tick 1): the frame script does not "
+                  "compile: [string \"dobuffer()\"]:1: unexpected symbol near ')'",
+                  "scene 0 \"s\", layer 0 \"code\", key frame 2 \"open\" (start tick 2): the frame script does not "
+                  "compile: [string \"dobuffer()\"]:1: 'end' expected near '<eof>'",
+              }))
+        << r.out;
+}
+
 TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
 {
     for (const char* dir : {"media", "media/image", "media/imagepack", "media/font", "media/sound"})

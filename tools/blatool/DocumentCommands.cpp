@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BlaBinary.h"
+#include "LasLua.h"
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
 #include "ToolFiles.h"
@@ -368,7 +369,17 @@ class Checker {
 public:
     // With media, the files that images, sounds and labels name are looked
     // for in the package folder as well.
-    Checker(const bla::BlaData* data, const PackageMedia* media) : m_pData(data), m_pMedia(media) {}
+    Checker(const bla::BlaData* data, const PackageMedia* media)
+        : m_pData(data), m_pMedia(media), m_pLua(luaL_newstate())
+    {
+    }
+    ~Checker()
+    {
+        if (m_pLua)
+            lua_close(m_pLua);
+    }
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
 
     void CheckSymbolMedia()
     {
@@ -428,8 +439,24 @@ public:
 private:
     std::string TypeName(const bla::ISymbol* symbol) const { return bla::StrSymbolType(symbol->GetType()); }
 
+    // The player runs a frame script as text up to its first zero byte, under
+    // the chunk name "dobuffer()"; compiling it the same way shows the
+    // message the player would report each time the frame is entered.
+    void CheckScript(const bla::FrameEntry* frame, const std::string& where)
+    {
+        const char* text = frame->script_.c_str();
+        if (!*text || !m_pLua)
+            return;
+        if (luaL_loadbuffer(m_pLua, text, std::strlen(text), "dobuffer()") != 0) {
+            const char* message = lua_tostring(m_pLua, -1);
+            Problem(where, std::string("the frame script does not compile: ") + (message ? message : "?"));
+        }
+        lua_settop(m_pLua, 0);
+    }
+
     void CheckFrame(const bla::FrameEntry* frame, const std::string& where)
     {
+        CheckScript(frame, where);
         const bla::ISymbol* sound = frame->frame_.sound.symbolId;
         if (sound && sound->GetType() != bla::SYMBOL_TYPE_SOUND)
             Problem(where, "the frame sound names " + TypeName(sound) + " symbol " + SymbolName(m_pData, sound) +
@@ -467,6 +494,7 @@ private:
 
     const bla::BlaData* m_pData;
     const PackageMedia* m_pMedia;
+    lua_State* m_pLua;
     int m_nProblems = 0;
 };
 

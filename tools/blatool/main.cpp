@@ -24,7 +24,8 @@ const Command kCommands[] = {
      "dump IN                          print the header, import libraries, symbols, scenes,\n"
      "        layers, key frames (with their start ticks) and shapes of a document"},
     {"check", CheckCommand,
-     "check IN                         check what the player needs of a document; prints one\n"
+     "check IN                         check what the player needs of a document (symbol\n"
+     "        references, scene lengths, frame scripts that do not compile); prints one\n"
      "        line per problem and exits 1 when there are any; in a package folder (one\n"
      "        with \"media\") also the image, sound and font files the document names"},
     {"pack", PackCommand,
