@@ -92,6 +92,9 @@ protected:
 
 TEST_F(DropzoneTest, PlaysFromItsFolderAsXml)
 {
+    // The document, its frame scripts and the media it names pass the check.
+    EXPECT_EQ(0, Run("'" + kBlatool + "' check velmora.bla")) << out_ << err_;
+    EXPECT_EQ("", out_);
     ExpectGamePlayed(".");
 }
 
