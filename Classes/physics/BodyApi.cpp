@@ -285,12 +285,19 @@ int IsActive(lua_State* L)
 
 int SetFixedRotation(lua_State* L)
 {
-    BODY_OR_RETURN;
-    // Box2D resets the mass only when the flag changes.
+    BODY_LOOKUP;
+    // Box2D resets the mass only when the flag changes. While the world steps
+    // the body cannot be given its mass afterwards, so a reset that would
+    // assert is refused then (before the world is held).
     bool flag = las::read<bool>(L, 2);
     bool changed = b->IsFixedRotation() != flag;
-    body->WithoutUnsafeReset(!changed || body->Box2DResetIsSafe(b->GetType(), flag), nullptr,
-                             [&]() { b->SetFixedRotation(flag); });
+    bool safe = !changed || body->Box2DResetIsSafe(b->GetType(), flag);
+    if (!safe && body->world_->world_->IsLocked()) {
+        raiseInvalid(L, "SetFixedRotation");
+        return 0;
+    }
+    WorldLock hold(body->world_);
+    body->WithoutUnsafeReset(safe, nullptr, [&]() { b->SetFixedRotation(flag); });
     if (changed)
         body->AfterMassReset();
     return 0;

@@ -213,6 +213,18 @@ TEST_F(PhysicsTest, MassRulesFollowOnlyTheResetsBox2DMakes)
 // a mass reset keeps the body alive with a small positive inertia.
 TEST_F(PhysicsTest, SmallShapesFarFromTheOriginKeepAPositiveInertia)
 {
+    // The refusals among the reports, without the interpreter's positions.
+    auto Refusals = [this]() {
+        std::string text;
+        for (const std::string& e : player.errors) {
+            size_t at = e.find(" failed. ");
+            if (at == std::string::npos)
+                continue;
+            size_t start = e.rfind(' ', at - 1);
+            text += (text.empty() ? "" : "|") + e.substr(start == std::string::npos ? 0 : start + 1);
+        }
+        return text;
+    };
     const char* far = "{shape = {type = 0, radius = 0.001, pos = {1000, 1000}}, density = 1}";
     const char* cases[] = {
         "b:CreateFixture{shape = {type = 1, SetAsBoxCenterAngle = {0.1, 0.1, {1e4, 1e4}, 0}}, density = 1}",
@@ -244,15 +256,19 @@ TEST_F(PhysicsTest, SmallShapesFarFromTheOriginKeepAPositiveInertia)
                           "trace(tostring(b:GetInertia() > 400))"))
         << Errors();
     // While the world steps only Box2D's own reset is there, which would
-    // assert: it is refused.
+    // assert: it is refused (script pcall only reports the first refusal).
     Run("w = physics.createWorld()\n"
-        "local b = w:CreateBody{type = 2}\n"
+        "local b, fixed = w:CreateBody{type = 2}, w:CreateBody{type = 2, fixedRotation = true}\n"
         "b:CreateFixture{shape = {type = 0, radius = 0.001, pos = {1000, 1000}}, density = 1}\n"
+        "fixed:CreateFixture{shape = {type = 0, radius = 0.001, pos = {1000, 1000}}, density = 1}\n"
         "local ground = w:CreateBody{type = 0, position = {1000, 1000}}\n"
         "ground:CreateFixture{shape = {type = 0, radius = 1}}\n"
-        "w.BeginContact = function() b:ResetMassData() end\n"
+        "w.BeginContact = function()\n"
+        "  if done then return end done = true\n"
+        "  pcall(fixed.SetFixedRotation, fixed, false) b:ResetMassData()\n"
+        "end\n"
         "steps(w, 1)");
-    EXPECT_EQ("ResetMassData failed. invalid value.", FirstError());
+    EXPECT_EQ("SetFixedRotation failed. invalid value.|ResetMassData failed. invalid value.", Refusals());
     // The refusal leaves the world free for the next step.
     EXPECT_EQ("stepped", Run("steps(w, 1) trace('stepped')"));
     EXPECT_TRUE(player.errors.empty()) << Errors();
