@@ -249,6 +249,32 @@ BOOL WithinParserLimits(const char* text, int maxDepth, int maxAttributes)
     }
 }
 
+std::string DescribeParseError(const char* text)
+{
+    if (StartsWith(text, "\xEF\xBB\xBF"))
+        text += 3;
+    if (!WithinParserLimits(text))
+        return "elements nested deeper than " + std::to_string(int(kMaxDepth)) + ", more than " +
+               std::to_string(int(kMaxAttributes)) +
+               " attributes on one element, or an unusual character reference";
+    const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    TiXmlDocument doc;
+    doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
+    TiXmlBase::SetCondenseWhiteSpace(condensed);
+    if (doc.Error()) {
+        // Some failures (an empty or cut-off text) come without a place.
+        if (doc.ErrorRow() < 1)
+            return doc.ErrorDesc();
+        char where[64];
+        std::snprintf(where, sizeof(where), "line %d, column %d: ", doc.ErrorRow(), doc.ErrorCol());
+        return where + std::string(doc.ErrorDesc());
+    }
+    if (!doc.RootElement())
+        return "no root element";
+    return std::string();
+}
+
 }  // namespace xml
 
 namespace {

@@ -5,6 +5,8 @@
 // elements whose attributes are the record fields and whose text children carry
 // the variable-length parts (raw data, tween data, scripts). LoadFile and
 // SaveFile (BlaBinary) reach it through LoadXMLImpl and SaveXMLImpl.
+#include <string>
+
 #include "BaseFile.h"
 #include "BlaBinary.h"
 #include "BlaTypes.h"
@@ -35,6 +37,12 @@ enum { kMaxDepth = 256, kMaxAttributes = 64 };
 BOOL WithinParserLimits(const char* text);
 // The same with other limits (tests compare the scan with the parser's tree).
 BOOL WithinParserLimits(const char* text, int maxDepth, int maxAttributes);
+
+// Why the zero-terminated text is not an XML document that the reader parses,
+// for messages to the game's developer: "line L, column C: what" from the
+// parser, or what else refuses it. Empty when it parses (a document that
+// still fails to load has a problem in its records).
+std::string DescribeParseError(const char* text);
 
 }  // namespace xml
 

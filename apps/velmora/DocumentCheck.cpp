@@ -1,10 +1,36 @@
 #include "DocumentCheck.h"
 
+#include <string>
+
 #include "BlaBinary.h"
 #include "BlaTypes.h"
+#include "BlaXml.h"
 #include "Context.h"
 
 namespace velmora {
+
+namespace {
+
+// For a document in the XML form that does not parse, where and why; empty
+// otherwise. The loader itself only tells success from failure.
+std::string XmlProblem(bla::IContext* context, const char* name)
+{
+    boo::IBaseFile* file = context->OpenFile(name, boo::OPEN_TYPE_READ);
+    if (!file)
+        return std::string();
+    const unsigned long size = file->GetSize();
+    std::string text;
+    if (size != static_cast<unsigned long>(-1)) {
+        text.resize(size);
+        if (size && file->Read(&text[0], size) != size)
+            text.clear();
+    }
+    delete file;
+    const bool binary = text.size() >= 8 && text.compare(4, 4, "1ALB") == 0;
+    return binary || text.empty() ? std::string() : bla::xml::DescribeParseError(text.c_str());
+}
+
+}  // namespace
 
 bool CheckFirstDocument(const char* name, std::string& error)
 {
@@ -24,6 +50,10 @@ bool CheckFirstDocument(const char* name, std::string& error)
     delete file;
     if (!loaded) {
         error = std::string("the first document \"") + name + "\" cannot be loaded";
+        const std::string why = XmlProblem(context, name);
+        error += why.empty() ? " (a broken record, a symbol of an unknown type, an unknown shape type "
+                               "or a missing import library)"
+                             : ": XML " + why;
         return false;
     }
     return true;

@@ -118,4 +118,18 @@ TEST_F(DropzoneTest, PlaysTheSameInBinaryFormAndFromBothPackageZips)
     ExpectGamePlayed(dir_ + "/archive.zip", "--archive-offset " + std::to_string(offset));
 }
 
+TEST_F(DropzoneTest, ABrokenDocumentNamesWhereItsXmlBreaks)
+{
+    // The end tag of the scene list, misspelt in a copy of the package.
+    const std::string broken = dir_ + "/broken";
+    ASSERT_EQ(0, Run("cp -r . '" + broken + "' && sed -i 's|</SCENES>|</SCENESX>|' '" + broken + "/velmora.bla'"))
+        << err_;
+    for (const std::string& line : {"'" + kVelmora + "' --headless --frames 1 '" + broken + "'",
+                                    "'" + kBlatool + "' check '" + broken + "/velmora.bla'"}) {
+        EXPECT_EQ(1, Run(line)) << line;
+        EXPECT_NE(std::string::npos, err_.find("XML line 3, column ")) << err_;
+        EXPECT_NE(std::string::npos, err_.find(": Error reading end tag.")) << err_;
+    }
+}
+
 }  // namespace

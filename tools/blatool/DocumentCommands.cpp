@@ -15,6 +15,7 @@
 #include "LasLua.h"
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
+#include "BlaXml.h"
 #include "ToolFiles.h"
 #include "TreeItemLayer.h"
 
@@ -94,6 +95,12 @@ public:
         if (!bla::LoadFile(&file, m_pData.get())) {
             error = "cannot load " + m_strPath + ": not a valid " + (m_bXml ? "XML" : "binary") +
                     " document, or an import library (looked for next to it) is missing or broken";
+            if (m_bXml) {
+                const std::string text(bytes.begin(), bytes.end());
+                const std::string why = bla::xml::DescribeParseError(text.c_str());
+                if (!why.empty())
+                    error = "cannot load " + m_strPath + ": XML " + why;
+            }
             return false;
         }
         return true;
