@@ -1,6 +1,7 @@
 // Documents the display tree cannot show are refused when the player loads
 // them, with a clear error, and the player goes on without them.
 #include <functional>
+#include <ostream>
 
 #include "PlayerTestSupport.h"
 // Beside the binary form's header (through the support header): the limits of
@@ -16,6 +17,9 @@ struct Case {
     std::function<void(bla::BlaData&)> build;
     const char* reason;
 };
+
+// Test names carry the case, not the bytes of the struct.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 bla::FrameEntry* MainFrame(bla::BlaData& data, DWORD length = 2)
 {

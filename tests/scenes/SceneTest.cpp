@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -347,6 +348,18 @@ struct BadStart {
     const char* message;  // part of the one line on stderr
 };
 
+// Test names carry the case, not the bytes of the struct.
+void PrintTo(const BadStart& c, std::ostream* os) { *os << c.label; }
+
+std::string BadStartName(const ::testing::TestParamInfo<BadStart>& info)
+{
+    std::string name = info.param.label;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 class BadStartTest : public SceneTest, public ::testing::WithParamInterface<BadStart> {};
 
 }  // namespace
@@ -378,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Packages, BadStartTest,
                          ::testing::Values(BadStart{"missing", "none", "package not found"},
                                            BadStart{"no document", "empty", "has no first document"},
                                            BadStart{"broken document", "garbage", "cannot be loaded"},
-                                           BadStart{"refused document", "refused", "tick rate (fps 0)"}));
+                                           BadStart{"refused document", "refused", "tick rate (fps 0)"}),
+                         BadStartName);
 
 TEST_F(SceneTest, MalformedTouchScriptNamesItsLine)
 {

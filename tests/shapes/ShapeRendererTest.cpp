@@ -2,8 +2,11 @@
 // geometry; these tests read the queues back without drawing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "BlaRenderer.h"
@@ -176,6 +179,17 @@ struct PolylineCase {
     size_t vertices;
 };
 
+// Test names carry the case, not the bytes of the struct.
+void PrintTo(const PolylineCase& c, std::ostream* os)
+{
+    *os << "numPts " << c.numPts << ", " << c.storedPoints << " stored";
+}
+
+std::string PolylineName(const ::testing::TestParamInfo<PolylineCase>& info)
+{
+    return "numPts" + std::to_string(info.param.numPts) + "_stored" + std::to_string(info.param.storedPoints);
+}
+
 class PolylineTest : public ::testing::TestWithParam<PolylineCase> {};
 
 }  // namespace
@@ -211,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, PolylineTest,
                                            PolylineCase{1, 1, 2},
                                            PolylineCase{3, 3, 6},
                                            // numPts larger than the raw data: only what is there
-                                           PolylineCase{1000, 2, 4}));
+                                           PolylineCase{1000, 2, 4}),
+                         PolylineName);
 
 TEST(ShapeRenderer, DirectImageCoversTheImageAndItsTextureFraction)
 {
@@ -286,6 +301,17 @@ struct FrameCase {
     Pt uvTL, uvBR;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.label; }
+
+std::string FrameName(const ::testing::TestParamInfo<FrameCase>& info)
+{
+    std::string name = info.param.label;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 class FrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 }  // namespace
@@ -316,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Pt(10.0f / 256, 20.0f / 256), Pt(25.0f / 256, 34.0f / 256)},
         // The clip begins inside the content: its corner is the shape's origin.
         FrameCase{"clip inside", true, boo::TRECT<int>(8, 10, 20, 20), Pt(0, 0), Pt(12, 10),
-                  Pt(13.0f / 256, 24.0f / 256), Pt(25.0f / 256, 34.0f / 256)}));
+                  Pt(13.0f / 256, 24.0f / 256), Pt(25.0f / 256, 34.0f / 256)}),
+    FrameName);
 
 TEST(ShapeRenderer, ClipWhollyInTheTrimmedMarginDrawsNothing)
 {
