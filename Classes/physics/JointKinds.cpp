@@ -31,6 +31,24 @@ void springOf(float frequencyHz, float dampingRatio, const b2Body* a, const b2Bo
         b2LinearStiffness(stiffness, damping, frequencyHz, dampingRatio, a, b);
 }
 
+// Derives the spring of `joint` anew when the bodies' masses differ from
+// those it was derived from; true when it did.
+template <typename J>
+bool followSpring(float frequencyHz, float dampingRatio, const b2Body* a, const b2Body* b, float& massA, float& massB,
+                  J* joint)
+{
+    float ma = a->GetMass(), mb = b->GetMass();
+    if (!(frequencyHz > 0.0f) || (ma == massA && mb == massB))
+        return false;
+    float stiffness, damping;
+    springOf(frequencyHz, dampingRatio, a, b, stiffness, damping);
+    joint->SetStiffness(stiffness);
+    joint->SetDamping(damping);
+    massA = ma;
+    massB = mb;
+    return true;
+}
+
 }  // namespace
 
 void RevoluteJoint::GetMetaLib(MetaLib& list) const
@@ -90,6 +108,12 @@ void DistanceJoint::ApplySpring()
     }
 }
 
+void DistanceJoint::FollowMasses()
+{
+    b2DistanceJoint* j = Get();
+    followSpring(frequencyHz_, dampingRatio_, j->GetBodyA(), j->GetBodyB(), massA_, massB_, j);
+}
+
 void PulleyJoint::GetMetaLib(MetaLib& list) const
 {
     Joint::GetMetaLib(list);
@@ -125,6 +149,12 @@ void MouseJoint::ApplySpring()
     springOf(frequencyHz_, dampingRatio_, j->GetBodyA(), j->GetBodyB(), stiffness, damping);
     j->SetStiffness(stiffness);
     j->SetDamping(damping);
+}
+
+void MouseJoint::FollowMasses()
+{
+    b2MouseJoint* j = Get();
+    followSpring(frequencyHz_, dampingRatio_, j->GetBodyA(), j->GetBodyB(), massA_, massB_, j);
 }
 
 void GearJoint::GetMetaLib(MetaLib& list) const

@@ -31,7 +31,7 @@ public:
 // masses whenever they are set.
 class DistanceJoint : public Joint {
 public:
-    DistanceJoint() : frequencyHz_(0.0f), dampingRatio_(0.0f) {}
+    DistanceJoint() : frequencyHz_(0.0f), dampingRatio_(0.0f), massA_(-1.0f), massB_(-1.0f) {}
     void GetMetaLib(MetaLib& list) const override;
     bool Create(World* world, JointDef& def) override;
     const las::TypeInfo* Type() const override { return &kTypeDistanceJoint; }
@@ -40,9 +40,15 @@ public:
     void SetLength(float length);
     // Without a frequency the joint is rigid at its length, as in Box2D 2.1.
     void ApplySpring();
+    // Box2D 2.1 derived the spring from the bodies' masses at every step;
+    // called before each step, it follows masses changed since.
+    void FollowMasses();
 
     float frequencyHz_;
     float dampingRatio_;
+    // The masses the spring was derived from.
+    float massA_;
+    float massB_;
 };
 
 class PulleyJoint : public Joint {
@@ -60,16 +66,20 @@ public:
 
 class MouseJoint : public Joint {
 public:
-    MouseJoint() : frequencyHz_(5.0f), dampingRatio_(0.7f) {}
+    MouseJoint() : frequencyHz_(5.0f), dampingRatio_(0.7f), massA_(-1.0f), massB_(-1.0f) {}
     void GetMetaLib(MetaLib& list) const override;
     bool Create(World* world, JointDef& def) override;
     const las::TypeInfo* Type() const override { return &kTypeMouseJoint; }
     b2MouseJoint* Get() const { return static_cast<b2MouseJoint*>(joint_); }
 
     void ApplySpring();
+    // As for distance joints.
+    void FollowMasses();
 
     float frequencyHz_;
     float dampingRatio_;
+    float massA_;
+    float massB_;
 };
 
 class GearJoint : public Joint {

@@ -151,6 +151,21 @@ const char* jointProblem(lua_State* L, JointDef& def, World* world)
     return nullptr;
 }
 
+// Springs of distance and mouse joints follow their bodies' masses, as Box2D
+// 2.1 derived them at every step.
+void followJointMasses(b2World* world)
+{
+    for (b2Joint* j = world->GetJointList(); j; j = j->GetNext()) {
+        Joint* wrapper = Joint::FromB2(j);
+        if (!wrapper || wrapper->joint_ != j)
+            continue;
+        if (j->GetType() == e_distanceJoint)
+            static_cast<DistanceJoint*>(wrapper)->FollowMasses();
+        else if (j->GetType() == e_mouseJoint)
+            static_cast<MouseJoint*>(wrapper)->FollowMasses();
+    }
+}
+
 int SetGravity(lua_State* L)
 {
     World* world = self(L);
@@ -342,6 +357,7 @@ int Step(lua_State* L)
         return 0;
     }
     WorldLock lock(world);
+    followJointMasses(world->world_);
     world->world_->Step(dt, velocityIterations, positionIterations);
     return 0;
 }

@@ -278,6 +278,38 @@ TEST_F(PhysicsTest, MouseJointPullsTowardsItsTarget)
         << Errors();
 }
 
+// Box2D 2.1 derived the springs of mouse and distance joints from the bodies'
+// masses at every step: a body made heavier after the joint is pulled just
+// as far as one that weighed that much from the start.
+TEST_F(PhysicsTest, SpringsFollowMassesChangedAfterTheJoint)
+{
+    const char* joints[] = {
+        "w:CreateJoint{type = 5, bodyA = g, bodyB = body, target = {0, 0}, maxForce = 1e6, frequencyHz = 2,\n"
+        "  dampingRatio = 0.5}:SetTarget{2, 0}",
+        "w:CreateJoint{type = 3, bodyA = g, bodyB = body, localAnchorA = {2, 0}, length = 0.5, frequencyHz = 2,\n"
+        "  dampingRatio = 0.5}",
+    };
+    for (const char* joint : joints) {
+        EXPECT_EQ("true", Run(std::string("w = physics.createWorld()\n"
+                                          "w:SetGravity(0, 0)\n"
+                                          "g = w:CreateBody{}\n"
+                                          "local function pulled(late)\n"
+                                          "  body = ball(w, 0, 0)\n"
+                                          "  if not late then body:SetMassData{mass = 50, center = {0, 0}, I = 1} end\n") +
+                                  joint +
+                                  "\n"
+                                  "  if late then body:SetMassData{mass = 50, center = {0, 0}, I = 1} end\n"
+                                  "  steps(w, 20)\n"
+                                  "  local x = body:GetPos().x\n"
+                                  "  w:DestroyBody(body)\n"
+                                  "  return x\n"
+                                  "end\n"
+                                  "local early, late = pulled(false), pulled(true)\n"
+                                  "trace(tostring(early > 0.2 and math.abs(late - early) < 1e-3 * early))"))
+            << joint << Errors();
+    }
+}
+
 TEST_F(PhysicsTest, GearJointRatioAndCouplingBodies)
 {
     EXPECT_EQ("2|0.5|true", Run(std::string(kScene) + "local j = w:CreateJoint(defs[6])\n"
