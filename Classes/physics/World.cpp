@@ -108,7 +108,7 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
     // class, where looking the handler up runs no script and allocates
     // nothing, is passed over without a protected call when it has none.
     lua_getfield(L, LUA_REGISTRYINDEX, kTypeWorld.name);
-    bool plain = lua_getmetatable(L, -2) && lua_rawequal(L, -1, -2);
+    bool plain = lua_getmetatable(L, -2) && lua_rawequal(L, -1, -2) && !lua_getmetatable(L, -1);
     lua_settop(L, top + 1);
     bool skip = false;
     if (plain) {
