@@ -129,8 +129,14 @@ TEST(BlaRendererQueue, CircleIsEighteenSegmentsFromTheTop) {
     ASSERT_EQ(36u, v.size());
     EXPECT_EQ(100.0f, v[0].x);
     EXPECT_EQ(110.0f, v[0].y);
-    EXPECT_NEAR(103.4202f, v[1].x, 1e-4);
-    EXPECT_NEAR(109.3969f, v[1].y, 1e-4);
+    // Segment k runs from the point at 20k degrees to the one at 20(k+1),
+    // turning from the top towards +x.
+    const double kStep = 3.14159265358979323846 / 9.0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double a = kStep * double(i / 2 + i % 2);
+        EXPECT_NEAR(100.0 + 10.0 * std::sin(a), v[i].x, 1e-4) << i;
+        EXPECT_NEAR(100.0 + 10.0 * std::cos(a), v[i].y, 1e-4) << i;
+    }
     // Each segment starts where the previous one ended.
     for (int i = 1; i < 18; ++i) {
         EXPECT_EQ(v[2 * i - 1].x, v[2 * i].x);

@@ -101,12 +101,18 @@ TEST(ShapeRenderer, CircleQueuesEighteenSegmentsFromTheTop)
     ASSERT_EQ(v.size(), 36u);
     EXPECT_FLOAT_EQ(v[0].x, 100.0f);
     EXPECT_FLOAT_EQ(v[0].y, 110.0f);
-    EXPECT_NEAR(v[1].x, 103.4202f, 1e-4f);
-    EXPECT_NEAR(v[1].y, 109.3969f, 1e-4f);
     // Segments join: each one starts where the previous one ended.
     for (size_t i = 2; i < v.size(); i += 2) {
         EXPECT_FLOAT_EQ(v[i].x, v[i - 1].x);
         EXPECT_FLOAT_EQ(v[i].y, v[i - 1].y);
+    }
+    // Segment k runs from the point at 20k degrees to the one at 20(k+1),
+    // turning from the top towards +x.
+    const double kStep = 3.14159265358979323846 / 9.0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double a = kStep * double(i / 2 + i % 2);
+        EXPECT_NEAR(v[i].x, 100.0 + 10.0 * std::sin(a), 1e-4) << i;
+        EXPECT_NEAR(v[i].y, 100.0 + 10.0 * std::cos(a), 1e-4) << i;
     }
     const unsigned char* c = Bytes(v[0].rgba);
     EXPECT_EQ(c[0], 0x11);
