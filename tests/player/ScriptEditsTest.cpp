@@ -56,8 +56,11 @@ TEST_F(ScriptEditsTest, UnloadHandlersAddingAndDuplicating)
     ASSERT_TRUE(Play(data));
     EXPECT_EQ(2u, Root()->GetChildren().size());
     Run(10);
+    // The copy does not copy itself again, and the root adds no second first.
+    EXPECT_EQ(2u, Root()->GetChildren().size());
+    EXPECT_TRUE(player->errors.empty()) << player->errors[0];
+    // Teardown runs both unload handlers; the sanitizers watch it.
     player.reset();
-    SUCCEED();
 }
 
 TEST_F(ScriptEditsTest, HandlersRunDuringTeardownSeeNoDeletedItems)
@@ -68,6 +71,8 @@ TEST_F(ScriptEditsTest, HandlersRunDuringTeardownSeeNoDeletedItems)
     ASSERT_TRUE(Play(data));
     Run(5);
     EXPECT_EQ(4u, Root()->GetChildren().size());
+    EXPECT_TRUE(player->errors.empty()) << player->errors[0];
+    // Teardown runs the handlers that clear the tree being torn down; the
+    // sanitizers watch it.
     player.reset();
-    SUCCEED();
 }
