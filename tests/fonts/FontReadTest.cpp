@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,18 +95,34 @@ TEST(BMFontTest, AGlyphIsItsFieldsInOrderAndStartsAtZero)
     EXPECT_EQ(sizeof(BMFont::BMChar), 8 * sizeof(INT32));
 }
 
-TEST_F(FontRead, TextFormReadsTheAlignedColumnsOfAFontTool)
+namespace {
+
+// The same small font as a font tool writes it in either form.
+struct FontForm {
+    const char* name;
+    const char* fixture;
+    int outline;    // the text form's info record is its first line, which is not interpreted
+    size_t glyphs;  // the text form also holds glyphs the XML one leaves out
+};
+
+void PrintTo(const FontForm& form, std::ostream* os) { *os << form.name; }
+
+class FontReadForm : public FontRead, public ::testing::WithParamInterface<FontForm> {};
+
+}  // namespace
+
+TEST_P(FontReadForm, ReadsTheCommonRecordPagesAndGlyphs)
 {
-    std::unique_ptr<BMFont> font(Read(fonttest::ReadFixture("small.fnt")));
+    const FontForm& form = GetParam();
+    std::unique_ptr<BMFont> font(Read(fonttest::ReadFixture(form.fixture)));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->lineHeight, 20);
     EXPECT_EQ(font->base, 6);
     EXPECT_EQ(font->scaleW, 32);
     EXPECT_EQ(font->scaleH, 16);
     EXPECT_EQ(font->pages, 1);
-    // The info record is the first line, which is not interpreted.
-    EXPECT_EQ(font->outline, 0);
-    EXPECT_EQ(font->m_mapChar.size(), 6u);
+    EXPECT_EQ(font->outline, form.outline);
+    EXPECT_EQ(font->m_mapChar.size(), form.glyphs);
     ExpectChar(*font, 32, Glyph(0, 0, 0, 0, 0, 0, 4, 0));
     ExpectChar(*font, 65, Glyph(0, 0, 10, 16, 0, 2, 11, 0));
     ExpectChar(*font, 66, Glyph(16, 0, 10, 16, 1, 2, 12, 0));
@@ -113,23 +130,10 @@ TEST_F(FontRead, TextFormReadsTheAlignedColumnsOfAFontTool)
     EXPECT_STREQ(GetTextureMgr()->GetData(font->m_vPage[0])->GetFileName(), "media/font/small_0.png");
 }
 
-TEST_F(FontRead, XmlFormReadsTheSameFontAndItsOutline)
-{
-    std::unique_ptr<BMFont> font(Read(fonttest::ReadFixture("small_xml.fnt")));
-    ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->lineHeight, 20);
-    EXPECT_EQ(font->base, 6);
-    EXPECT_EQ(font->scaleW, 32);
-    EXPECT_EQ(font->scaleH, 16);
-    EXPECT_EQ(font->pages, 1);
-    EXPECT_EQ(font->outline, 2);
-    EXPECT_EQ(font->m_mapChar.size(), 3u);
-    ExpectChar(*font, 32, Glyph(0, 0, 0, 0, 0, 0, 4, 0));
-    ExpectChar(*font, 65, Glyph(0, 0, 10, 16, 0, 2, 11, 0));
-    ExpectChar(*font, 66, Glyph(16, 0, 10, 16, 1, 2, 12, 0));
-    ASSERT_EQ(font->m_vPage.size(), 1u);
-    EXPECT_STREQ(GetTextureMgr()->GetData(font->m_vPage[0])->GetFileName(), "media/font/small_0.png");
-}
+INSTANTIATE_TEST_SUITE_P(Forms, FontReadForm,
+                         ::testing::Values(FontForm{"text", "small.fnt", 0, 6u},
+                                           FontForm{"xml", "small_xml.fnt", 2, 3u}),
+                         [](const ::testing::TestParamInfo<FontForm>& info) { return std::string(info.param.name); });
 
 TEST_F(FontRead, TextRecordsAfterTheFirstLine)
 {
@@ -260,7 +264,7 @@ TEST_F(FontRead, LongLinesAreReadInPiecesOfTheLineBuffer)
                                       "char id=70 x=1 y=1 width=1 height=1 xoffset=0 yoffset=0 "
                                       "xadvance=1 page=0\n"));
     ASSERT_NE(font, nullptr);
-    EXPECT_NE(font->GetChar(70), nullptr);
+    ExpectChar(*font, 70, Glyph(1, 1, 1, 1, 0, 0, 1, 0));
 }
 
 TEST_F(FontRead, XmlMissingAttributesKeepThePreviousValues)
