@@ -169,16 +169,6 @@ TEST(MotionTween, ReachingTheEndCopiesTheCommonPartButNotTheKind)
     EXPECT_EQ(s.thickness, 2u);
 }
 
-TEST(MotionTween, TimeZeroChangesNothing)
-{
-    SHAPE_LINE s, g;
-    g.x = 10;
-    g.color = 0xFFFFFFFFu;
-    Tween(TweenFrame(1), 0.0f, {&s}, {&g});
-    EXPECT_FLOAT_EQ(s.x, 0);
-    EXPECT_EQ(s.color, 0u);
-}
-
 TEST(MotionTween, ShapesWithoutPartnerKeepTheirValues)
 {
     SHAPE_SYMBOL a, b, c, ga, gb;
@@ -201,15 +191,21 @@ TEST(MotionTween, NoTweenTypeLeavesShapes)
     EXPECT_STREQ(s.name, "");
 }
 
-TEST(MotionTween, UnknownTypesInterpolateNothing)
+// Time zero of a known curve, and any time of a type that names no curve,
+// leave the shape as it was.
+TEST(MotionTween, TimeZeroAndUnknownTypesInterpolateNothing)
 {
-    for (INT32 type : {33, 40, -1, 1000}) {
+    const struct {
+        INT32 type;
+        float time;
+    } cases[] = {{1, 0.0f}, {33, 0.5f}, {40, 0.5f}, {-1, 0.5f}, {1000, 0.5f}};
+    for (const auto& c : cases) {
         SHAPE_LINE s, g;
         g.x = 10;
         g.color = 0xFFFFFFFFu;
-        Tween(TweenFrame(type), 0.5f, {&s}, {&g});
-        EXPECT_FLOAT_EQ(s.x, 0) << type;
-        EXPECT_EQ(s.color, 0u) << type;
+        Tween(TweenFrame(c.type), c.time, {&s}, {&g});
+        EXPECT_FLOAT_EQ(s.x, 0) << c.type << " at " << c.time;
+        EXPECT_EQ(s.color, 0u) << c.type << " at " << c.time;
     }
 }
 
