@@ -146,21 +146,23 @@ TEST_P(EasingCurve, SitsAtItsTableIndex) {
 INSTANTIATE_TEST_SUITE_P(All, EasingCurve, ::testing::ValuesIn(Curves()),
                          [](const ::testing::TestParamInfo<Curve>& info) { return std::string(info.param.name); });
 
-// Elastic, bounce and back curves overshoot or bounce by design; the others never
-// turn back.
-TEST(Easing, PolynomialSineExpoAndCircCurvesAreMonotonic) {
-    int checked = 0;
-    for (const Curve& e : Curves()) {
-        if (!e.monotonic) continue;
-        ++checked;
-        float previous = e.f(0.0f, 0.0f, 1.0f, 1.0f);
-        for (int i = 1; i <= 200; ++i) {
-            const float v = e.f(i / 200.0f, 0.0f, 1.0f, 1.0f);
+// Elastic, bounce and back curves overshoot or bounce by design, so each turns
+// back somewhere; the others never do.
+TEST_P(EasingCurve, TurnsBackOnlyIfItOvershootsOrBounces) {
+    const Curve& e = GetParam();
+    float previous = e.f(0.0f, 0.0f, 1.0f, 1.0f);
+    int turns = 0;
+    for (int i = 1; i <= 200; ++i) {
+        const float v = e.f(i / 200.0f, 0.0f, 1.0f, 1.0f);
+        if (e.monotonic) {
             EXPECT_GE(v, previous - 1e-6f) << e.name << " at " << i / 200.0f;
-            previous = v;
         }
+        turns += v < previous - 1e-6f;
+        previous = v;
     }
-    EXPECT_EQ(checked, 22);
+    const std::string name = e.name;
+    const bool overshoots = name.rfind("Elastic", 0) == 0 || name.rfind("Bounce", 0) == 0 || name.rfind("Back", 0) == 0;
+    EXPECT_EQ(turns > 0, overshoots) << e.name;
 }
 
 TEST(EasingTable, HasThirtyThreeEntriesWithGapsForNoTweenAndPath) {
