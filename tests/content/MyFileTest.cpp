@@ -1,7 +1,10 @@
 // The game's file object: whole files from the package served from memory.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ContentTestUtil.h"
+#include "BooTypes.h"
 #include "MyFile.h"
 
 using namespace content_test;
@@ -147,7 +150,13 @@ TEST_F(MyFileTest, ReopeningReplacesTheContents)
 TEST_F(MyFileTest, FreedThroughTheInterfaceWithTheEngineAllocator)
 {
     boo::IBaseFile* file = new MyFile();
+    // An engine pool block: its size with the tag's four bytes, under the tag's
+    // mark, just before the object.
+    DWORD tag;
+    std::memcpy(&tag, reinterpret_cast<const BYTE*>(static_cast<MyFile*>(file)) - 4, 4);
+    EXPECT_EQ(static_cast<DWORD>(sizeof(MyFile) + 4) | 0xCFCF0000u, tag);
     ASSERT_TRUE(static_cast<MyFile*>(file)->Open("ten.bin", boo::OPEN_TYPE_READ));
+    EXPECT_EQ(file->GetSize(), 10u);
     delete file;  // leak detection checks that the data went with it
 }
 
