@@ -66,7 +66,9 @@ TEST_F(Corpus, EachFileLoadsOrFailsAsItShould)
 {
     for (const auto& c : kCorpus) {
         const Bytes bytes = doctest::ReadFixture(c.file);
-        ASSERT_TRUE(c.loads ? !bytes.empty() : true) << c.file;
+        // Only the empty file is empty: a fixture that is missing fails here
+        // instead of passing as a document that does not load.
+        ASSERT_EQ(std::string(c.file) == "empty.bla", bytes.empty()) << c.file;
         BlaData data;
         EXPECT_EQ(c.loads, doctest::Load(bytes, data) != FALSE) << c.file;
     }
@@ -91,6 +93,12 @@ TEST_F(Corpus, LoadedThroughTheManager)
         BlaData* doc = GetBlaRsrcMgr()->Get(handle);
         // Even a broken file leaves a document (with what was read) attached.
         EXPECT_NE(nullptr, doc) << c.file;
+        if (doc && c.loads) {
+            BlaData direct;
+            ASSERT_TRUE(doctest::Load(doctest::ReadFixture(c.file), direct)) << c.file;
+            EXPECT_EQ(direct.scenes_.size(), doc->scenes_.size()) << c.file;
+            EXPECT_EQ(direct.symbols_.size(), doc->symbols_.size()) << c.file;
+        }
         FreeLib(handle);
     }
 }
