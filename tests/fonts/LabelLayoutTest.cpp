@@ -193,7 +193,10 @@ TEST_F(LabelLayout, AFontNameFillingTheWholeFieldIsReadWithinIt)
     fonttest::Label label("", 100.0f, 50.0f, "A");
     std::memcpy(label.shape.fontName, name.data(), name.size());
     LabelRenderer r(&label.entry);
-    EXPECT_NE(r.GetFont(), nullptr);
+    ASSERT_NE(r.GetFont(), nullptr);
+    // The font of exactly that name, not of a name read on past the field.
+    EXPECT_EQ(r.GetFont(), GetBMFontMgr()->GetFont(name.c_str()));
+    EXPECT_EQ(r.GetFont()->lineHeight, 20);
 }
 
 TEST_F(LabelLayout, ExtremeMetricsAndBoxesSaturate)
