@@ -404,12 +404,26 @@ TEST_F(SceneTest, MalformedTouchScriptNamesItsLine)
 
 TEST_F(SceneTest, BadCommandLinesAreRefused)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--size", "0x10"}, {"--size", "wide"}, {"--shot", "7"},
-          {"--frames", "-2"}, {"--dt", "0"}, {"--no-such-option"}, {"--frames", "10", "--shot", "20:x.png"}}) {
-        const Outcome run = Velmora(args);
-        EXPECT_NE(run.status, 0) << args[0];
-        EXPECT_FALSE(run.err.empty()) << args[0];
+    // Each refusal is one line naming the option it refuses.
+    const struct {
+        std::vector<std::string> args;
+        const char* names;
+    } cases[] = {
+        {{"--size", "0x10"}, "--size"},
+        {{"--size", "wide"}, "--size"},
+        {{"--shot", "7"}, "--shot"},
+        {{"--frames", "-2"}, "--frames"},
+        {{"--dt", "0"}, "--dt"},
+        {{"--no-such-option"}, "--no-such-option"},
+        {{"--frames", "10", "--shot", "20:x.png"}, "--shot 20"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Velmora(c.args);
+        EXPECT_NE(run.status, 0) << c.args[0];
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << c.args[0] << ":\n" << run.err;
+        EXPECT_EQ(lines[0].rfind("velmora: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.names), std::string::npos) << lines[0];
     }
 }
 
