@@ -142,6 +142,9 @@ TEST_F(TextureMgrTest, LeadingSlashesAreSkippedWhenDecoding) {
     HTEXTURE h = m.Add("//media/image/box.png", 0, 0);
     ASSERT_NE(nullptr, m.Get(h));
     EXPECT_NE(0u, m.Get(h)->GetHandle());
+    // The picture decoded is media/image/box.png itself.
+    EXPECT_EQ(100, m.Get(h)->width);
+    EXPECT_EQ(50, m.Get(h)->height);
     m.Release(h);
 }
 
