@@ -241,8 +241,22 @@ TEST(XmlRobustness, RandomDamageEndsInAResult)
         ContextScope scope;
         BOOL ok = FALSE;
         DocPtr doc = Load(damaged, &ok);
-        loaded += ok ? 1 : 0;
+        if (!ok)
+            continue;
+        ++loaded;
+        // What loads is whole: every count is the length of its list.
+        ASSERT_NE(doc, nullptr) << round;
+        ASSERT_EQ(doc->numScenes, doc->scenes_.size()) << round;
+        ASSERT_EQ(doc->numSymbols, doc->symbols_.size()) << round;
+        for (const bla::SceneEntry* scene : doc->scenes_) {
+            ASSERT_EQ(scene->scene_.numLayers, scene->layers_.size()) << round;
+            for (const bla::LayerEntry* layer : scene->layers_) {
+                ASSERT_EQ(layer->layer_.numFrames, layer->frames_.size()) << round;
+                for (const bla::FrameEntry* frame : layer->frames_)
+                    ASSERT_EQ(frame->frame_.numShapes, frame->shapes_.size()) << round;
+            }
+        }
     }
-    // Most single-character damage in numbers and texts still loads.
+    // Much of the damage lands in numbers and texts, which still load.
     EXPECT_GT(loaded, 0);
 }
