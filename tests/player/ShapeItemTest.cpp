@@ -159,7 +159,8 @@ TEST_F(ShapeItemTest, EveryItemReleasesItsRenderer)
     bla::BlaData data;
     Build(data);
     ASSERT_TRUE(Play(data));
-    EXPECT_GT(context.renderersMade, 0);
+    // Each of the three shape items holds one (drawing may borrow more).
+    EXPECT_GE(context.renderersMade, 3);
     player.reset();
     EXPECT_EQ(context.renderersMade, context.shapes.releases);
 }
