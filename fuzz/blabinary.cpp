@@ -15,45 +15,18 @@
 #include "BooString.h"
 #include "Context.h"
 #include "Symbol.h"
+#include "FuzzContext.h"
 
 namespace {
 
-class FuzzImage : public bla::CBaseSymbolImage, public bla::BlaObject {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    BOOL LoadFromFileName(const char* name) override { return name[0] != '!'; }
-};
-
-class FuzzSound : public bla::CBaseSymbolSound, public bla::BlaObject {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
-
-class FuzzClip : public bla::CBaseSymbolMovieClip, public bla::BlaObject {};
-
-class FuzzContext : public bla::BaseContext {
-public:
-    std::vector<BYTE> input;
-
-    boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE) override
+// Saving keeps only the file part of an import's name, so "dir/missing.bla"
+// is missing as well, and the saved form loads like the input.
+struct FuzzContext : fuzz::Context {
+    FuzzContext()
     {
-        // Saving keeps only the file part of an import's name, so "dir/missing.bla"
-        // must be missing as well for the saved form to load like the input.
-        if (std::strcmp(boo::FileUtil::GetOnlyFileName(path), "missing.bla") == 0)
-            return nullptr;
-        return new bla::CMemoryFile(input);
+        missingName = "missing.bla";
+        makeSymbols = true;
     }
-    bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return nullptr; }
-    bla::ISymbol* CreateSymbolImage() override { return new FuzzImage(); }
-    bla::ISymbol* CreateSymbolSound() override { return new FuzzSound(); }
-    bla::ISymbol* CreateSymbolMovieClip() override { return new FuzzClip(); }
-    std::string GetDocumentPath() override { return std::string(); }
-    std::string GetTemporaryPath() override { return std::string(); }
-    std::string GetResourcePath() override { return std::string(); }
-    void GetDeviceResolution(float& width, float& height) override { width = height = 0; }
 };
 
 std::vector<BYTE> Save(bla::BlaData& data)

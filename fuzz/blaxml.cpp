@@ -21,43 +21,16 @@
 #include "BlaXml.h"
 #include "Context.h"
 #include "Symbol.h"
+#include "FuzzContext.h"
 
 namespace {
 
-class FuzzImage : public bla::CBaseSymbolImage, public bla::BlaObject {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    BOOL LoadFromFileName(const char* name) override { return name[0] != '!'; }
-};
-
-class FuzzSound : public bla::CBaseSymbolSound, public bla::BlaObject {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
-
-class FuzzClip : public bla::CBaseSymbolMovieClip, public bla::BlaObject {};
-
-class FuzzContext : public bla::BaseContext {
-public:
-    std::vector<BYTE> input;
-
-    boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE) override
+struct FuzzContext : fuzz::Context {
+    FuzzContext()
     {
-        if (std::strcmp(path, "missing.xml") == 0)
-            return nullptr;
-        return new bla::CMemoryFile(input);
+        missingName = "missing.xml";
+        makeSymbols = true;
     }
-    bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return nullptr; }
-    bla::ISymbol* CreateSymbolImage() override { return new FuzzImage(); }
-    bla::ISymbol* CreateSymbolSound() override { return new FuzzSound(); }
-    bla::ISymbol* CreateSymbolMovieClip() override { return new FuzzClip(); }
-    std::string GetDocumentPath() override { return std::string(); }
-    std::string GetTemporaryPath() override { return std::string(); }
-    std::string GetResourcePath() override { return std::string(); }
-    void GetDeviceResolution(float& width, float& height) override { width = height = 0; }
 };
 
 std::vector<BYTE> Save(bla::BlaData& data, int asXml)

@@ -12,34 +12,17 @@
 #include "Context.h"
 #include "LabelRenderer.h"
 #include "TextureMgr.h"
+#include "FuzzContext.h"
 
 namespace {
 
-class FuzzContext : public bla::BaseContext {
-public:
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-
-    boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE) override
+// Only font paths are served: page textures are named, never loaded.
+struct FuzzContext : fuzz::Context {
+    FuzzContext()
     {
-        const size_t length = path ? std::strlen(path) : 0;
-        if (length < 4 || std::strcmp(path + length - 4, ".fnt") != 0)
-            return nullptr;
-        boo::CFileBuffer* file = new boo::CFileBuffer();
-        unsigned char* copy = new unsigned char[size ? size : 1];
-        if (size)
-            std::memcpy(copy, data, size);
-        file->Attach(copy, static_cast<unsigned long>(size));
-        return file;
+        onlyEnding = ".fnt";
+        resolution = 800.0f;
     }
-    bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return nullptr; }
-    bla::ISymbol* CreateSymbolImage() override { return nullptr; }
-    bla::ISymbol* CreateSymbolSound() override { return nullptr; }
-    bla::ISymbol* CreateSymbolMovieClip() override { return nullptr; }
-    std::string GetDocumentPath() override { return std::string(); }
-    std::string GetTemporaryPath() override { return std::string(); }
-    std::string GetResourcePath() override { return std::string(); }
-    void GetDeviceResolution(float& w, float& h) override { w = h = 800.0f; }
 };
 
 }  // namespace
@@ -47,8 +30,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzContext context;
-    context.data = data;
-    context.size = size;
+    context.input.assign(data, data + size);
     bla::SetContext(&context);
     // Pages are only named in the texture cache, never loaded here.
     static TextureMgr* textures = new TextureMgr();

@@ -9,40 +9,18 @@
 #include "BaseFile.h"
 #include "Context.h"
 #include "TexturePack.h"
+#include "FuzzContext.h"
 
 namespace {
 
-class FuzzContext : public bla::BaseContext {
-public:
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-
-    boo::IBaseFile* OpenFile(const char*, boo::OPEN_TYPE) override
-    {
-        boo::CFileBuffer* file = new boo::CFileBuffer();
-        unsigned char* copy = new unsigned char[size ? size : 1];
-        if (size)
-            std::memcpy(copy, data, size);
-        file->Attach(copy, static_cast<unsigned long>(size));
-        return file;
-    }
-    bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return nullptr; }
-    bla::ISymbol* CreateSymbolImage() override { return nullptr; }
-    bla::ISymbol* CreateSymbolSound() override { return nullptr; }
-    bla::ISymbol* CreateSymbolMovieClip() override { return nullptr; }
-    std::string GetDocumentPath() override { return std::string(); }
-    std::string GetTemporaryPath() override { return std::string(); }
-    std::string GetResourcePath() override { return std::string(); }
-    void GetDeviceResolution(float& w, float& h) override { w = h = 0.0f; }
-};
+typedef fuzz::Context FuzzContext;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzContext context;
-    context.data = data;
-    context.size = size;
+    context.input.assign(data, data + size);
     bla::SetContext(&context);
 
     TexturePack pack;
