@@ -17,30 +17,17 @@
 #include "BooString.h"
 #include "Context.h"
 #include "Symbol.h"
+#include "BenchSymbols.h"
 
 namespace {
-
-class BenchImage : public bla::CBaseSymbolImage {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
-
-class BenchSound : public bla::CBaseSymbolSound {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
 
 class BenchContext : public bla::BaseContext {
 public:
     boo::IBaseFile* OpenFile(const char*, boo::OPEN_TYPE) override { return nullptr; }
     bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return nullptr; }
-    bla::ISymbol* CreateSymbolImage() override { return new BenchImage(); }
-    bla::ISymbol* CreateSymbolSound() override { return new BenchSound(); }
-    bla::ISymbol* CreateSymbolMovieClip() override { return new bla::CBaseSymbolMovieClip(); }
+    bla::ISymbol* CreateSymbolImage() override { return new bench::Image(); }
+    bla::ISymbol* CreateSymbolSound() override { return new bench::Sound(); }
+    bla::ISymbol* CreateSymbolMovieClip() override { return new bench::Clip(); }
     std::string GetDocumentPath() override { return std::string(); }
     std::string GetTemporaryPath() override { return std::string(); }
     std::string GetResourcePath() override { return std::string(); }

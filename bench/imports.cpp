@@ -13,14 +13,9 @@
 #include "BlaTypes.h"
 #include "Context.h"
 #include "Symbol.h"
+#include "BenchSymbols.h"
 
 namespace {
-
-class BenchImage : public bla::CBaseSymbolImage {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
 
 class BenchContext : public bla::BaseContext {
 public:
@@ -31,7 +26,7 @@ public:
         return it == files.end() ? nullptr : new bla::CMemoryFile(it->second);
     }
     bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return nullptr; }
-    bla::ISymbol* CreateSymbolImage() override { return new BenchImage(); }
+    bla::ISymbol* CreateSymbolImage() override { return new bench::Image(); }
     bla::ISymbol* CreateSymbolSound() override { return nullptr; }
     bla::ISymbol* CreateSymbolMovieClip() override { return nullptr; }
     std::string GetDocumentPath() override { return std::string(); }
@@ -63,7 +58,7 @@ void BM_LoadImportedSymbols(benchmark::State& state)
     {
         bla::BlaData library;
         for (int i = 0; i < n; ++i)
-            library.symbols_.emplace_back(Header(i, 0), bla::SymbolPtr(new BenchImage()));
+            library.symbols_.emplace_back(Header(i, 0), bla::SymbolPtr(new bench::Image()));
         context.files["library.bla"] = Save(library);
     }
     std::vector<BYTE> bytes;
@@ -71,7 +66,7 @@ void BM_LoadImportedSymbols(benchmark::State& state)
         bla::BlaData doc;
         doc.importLibraries_.push_back(bla::LoadLib("library.bla"));
         for (int i = 0; i < n; ++i)  // asked for from the last to the first
-            doc.symbols_.emplace_back(Header(n - 1 - i, 1), bla::SymbolPtr(new BenchImage()));
+            doc.symbols_.emplace_back(Header(n - 1 - i, 1), bla::SymbolPtr(new bench::Image()));
         bytes = Save(doc);
     }
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "ShapeRenderer.h"
 #include "Symbol.h"
 #include "TreeItemRoot.h"
+#include "BenchSymbols.h"
 
 namespace {
 
@@ -41,22 +42,6 @@ std::string MoverDocument()
     return s;
 }
 
-class Image : public bla::CBaseSymbolImage {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(0, 0, 10, 10); }
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
-
-class Sound : public bla::CBaseSymbolSound {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
-
-class Clip : public bla::CBaseSymbolMovieClip {};
-
 class NullShapeRenderer : public bla::CBaseShapeRenderer {
 public:
     void Render(const bla::Transform&, const bla::ShapeEntry*, bla::IRenderer*, int, int) override {}
@@ -72,9 +57,9 @@ public:
         return new bla::CMemoryFile(std::vector<BYTE>(text.begin(), text.end()));
     }
     bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return &shapes; }
-    bla::ISymbol* CreateSymbolImage() override { return new Image(); }
-    bla::ISymbol* CreateSymbolSound() override { return new Sound(); }
-    bla::ISymbol* CreateSymbolMovieClip() override { return new Clip(); }
+    bla::ISymbol* CreateSymbolImage() override { return new bench::Image(10); }
+    bla::ISymbol* CreateSymbolSound() override { return new bench::Sound(); }
+    bla::ISymbol* CreateSymbolMovieClip() override { return new bench::Clip(); }
     std::string GetDocumentPath() override { return std::string(); }
     std::string GetTemporaryPath() override { return std::string(); }
     std::string GetResourcePath() override { return std::string(); }

@@ -30,6 +30,7 @@
 #include "Screenshot.h"
 #include "TreeItemRoot.h"
 #include "TreeItemShape.h"
+#include "BenchSymbols.h"
 
 // --- counting ------------------------------------------------------------------
 
@@ -106,12 +107,6 @@ private:
     FILE* f_;
 };
 
-class NamedImage : public bla::CBaseSymbolImage {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
-
 void WriteText(const std::string& path, const char* text)
 {
     if (FILE* f = fopen(path.c_str(), "wb")) {
@@ -158,7 +153,7 @@ std::string MakePackage()
     data->rcBack = boo::TSRECT<float>(0.0f, 0.0f, float(kSurfaceW), float(kSurfaceH));
     bla::ISymbol* frames[4];
     for (int i = 0; i < 4; ++i) {
-        NamedImage* image = new NamedImage();
+        bench::Image* image = new bench::Image();
         char name[32];
         snprintf(name, sizeof(name), "f%d.png", i);
         image->fileName_ = name;

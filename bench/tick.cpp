@@ -24,6 +24,7 @@
 #include "Symbol.h"
 #include "TreeItemRoot.h"
 #include "TreeItemShape.h"
+#include "BenchSymbols.h"
 
 // --- allocation counter ------------------------------------------------------------------
 
@@ -111,21 +112,10 @@ public:
 
 class NullRenderer : public bla::IRenderer {};
 
-class Image : public bla::CBaseSymbolImage {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(0, 0, 16, 16); }
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
+// Every tile is 16 pixels square.
+struct TileImage : bench::Image {
+    TileImage() : bench::Image(16) {}
 };
-
-class Sound : public bla::CBaseSymbolSound {
-public:
-    boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
-    BOOL LoadFromFileName(const char*) override { return TRUE; }
-};
-
-class Clip : public bla::CBaseSymbolMovieClip {};
 
 class BenchContext : public bla::BaseContext {
 public:
@@ -134,9 +124,9 @@ public:
 
     boo::IBaseFile* OpenFile(const char*, boo::OPEN_TYPE) override { return new bla::CMemoryFile(document); }
     bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry*) override { return &shapes; }
-    bla::ISymbol* CreateSymbolImage() override { return new Image(); }
-    bla::ISymbol* CreateSymbolSound() override { return new Sound(); }
-    bla::ISymbol* CreateSymbolMovieClip() override { return new Clip(); }
+    bla::ISymbol* CreateSymbolImage() override { return new TileImage(); }
+    bla::ISymbol* CreateSymbolSound() override { return new bench::Sound(); }
+    bla::ISymbol* CreateSymbolMovieClip() override { return new bench::Clip(); }
     std::string GetDocumentPath() override { return std::string(); }
     std::string GetTemporaryPath() override { return std::string(); }
     std::string GetResourcePath() override { return std::string(); }
@@ -218,15 +208,15 @@ T* AddSymbol(bla::BlaData& data, const char* name)
 std::vector<BYTE> MakeDocument(bool handlers)
 {
     bla::BlaData data;
-    Image* image = AddSymbol<Image>(data, "Tile");
+    TileImage* image = AddSymbol<TileImage>(data, "Tile");
 
-    Clip* still = AddSymbol<Clip>(data, "Still");
+    bench::Clip* still = AddSymbol<bench::Clip>(data, "Still");
     bla::LayerEntry* stillLayer = new bla::LayerEntry();
     still->GetSceneEntry()->layers_.push_back(stillLayer);
     AddShapes(AddFrame(stillLayer, 2 * kKeyFrameLength), image, 0);
 
     // Two key frames: a linear tween out and an eased one back.
-    Clip* moving = AddSymbol<Clip>(data, "Moving");
+    bench::Clip* moving = AddSymbol<bench::Clip>(data, "Moving");
     bla::LayerEntry* movingLayer = new bla::LayerEntry();
     moving->GetSceneEntry()->layers_.push_back(movingLayer);
     bla::FrameEntry* out = AddFrame(movingLayer, kKeyFrameLength);
