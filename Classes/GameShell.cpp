@@ -8,9 +8,12 @@
 #include "BlaRenderer.h"
 #include "BlaTypes.h"
 #include "Context.h"
+#include "LasEnvironment.h"
 #include "MyBlaPlayer.h"
 #include "MyContext.h"
+#include "PhysicsModule.h"
 #include "TextureMgr.h"
+#include "XmlModule.h"
 
 namespace {
 
@@ -22,6 +25,15 @@ const float kFarPlane = 1024.0f;
 
 // The process's one batched renderer; it outlives the shell's use of it.
 BlaRenderer g_renderer;
+
+// The script modules every player's `require` finds without a file. Registered
+// before the shell exists, so even the first player has them.
+struct RegisterScriptModules {
+    RegisterScriptModules() {
+        bla::lasRegisterPreload("physics", luaopen_physics);
+        bla::lasRegisterPreload("xml", luaopen_xml);
+    }
+} g_registerScriptModules;
 
 // Registered with the platform while the library loads, before any entry
 // point can be called.
@@ -39,6 +51,14 @@ std::string FormatFolder(const char* format, const std::string& base) {
 }
 
 }  // namespace
+
+// The build asks the linker for this symbol wherever the shell library is
+// linked, so the registrations above are part of every program that has the
+// shell, even one that calls nothing in it.
+extern "C" {
+extern const int velmora_game_shell_anchor;
+const int velmora_game_shell_anchor = 1;
+}
 
 GameShell::GameShell() : player_(nullptr), factory_(nullptr), drawnFrames_(0) {
     platform::SetApplication(this);

@@ -34,6 +34,7 @@ public:
     void EnterForeground() override;
     void EnterBackground() override;
     void AccelerometerSample(float x, float y, float z, long long timestamp) override;
+    void ReleaseGame() override { DestroyPlayer(); }
 
     int loadPlayer(const char* name);
 

@@ -23,14 +23,24 @@ const char* AssertSourceName(const char* file, char* buffer, unsigned long size)
     }
     if (found)
         start = found;
-    unsigned long n = std::strlen(start);
     const char* slash = std::strrchr(start, '/');
     const char* dot = std::strrchr(start, '.');
-    if (dot && (!slash || dot > slash))
-        n = static_cast<unsigned long>(dot - start);
-    if (n >= size)
-        n = size - 1;
-    std::memcpy(buffer, start, n);
+    const char* end = (dot && (!slash || dot > slash)) ? dot : start + std::strlen(start);
+    // A module keeps its files in rooms ("Classes/bla/tree/BlaPlayer.cpp"), but
+    // a diagnostic names the module and the file: "Classes/bla/BlaPlayer".
+    const char* module = found == start && std::strncmp(start, "Classes/", 8) == 0
+                             ? std::strchr(start + 8, '/') : nullptr;
+    unsigned long n = 0;
+    auto append = [&](const char* from, const char* to) {
+        for (const char* p = from; p < to && n + 1 < size; ++p)
+            buffer[n++] = *p;
+    };
+    if (module && slash && slash > module) {
+        append(start, module + 1);
+        append(slash + 1, end);
+    } else {
+        append(start, end);
+    }
     buffer[n] = '\0';
     return buffer;
 }

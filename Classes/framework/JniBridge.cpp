@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GameShell.h"
 #include "JniBridge.h"
-#include "JvmHost.h"
 #include "PlatformBridge.h"
 #include "PlatformServices.h"
 
@@ -65,7 +63,7 @@ struct PointerArrays {
 // runs before any of them is destroyed.
 void ReleaseGameAtExit() {
     bridge::ResetTouches();
-    GameShell::GetInstance()->DestroyPlayer();
+    if (platform::IApplication* app = platform::GetApplication()) app->ReleaseGame();
 }
 
 }  // namespace
@@ -77,7 +75,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     jnibridge::SetJavaVM(vm);
     if (!loaded) {
         loaded = true;
-        platform::StartJvmHost();
+        if (platform::IJniHost* host = platform::GetJniHost()) host->Start();
         std::atexit(ReleaseGameAtExit);
     }
     return JNI_VERSION_1_4;
@@ -100,7 +98,8 @@ JNIEXPORT void JNICALL Java_com_orvatine_wenvarlock_GameActivity_nativeSetEditTe
 
 JNIEXPORT void JNICALL Java_com_orvatine_wenvarlock_GameRenderer_nativeInit(JNIEnv*, jclass, jint width,
                                                                             jint height) {
-    if (!platform::JvmHostSurfaceCreated(width, height)) {
+    platform::IJniHost* host = platform::GetJniHost();
+    if (host && !host->SurfaceCreated(width, height)) {
         platform::LogPrintPriority(platform::kLogError, kTag, "no GL surface of %dx%d", int(width),
                                    int(height));
         return;
@@ -111,7 +110,8 @@ JNIEXPORT void JNICALL Java_com_orvatine_wenvarlock_GameRenderer_nativeInit(JNIE
 JNIEXPORT void JNICALL Java_com_orvatine_wenvarlock_GameRenderer_nativeOnSurfaceChanged(JNIEnv*, jclass,
                                                                                         jint width,
                                                                                         jint height) {
-    if (!platform::JvmHostSurfaceChanged(width, height)) {
+    platform::IJniHost* host = platform::GetJniHost();
+    if (host && !host->SurfaceChanged(width, height)) {
         platform::LogPrintPriority(platform::kLogError, kTag, "no GL surface of %dx%d", int(width),
                                    int(height));
         return;

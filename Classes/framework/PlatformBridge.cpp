@@ -1,7 +1,6 @@
 #include "PlatformBridge.h"
 
 #include "BooAssert.h"
-#include "GameShell.h"
 #include "JniHelper.h"
 #include "PlatformServices.h"
 #include "ResourceFiles.h"
@@ -29,12 +28,6 @@ void ToViewPoints(float x, float y, float& outX, float& outY) {
     outX = (x - originX) / scale;
     outY = (y - originY) / scale;
 }
-
-// The shell registers itself as the application while the library loads.
-// Naming it here makes every program that links the bridge (the JNI library,
-// the desktop player) link the shell as well; a static library would
-// otherwise leave the shell's object file out, and no call would arrive.
-[[maybe_unused]] GameShell* const g_linkedShell = GameShell::GetInstance();
 
 platform::IApplication* App() { return platform::GetApplication(); }
 

@@ -14,6 +14,7 @@ namespace {
 // Plain pointers, constant-initialised: static objects (the shell) register
 // themselves while the library loads, in any order.
 IApplication* g_application = nullptr;
+IJniHost* g_jniHost = nullptr;
 IGLView* g_hostView = nullptr;
 IGLView* g_view = nullptr;
 IImageDecoder* g_decoder = nullptr;
@@ -61,6 +62,9 @@ void Image::Clear() {
 
 void SetApplication(IApplication* application) { g_application = application; }
 IApplication* GetApplication() { return g_application; }
+
+void SetJniHost(IJniHost* host) { g_jniHost = host; }
+IJniHost* GetJniHost() { return g_jniHost; }
 
 void RegisterHostView(IGLView* view) { g_hostView = view; }
 

@@ -57,6 +57,9 @@ public:
     virtual void EnterForeground() = 0;
     virtual void EnterBackground() = 0;
     virtual void AccelerometerSample(float x, float y, float z, long long timestamp) = 0;
+    // The process is going away: release the game while the GL context and
+    // the caches it uses still exist.
+    virtual void ReleaseGame() {}
 };
 
 // ---------------------------------------------------------------------------
@@ -104,6 +107,22 @@ void DetachGLView();
 
 // One frame of the main loop: calls the application's Frame.
 void MainLoop(float elapsedSeconds);
+
+// What lies beneath the JNI library besides the Java side. On a device the
+// Java side owns the GL surface and no host is registered; a desktop JVM has
+// no surface, so the platform registers a host that makes one of the size the
+// Java renderer reports.
+class IJniHost {
+public:
+    virtual ~IJniHost() {}
+    // When the library is loaded; installs the host's services.
+    virtual void Start() = 0;
+    // Before the bridge's surface calls; false when no surface can be made.
+    virtual bool SurfaceCreated(int width, int height) = 0;
+    virtual bool SurfaceChanged(int width, int height) = 0;
+};
+void SetJniHost(IJniHost* host);
+IJniHost* GetJniHost();  // null on a device
 
 // ---------------------------------------------------------------------------
 // Image decoder

@@ -1,4 +1,6 @@
 // The "physics" module table, opened by require "physics".
+#include "PhysicsModule.h"
+
 #include "PhysicsObject.h"
 #include "World.h"
 

@@ -1,5 +1,7 @@
 // The "xml" module table, opened by require "xml": XML files read into
 // tables and tables written back as XML files.
+#include "XmlModule.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -50,4 +50,19 @@ bool JvmHostSurfaceChanged(int width, int height) {
 
 bool HasJvmHostSurface() { return g_surface != nullptr; }
 
+namespace {
+
+class JvmHost : public IJniHost {
+public:
+    void Start() override { StartJvmHost(); }
+    bool SurfaceCreated(int width, int height) override { return JvmHostSurfaceCreated(width, height); }
+    bool SurfaceChanged(int width, int height) override { return JvmHostSurfaceChanged(width, height); }
+};
+
+JvmHost g_jvmHost;
+
+}  // namespace
+
+IJniHost* GetJvmHost() { return &g_jvmHost; }
+
 }  // namespace platform

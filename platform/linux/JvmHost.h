@@ -25,6 +25,10 @@ bool JvmHostSurfaceChanged(int width, int height);
 // Whether the headless surface exists.
 bool HasJvmHostSurface();
 
+class IJniHost;
+// The functions above as the JNI library's host; the platform registers it.
+IJniHost* GetJvmHost();
+
 }  // namespace platform
 
 #endif

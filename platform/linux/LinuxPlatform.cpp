@@ -4,6 +4,7 @@
 
 #include "EglView.h"
 #include "GLTextureService.h"
+#include "JvmHost.h"
 #include "PlatformServices.h"
 #include "PngImageDecoder.h"
 #include "SdlMixerSoundEngine.h"
@@ -22,12 +23,15 @@ std::unique_ptr<EglView> g_headless;
 
 SilentSoundEngine g_defaultSound;
 
-// The defaults are registered before main. The build asks the linker for the
+// The defaults (and the host beneath a desktop JVM) are registered before main. The build asks the linker for the
 // anchor below, so this object and its registration are part of every
 // program that links the platform library, even one that calls nothing else
 // in it.
 struct RegisterDefaults {
-    RegisterDefaults() { SetDefaultServices(&g_decoder, &g_textureService, &g_defaultSound); }
+    RegisterDefaults() {
+        SetDefaultServices(&g_decoder, &g_textureService, &g_defaultSound);
+        SetJniHost(GetJvmHost());
+    }
 } g_registerDefaults;
 
 }  // namespace

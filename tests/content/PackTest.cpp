@@ -8,9 +8,7 @@
 #include "ContentTestUtil.h"
 #include "TinyFileSystem.h"
 
-// The command is part of the tool, not of the engine; it is compiled into this
-// test program so that it runs under the sanitizers with the tests.
-#include "../../tools/blatool/Pack.cpp"
+#include "Pack.h"
 
 using namespace content_test;
 

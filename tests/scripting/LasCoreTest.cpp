@@ -23,12 +23,17 @@ int traceToPlayer(lua_State* L)
     return 0;
 }
 
+void errorToPlayer(void* owner, const char* message)
+{
+    static_cast<bla::CBlaPlayer*>(owner)->OnError(message);
+}
+
 class LasCoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         L = las::open();
-        las::setPlayerLink(L, &player);
+        las::setPlayerLink(L, &player, errorToPlayer);
         lua_register(L, "trace", traceToPlayer);
         base = lua_gettop(L);
     }

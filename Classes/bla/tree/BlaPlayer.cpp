@@ -55,9 +55,14 @@ CBlaPlayer::CBlaPlayer()
     : time_(0.0f), accumulator_(0.0f), root_(nullptr), L_(nullptr), hasLastString_(false), calls_(0)
 {
     L_ = lasCreateEnvironment();
-    las::setPlayerLink(L_, this);
+    las::setPlayerLink(L_, this, &CBlaPlayer::ReportError);
     AnchorNames(L_);
     root_ = new TreeItemRoot(this, L_);
+}
+
+void CBlaPlayer::ReportError(void* owner, const char* message)
+{
+    static_cast<CBlaPlayer*>(owner)->OnError(message);
 }
 
 CBlaPlayer::~CBlaPlayer()

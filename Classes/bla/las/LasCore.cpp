@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "BlaPlayer.h"
 #include "BooAssert.h"
 
 // The packaged headers of the socket cores pull in private headers that are not
@@ -217,6 +216,7 @@ namespace {
 // the key of the player link. The link is therefore also kept in the registry,
 // which every thread of the state shares.
 char s_linkKey;
+char s_sinkKey;
 
 // Pushes the link value: the owner as light userdata, false once detached, or
 // nil when the state never had one.
@@ -252,8 +252,14 @@ void* getPlayerLink(lua_State* L)
     return player;
 }
 
-void setPlayerLink(lua_State* L, void* player)
+void setPlayerLink(lua_State* L, void* player, ErrorSink sink)
 {
+    BOO_ASSERT(sink);
+    // A function pointer is not a light userdata's kind of value: it is kept
+    // in a small block the state owns.
+    lua_pushlightuserdata(L, &s_sinkKey);
+    *static_cast<ErrorSink*>(lua_newuserdata(L, sizeof(ErrorSink))) = sink;
+    lua_rawset(L, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(L, player);
     storePlayerLink(L);
 }
@@ -278,9 +284,15 @@ void print_error(lua_State* L, const char* format, ...)
     vformat(text, format, args);
     va_end(args);
 
-    bla::CBlaPlayer* player = static_cast<bla::CBlaPlayer*>(getPlayerLink(L));
+    void* player = getPlayerLink(L);
     BOO_ASSERT_IN("Classes/bla/BlaPlayer", player);
-    player->OnError(text);
+    lua_pushlightuserdata(L, &s_sinkKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    void* block = lua_touserdata(L, -1);
+    ErrorSink sink = block ? *static_cast<ErrorSink*>(block) : nullptr;
+    lua_pop(L, 1);
+    BOO_ASSERT(sink);
+    sink(player, text);
 }
 
 void throwerror(lua_State* L, const char* format, ...)

@@ -80,6 +80,8 @@ protected:
     void Close();
 
 private:
+    // The script layer's error sink: hands what it reports to OnError.
+    static void ReportError(void* owner, const char* message);
     CBlaPlayer(const CBlaPlayer&) = delete;
     CBlaPlayer& operator=(const CBlaPlayer&) = delete;
 

@@ -14,6 +14,12 @@ lua_State* lasCreateEnvironment();
 // The script loader appended to package.loaders.
 int lasScriptLoader(lua_State* L);
 
+// Modules that `require` finds without a file (package.preload) in every state
+// built after the call. The layers above register them (the shell: "physics"
+// and "xml"), so the script layer knows nothing of what they are. Registering
+// a name again replaces its opener.
+void lasRegisterPreload(const char* name, lua_CFunction opener);
+
 }  // namespace bla
 
 #endif

@@ -10,16 +10,24 @@
 #include "LasDisplayApi.h"
 #include "LasStackGuard.h"
 
-// Openers of the "physics" and "xml" modules. The strong references are what
-// link the openers into every player.
-extern "C" int luaopen_physics(lua_State* L);
-extern "C" int luaopen_xml(lua_State* L);
-
 namespace bla {
 
 namespace {
 
 const size_t kNameBuffer = 1024;
+
+struct Preload {
+    std::string name;
+    lua_CFunction opener;
+};
+
+// A function-local list: the shell registers its modules from a static
+// initialiser, which may run before this file's own statics exist.
+std::vector<Preload>& preloads()
+{
+    static std::vector<Preload> list;
+    return list;
+}
 
 CBlaPlayer* player(lua_State* L)
 {
@@ -215,10 +223,10 @@ lua_State* lasCreateEnvironment()
 
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
-    lua_pushcfunction(L, luaopen_physics);
-    lua_setfield(L, -2, "physics");
-    lua_pushcfunction(L, luaopen_xml);
-    lua_setfield(L, -2, "xml");
+    for (const Preload& module : preloads()) {
+        lua_pushcfunction(L, module.opener);
+        lua_setfield(L, -2, module.name.c_str());
+    }
     lua_pop(L, 1);
 
     lua_getfield(L, -1, "loaders");
@@ -227,6 +235,17 @@ lua_State* lasCreateEnvironment()
     lua_rawseti(L, -2, count + 1);
     lua_pop(L, 2);
     return L;
+}
+
+void lasRegisterPreload(const char* name, lua_CFunction opener)
+{
+    for (Preload& module : preloads()) {
+        if (module.name == name) {
+            module.opener = opener;
+            return;
+        }
+    }
+    preloads().push_back(Preload{name, opener});
 }
 
 }  // namespace bla

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BaseFile.h"
+#include "MemoryFile.h"
 #include "BlaTypes.h"
 
 namespace bla {
@@ -46,24 +47,8 @@ BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data);
 enum { kMaxClipNesting = 64 };
 void LimitClipNesting(BlaData* data);
 
-// A growing in-memory file, for saving a document to memory (and reading it
-// back from the same object after Seek(0, SEEK_TYPE_BEGIN)).
-class CMemoryFile : public boo::CBaseFile {
-public:
-    CMemoryFile() : m_lPosition(0) {}
-    explicit CMemoryFile(const std::vector<BYTE>& bytes) : m_bytes(bytes), m_lPosition(0) {}
-
-    unsigned long GetSize() override { return static_cast<unsigned long>(m_bytes.size()); }
-    unsigned long Read(void* buffer, unsigned long count) override;
-    unsigned long Write(const void* buffer, unsigned long count) override;
-    long Seek(long offset, boo::SEEK_TYPE origin) override;
-
-    const std::vector<BYTE>& GetBytes() const { return m_bytes; }
-
-private:
-    std::vector<BYTE> m_bytes;
-    long m_lPosition;
-};
+// Documents are saved to and read from memory through the foundation's file.
+using boo::CMemoryFile;
 
 // --- the file layout of every record, in one place ----------------------------------
 // Encode writes exactly FILE_SIZE bytes (a shape: its kind's size) into out;

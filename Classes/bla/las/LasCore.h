@@ -35,9 +35,14 @@ bool isHandlerActive(lua_State* L);
 void enum_stack(lua_State* L);
 void meta_push(lua_State* L, const char* name);
 
+// Where print_error sends the text it formats: the owner's report hook. The
+// owner installs it with its link, so this layer reports errors without
+// knowing who shows them.
+typedef void (*ErrorSink)(void* owner, const char* message);
+
 // The owner of the state, as stored in the globals under the state's address.
 void* getPlayerLink(lua_State* L);
-void setPlayerLink(lua_State* L, void* player);
+void setPlayerLink(lua_State* L, void* player, ErrorSink sink);
 // For the owner's destructor: its hooks can no longer be called, so reports made
 // while the tree is torn down are dropped instead of reaching a half-destroyed
 // object. A state that never had a link is still a programming error.

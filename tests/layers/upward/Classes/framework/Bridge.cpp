@@ -1,0 +1,2 @@
+#include "../GameShell.h"
+#include "Handle.h"

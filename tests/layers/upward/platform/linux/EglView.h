@@ -1,0 +1,1 @@
+#include "GameShell.h"
