@@ -294,10 +294,24 @@ struct SceneEntry : public BlaObject {
 // One row of the symbol table: the header as stored and the shared symbol.
 typedef std::pair<SYMBOL_HEADER, SymbolPtr> SymbolEntry;
 
+// What a file form knows of a document while it reads or writes it (the
+// symbols by guid, the guids by symbol). Only the forms look inside.
+struct FormIndex {
+    enum Kind { BINARY_LOAD, BINARY_SAVE, XML };
+    explicit FormIndex(Kind k) : kind(k) {}
+    virtual ~FormIndex() {}
+    const Kind kind;
+};
+
 struct BlaData : public FILE_HEADER {
     std::vector<BlaHandle> importLibraries_;
     std::vector<SymbolEntry> symbols_;
     std::vector<SceneEntry*> scenes_;
+    // The form's index of this document while a read or write of it runs, null
+    // otherwise. Symbols call back into the scene loaders and savers, whose
+    // signatures are fixed, so the index travels with the document instead of
+    // through a global; a nested read of another document has its own.
+    mutable FormIndex* formIndex_ = nullptr;
 
     BlaData() {}
     // Scenes first, then the import libraries (through the library manager),

@@ -56,6 +56,9 @@ using boo::CMemoryFile;
 // value the field holds, which is a guid while the document is being saved.
 namespace record {
 
+// A little-endian 32-bit field at p.
+DWORD Get32(const BYTE* p);
+
 void Encode(const FILE_HEADER& r, BYTE* out);
 void Decode(FILE_HEADER& r, const BYTE* in);
 void Encode(const IMPORT_LIBRARY_HEADER& r, BYTE* out);
