@@ -289,6 +289,29 @@ struct SceneEntry : public BlaObject {
     SceneEntry& operator=(const SceneEntry&) = delete;
 };
 
+// The walks over a timeline. Lists may hold null entries, which are skipped.
+// visit(FrameEntry&) for every frame of every layer of the scene:
+template <class Visit>
+void ForEachFrame(SceneEntry& scene, Visit&& visit)
+{
+    for (LayerEntry* layer : scene.layers_) {
+        if (!layer)
+            continue;
+        for (FrameEntry* frame : layer->frames_)
+            if (frame)
+                visit(*frame);
+    }
+}
+
+// visit(SHAPE_SYMBOL&) for every symbol shape of the frame:
+template <class Visit>
+void ForEachSymbolShape(FrameEntry& frame, Visit&& visit)
+{
+    for (ShapeEntry* entry : frame.shapes_)
+        if (SHAPE_SYMBOL* shape = entry ? GetShapeSymbol(entry->shape_) : nullptr)
+            visit(*shape);
+}
+
 // --- the document ------------------------------------------------------------------
 
 // One row of the symbol table: the header as stored and the shared symbol.

@@ -162,59 +162,44 @@ void CollectChildSymbols(CBaseSymbolMovieClip* clip, std::vector<ISymbol*>& out,
     if (out.size() >= limit)
         return;
     path.push_back(clip);
-    for (LayerEntry* layer : clip->sceneEntry_.layers_) {
-        if (!layer)
-            continue;
-        for (FrameEntry* frame : layer->frames_) {
-            if (!frame)
-                continue;
-            if (frame->frame_.sound.symbolId && out.size() < limit)
-                out.push_back(frame->frame_.sound.symbolId);
-            for (ShapeEntry* entry : frame->shapes_) {
-                SHAPE_SYMBOL* shape = entry ? GetShapeSymbol(entry->shape_) : nullptr;
-                if (!shape || !shape->symbolId)
-                    continue;
-                if (out.size() >= limit)
-                    break;
-                out.push_back(shape->symbolId);
-                CBaseSymbolMovieClip* child = AsMovieClip(shape->symbolId);
-                if (child && !OnPath(path, child) && path.size() < kMaxClipNesting)
-                    CollectChildSymbols(child, out, path, limit);
-            }
-        }
-    }
+    ForEachFrame(clip->sceneEntry_, [&](FrameEntry& frame) {
+        if (frame.frame_.sound.symbolId && out.size() < limit)
+            out.push_back(frame.frame_.sound.symbolId);
+        ForEachSymbolShape(frame, [&](SHAPE_SYMBOL& shape) {
+            if (!shape.symbolId || out.size() >= limit)
+                return;
+            out.push_back(shape.symbolId);
+            CBaseSymbolMovieClip* child = AsMovieClip(shape.symbolId);
+            if (child && !OnPath(path, child) && path.size() < kMaxClipNesting)
+                CollectChildSymbols(child, out, path, limit);
+        });
+    });
     path.pop_back();
 }
 
 void RemoveSymbolFrom(SceneEntry& scene, ISymbol* symbol, std::unordered_set<ISymbol*>& visited, size_t depth)
 {
-    for (LayerEntry* layer : scene.layers_) {
-        if (!layer)
-            continue;
-        for (FrameEntry* frame : layer->frames_) {
-            if (!frame)
+    ForEachFrame(scene, [&](FrameEntry& frame) {
+        if (frame.frame_.sound.symbolId == symbol)
+            frame.frame_.sound.symbolId = nullptr;
+        std::vector<ShapeEntry*>& shapes = frame.shapes_;
+        size_t kept = 0;
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            ShapeEntry* entry = shapes[i];
+            SHAPE_SYMBOL* shape = entry ? GetShapeSymbol(entry->shape_) : nullptr;
+            if (shape && shape->symbolId == symbol) {
+                delete entry;
                 continue;
-            if (frame->frame_.sound.symbolId == symbol)
-                frame->frame_.sound.symbolId = nullptr;
-            std::vector<ShapeEntry*>& shapes = frame->shapes_;
-            size_t kept = 0;
-            for (size_t i = 0; i < shapes.size(); ++i) {
-                ShapeEntry* entry = shapes[i];
-                SHAPE_SYMBOL* shape = entry ? GetShapeSymbol(entry->shape_) : nullptr;
-                if (shape && shape->symbolId == symbol) {
-                    delete entry;
-                    continue;
-                }
-                shapes[kept++] = entry;
-                // Removing is idempotent, so each nested clip is visited once,
-                // however often it is instanced and even if it contains itself.
-                CBaseSymbolMovieClip* child = shape ? AsMovieClip(shape->symbolId) : nullptr;
-                if (child && depth < kMaxClipNesting && visited.insert(child).second)
-                    RemoveSymbolFrom(child->sceneEntry_, symbol, visited, depth + 1);
             }
-            shapes.resize(kept);
+            shapes[kept++] = entry;
+            // Removing is idempotent, so each nested clip is visited once,
+            // however often it is instanced and even if it contains itself.
+            CBaseSymbolMovieClip* child = shape ? AsMovieClip(shape->symbolId) : nullptr;
+            if (child && depth < kMaxClipNesting && visited.insert(child).second)
+                RemoveSymbolFrom(child->sceneEntry_, symbol, visited, depth + 1);
         }
-    }
+        shapes.resize(kept);
+    });
 }
 
 }  // namespace

@@ -26,31 +26,24 @@ public:
             return done->second;
         m_onPath.insert(clip);
         int height = 1;
-        for (LayerEntry* layer : clip->sceneEntry_.layers_) {
-            if (!layer)
-                continue;
-            for (FrameEntry* frame : layer->frames_) {
-                if (!frame)
-                    continue;
-                for (ShapeEntry* entry : frame->shapes_) {
-                    SHAPE_SYMBOL* s = entry ? GetShapeSymbol(entry->shape_) : nullptr;
-                    CBaseSymbolMovieClip* child = s ? AsClip(s->symbolId) : nullptr;
-                    if (!child)
-                        continue;
-                    if (m_onPath.count(child) || depth + 1 >= kMaxClipNesting) {
-                        s->symbolId = nullptr;
-                        continue;
-                    }
-                    const int h = Visit(child, depth + 1);
-                    if (depth + 1 + h > kMaxClipNesting) {
-                        s->symbolId = nullptr;
-                        continue;
-                    }
-                    if (h + 1 > height)
-                        height = h + 1;
+        ForEachFrame(clip->sceneEntry_, [&](FrameEntry& frame) {
+            ForEachSymbolShape(frame, [&](SHAPE_SYMBOL& s) {
+                CBaseSymbolMovieClip* child = AsClip(s.symbolId);
+                if (!child)
+                    return;
+                if (m_onPath.count(child) || depth + 1 >= kMaxClipNesting) {
+                    s.symbolId = nullptr;
+                    return;
                 }
-            }
-        }
+                const int h = Visit(child, depth + 1);
+                if (depth + 1 + h > kMaxClipNesting) {
+                    s.symbolId = nullptr;
+                    return;
+                }
+                if (h + 1 > height)
+                    height = h + 1;
+            });
+        });
         m_onPath.erase(clip);
         m_height[clip] = height;
         return height;

@@ -372,35 +372,19 @@ void SymbolPtrToSymbolId(BlaData* data, SceneEntry* scene)
         BOO_ASSERT_IN("Classes/bla/Bla", idx >= 0);
         return IdToSymbolRef(data->symbols_[idx].first.guid);
     };
-    for (LayerEntry* layer : scene->layers_) {
-        if (!layer)
-            continue;
-        for (FrameEntry* frame : layer->frames_) {
-            if (!frame)
-                continue;
-            frame->frame_.sound.symbolId = toId(frame->frame_.sound.symbolId);
-            for (ShapeEntry* entry : frame->shapes_)
-                if (SHAPE_SYMBOL* s = entry ? GetShapeSymbol(entry->shape_) : nullptr)
-                    s->symbolId = toId(s->symbolId);
-        }
-    }
+    ForEachFrame(*scene, [&](FrameEntry& frame) {
+        frame.frame_.sound.symbolId = toId(frame.frame_.sound.symbolId);
+        ForEachSymbolShape(frame, [&](SHAPE_SYMBOL& s) { s.symbolId = toId(s.symbolId); });
+    });
 }
 
 void SymbolIdToSymbolPtr(BlaData* data, SceneEntry* scene)
 {
-    for (LayerEntry* layer : scene->layers_) {
-        if (!layer)
-            continue;
-        for (FrameEntry* frame : layer->frames_) {
-            if (!frame)
-                continue;
-            SOUND_DATA& sound = frame->frame_.sound;
-            sound.symbolId = FindSound(data, SymbolRefToId(sound.symbolId));
-            for (ShapeEntry* entry : frame->shapes_)
-                if (SHAPE_SYMBOL* s = entry ? GetShapeSymbol(entry->shape_) : nullptr)
-                    s->symbolId = FindSymbol(data, SymbolRefToId(s->symbolId));
-        }
-    }
+    ForEachFrame(*scene, [&](FrameEntry& frame) {
+        SOUND_DATA& sound = frame.frame_.sound;
+        sound.symbolId = FindSound(data, SymbolRefToId(sound.symbolId));
+        ForEachSymbolShape(frame, [&](SHAPE_SYMBOL& s) { s.symbolId = FindSymbol(data, SymbolRefToId(s.symbolId)); });
+    });
 }
 
 void AssignSymbolIds(BlaData* data)

@@ -144,17 +144,9 @@ void TreeItemMovieClip::UpdateTransform(bool force)
 {
     if (!shapeRenderer_)
         return;
-    if (transformDirty_) {
-        local_ = Transform();
-        local_.matrix = userMatrix_;
-        bla::GetLocalTransform(shape_.shape_, local_);
-        bound_ = CalcShapeBound(local_, ownBound_);
-        if (clip_)
-            clip_->AddBound(bound_);
-    }
-    if (force || (clip_ && clip_->IsTransformDirty()))
-        transformDirty_ = true;
+    UpdateLocalTransform(force);
 
+    // A clip's world transform also carries its camera and viewport.
     if (camera_.dirty) {
         camera_.active = !camera_.IsIdentity();
         if (camera_.active)

@@ -91,10 +91,8 @@ void TreeItemShape::RemoveScriptTable()
         lasRemoveShape(L, -1, this, GetName());
 }
 
-void TreeItemShape::UpdateTransform(bool force)
+void TreeItemShape::UpdateLocalTransform(bool force)
 {
-    if (!shapeRenderer_)
-        return;
     if (transformDirty_) {
         local_ = Transform();
         local_.matrix = userMatrix_;
@@ -105,6 +103,13 @@ void TreeItemShape::UpdateTransform(bool force)
     }
     if (force || (clip_ && clip_->IsTransformDirty()))
         transformDirty_ = true;
+}
+
+void TreeItemShape::UpdateTransform(bool force)
+{
+    if (!shapeRenderer_)
+        return;
+    UpdateLocalTransform(force);
     if (transformDirty_) {
         if (clip_)
             bla::GetWorldTransform(&clip_->GetWorldTransform(), local_, world_);

@@ -87,6 +87,10 @@ public:
     virtual void remove();
 
 protected:
+    // The local transform and bound from the record when they are dirty, and
+    // the dirty mark taken from the parent: the first half of every
+    // UpdateTransform.
+    void UpdateLocalTransform(bool force);
     // Common setter rule: equal values change nothing, others update at once.
     void SetField(float& field, float value);
 
