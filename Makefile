@@ -4,7 +4,7 @@ BUILD_TEST    ?= build/test
 JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS      ?=
 
-.PHONY: run test deps build build-test bench clean
+.PHONY: run test deps build build-test bench clean check-warnings
 
 deps:
 	./scripts/install-deps
@@ -31,6 +31,19 @@ test: build-test
 	  LSAN_OPTIONS=use_tls=0:suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Release (-O2) builds with gcc and clang, warnings as errors: some warnings
+# only appear once the optimiser has inlined across functions. gcc 12 reports
+# false overflows inside libstdc++'s vector insert at -O2 (its bug 107852 and
+# relatives), which the tests' byte-building helpers trip, so its build covers
+# the engine, the tools and the programs; clang's build covers the tests too.
+check-warnings: deps
+	cmake -S . -B build/werror-gcc -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=OFF \
+	  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+	cmake --build build/werror-gcc -j $(JOBS)
+	cmake -S . -B build/werror-clang -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build/werror-clang -j $(JOBS)
 
 bench: build
 	for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done

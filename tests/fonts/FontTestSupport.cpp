@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -108,7 +109,10 @@ GameContext::~GameContext()
 Label::Label(const char* font, float cx, float cy, const std::string& text, DWORD align)
     : entry(&shape)
 {
-    std::strncpy(shape.fontName, font, sizeof(shape.fontName));
+    // A name as long as the field fills it without a terminator, as a stored
+    // record may.
+    std::memset(shape.fontName, 0, sizeof(shape.fontName));
+    std::memcpy(shape.fontName, font, std::min(std::strlen(font), sizeof(shape.fontName)));
     shape.cx = cx;
     shape.cy = cy;
     shape.textAlign = align;

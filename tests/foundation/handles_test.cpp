@@ -367,7 +367,8 @@ TEST(SmartPtr, LastOwnerDeletesOnce)
             boo::SmartPtr<Counted> c;
             c = b;
             EXPECT_EQ(a.GetRefCount(), 3);
-            c = c;  // self-assignment keeps the object
+            const boo::SmartPtr<Counted>& alias = c;
+            c = alias;  // self-assignment keeps the object
             EXPECT_EQ(Counted::alive, 1);
         }
         EXPECT_EQ(Counted::alive, 1);

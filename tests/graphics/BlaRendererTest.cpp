@@ -378,7 +378,7 @@ TEST_F(RendererGL, UnflushedGeometryIsDrawnByTheNextFlush) {
 
 // 0 when a flush without vertex memory keeps the queue and a later, smaller
 // flush recovers.
-static int FlushWithoutVertexMemory() {
+[[maybe_unused]] static int FlushWithoutVertexMemory() {
     BlaRenderer r;
     Image2D image;
     const P pos[4], uv[4];

@@ -18,7 +18,7 @@ protected:
         AddShape<bla::SHAPE_LINE>(*frame, bla::SHAPE_TYPE_LINE, "line", 5, 6);
         bla::SHAPE_LABEL* label = AddShape<bla::SHAPE_LABEL>(*frame, bla::SHAPE_TYPE_LABEL, "label");
         (void)label;
-        const char text[] = "score";
+        static const char text[] = "score";
         frame->shapes_.back()->rawData_.assign(text, text + sizeof text);
         bla::SHAPE_POLYLINE* poly = AddShape<bla::SHAPE_POLYLINE>(*frame, bla::SHAPE_TYPE_POLYLINE, "poly");
         poly->numPts = 2;

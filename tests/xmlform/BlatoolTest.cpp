@@ -337,8 +337,8 @@ TEST_F(Blatool, DumpOutlinesTheDocument)
         "scenes: 1",
         "  scene 0 \"main\": 2 layers",
         "    layer 0 \"background\": 2 key frames",
-        "      key frame 0 \"start\": start tick 0, 20 ticks (length 10), tween data 6 bytes, script 61 bytes, "
-        "sound \"boom\" looping, 4 shapes",
+        ("      key frame 0 \"start\": start tick 0, 20 ticks (length 10), tween data 6 bytes, script 61 bytes, "
+         "sound \"boom\" looping, 4 shapes"),
         "        shape 0 Symbol \"hero1\" at (1.5, -2.25), symbol \"hero\", hidden",
         "        shape 1 Symbol \"\" at (0, 0), symbol \"spinner\"",
         "        shape 2 Line \"line\" at (0, 0)",
