@@ -17,57 +17,15 @@
 
 #include "JniHelper.h"
 #include "ResourceFiles.h"
+#include "TestFiles.h"
 
 namespace content_test {
 
 typedef std::pair<std::string, std::string> NamedData;  // name, bytes
 
-inline void RemoveTree(const std::string& path)
-{
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
-        return;
-    if (S_ISDIR(info.st_mode)) {
-        if (DIR* dir = opendir(path.c_str())) {
-            while (struct dirent* item = readdir(dir)) {
-                if (std::strcmp(item->d_name, ".") && std::strcmp(item->d_name, ".."))
-                    RemoveTree(path + "/" + item->d_name);
-            }
-            closedir(dir);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/velmora-content-XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempDir() { RemoveTree(path_); }
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& data)
-{
-    // Creates missing parent folders.
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return;
-    std::fwrite(data.data(), 1, data.size(), file);
-    std::fclose(file);
-}
+using testsupport::RemoveTree;
+using testsupport::WriteFile;
+using TempDir = testsupport::ScratchDir;
 
 inline std::string ReadWholeFile(const std::string& path)
 {

@@ -17,46 +17,6 @@
 
 namespace fonttest {
 
-namespace {
-
-void MakeDirs(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/')
-            mkdir(path.substr(0, i).c_str(), 0755);
-}
-
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-}  // namespace
-
-ContentDir::ContentDir(const char* name)
-{
-    const std::string base = std::string(VELMORA_BINARY_DIR) + "/test-scratch";
-    MakeDirs(base);
-    std::string templ = base + "/" + name + "-XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
-        throw std::runtime_error("cannot make a scratch folder");
-    path_ = buffer.data();
-}
-
-ContentDir::~ContentDir()
-{
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (system(command.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", path_.c_str());
-}
-
-void ContentDir::Write(const std::string& relative, const std::string& bytes) const
-{
-    const std::string full = path_ + "/" + relative;
-    MakeDirs(Parent(full));
-    std::ofstream file(full, std::ios::binary);
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 void ContentDir::CopyFixture(const std::string& fixture, const std::string& relative) const
 {
     Write(relative, ReadFixture(fixture));
@@ -74,8 +34,8 @@ void ContentDir::WritePng(const std::string& relative, int width, int height,
         picture.pixels.push_back(static_cast<unsigned char>(p >> 8));
         picture.pixels.push_back(static_cast<unsigned char>(p));
     }
-    const std::string full = path_ + "/" + relative;
-    MakeDirs(Parent(full));
+    const std::string full = *this / relative;
+    testsupport::MakeDirs(full.substr(0, full.rfind('/')));
     if (!platform::WritePngFile(full.c_str(), picture))
         throw std::runtime_error("cannot write the page image");
 }

@@ -8,24 +8,19 @@
 #include <vector>
 
 #include "BlaTypes.h"
+#include "TestFiles.h"
 
 namespace fonttest {
 
 // A scratch content folder below the build tree, removed with the object.
-class ContentDir {
+class ContentDir : public testsupport::ScratchDir {
 public:
-    explicit ContentDir(const char* name);
-    ~ContentDir();
-    const std::string& Path() const { return path_; }
-    void Write(const std::string& relative, const std::string& bytes) const;
+    explicit ContentDir(const char* name) : ScratchDir(name) {}
     // Copies a file of tests/fonts/fixtures to relative.
     void CopyFixture(const std::string& fixture, const std::string& relative) const;
     // An RGBA page image, pixels as 0xRRGGBBAA top-left first.
     void WritePng(const std::string& relative, int width, int height,
                   const std::vector<unsigned int>& rgba) const;
-
-private:
-    std::string path_;
 };
 
 std::string ReadFixture(const std::string& fixture);

@@ -23,11 +23,6 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 
 void Flush(png_structp) {}
 
-void MakeDirs(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
-}
-
 }  // namespace
 
 std::vector<unsigned char> EncodePng(const PngLayout& layout) {
@@ -74,32 +69,6 @@ std::vector<unsigned char> EncodeRgba(int width, int height, const std::vector<u
         layout.rows.push_back(static_cast<unsigned char>(p));
     }
     return EncodePng(layout);
-}
-
-ScratchDir::ScratchDir(const char* name) {
-    std::string base = std::string(VELMORA_BINARY_DIR) + "/test-scratch";
-    MakeDirs(base);
-    std::string templ = base + "/" + name + "-XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot make a scratch folder");
-    path_ = buffer.data();
-}
-
-ScratchDir::~ScratchDir() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path_.c_str());
-}
-
-void ScratchDir::Write(const std::string& relative, const std::vector<unsigned char>& bytes) const {
-    const std::string full = path_ + "/" + relative;
-    MakeDirs(full.substr(0, full.rfind('/')));
-    std::ofstream file(full, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-void ScratchDir::Write(const std::string& relative, const std::string& text) const {
-    Write(relative, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
 void UseContentFolder(const std::string& dir) {
@@ -156,7 +125,7 @@ platform::RgbaPicture HeadlessGL::Read() const {
 
 void HeadlessGL::Save(const char* name) const {
     const std::string dir = std::string(VELMORA_BINARY_DIR) + "/test-pictures";
-    MakeDirs(dir);
+    testsupport::MakeDirs(dir);
     platform::WritePngFile((dir + "/" + name + ".png").c_str(), Read());
 }
 

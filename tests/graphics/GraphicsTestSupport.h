@@ -13,6 +13,7 @@
 #include "EglView.h"
 #include "PlatformServices.h"
 #include "Screenshot.h"
+#include "TestFiles.h"
 
 namespace gfxtest {
 
@@ -36,17 +37,7 @@ std::vector<unsigned char> EncodePng(const PngLayout& layout);
 std::vector<unsigned char> EncodeRgba(int width, int height, const std::vector<unsigned int>& rgba);
 
 // A scratch folder below the build tree, removed with the object.
-class ScratchDir {
-public:
-    explicit ScratchDir(const char* name);
-    ~ScratchDir();
-    const std::string& Path() const { return path_; }
-    void Write(const std::string& relative, const std::vector<unsigned char>& bytes) const;
-    void Write(const std::string& relative, const std::string& text) const;
-
-private:
-    std::string path_;
-};
+using testsupport::ScratchDir;
 
 // Sets (value non-null) or removes an environment variable for the scope and
 // puts the old state back.

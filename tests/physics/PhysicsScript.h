@@ -10,20 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "../scripting/ScriptTestPlayer.h"
+#include "TestFiles.h"
 #include "Las.h"
 
 namespace physics_test {
 
-inline std::string Join(const std::vector<std::string>& lines, const char* separator = "|")
-{
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i)
-            text += separator;
-        text += lines[i];
-    }
-    return text;
-}
+using testsupport::Join;
 
 // Helpers every test script can use: the module, number and vector formatting
 // and small bodies (y grows downwards, with the default gravity).

@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include "TestFiles.h"
 
 namespace {
 
@@ -35,28 +38,15 @@ const char* const kExpectedTraces =
     "end scene 1 after 60 ticks\n"
     "begin scene\n";
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadAll;
 
 class DropzoneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmora-dropzone-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        scratch_.reset(new testsupport::ScratchDir("dropzone"));
+        dir_ = scratch_->Path();
         ASSERT_EQ(access(kVelmora.c_str(), X_OK), 0) << "build the velmora target first";
-    }
-    void TearDown() override
-    {
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << dir_;
     }
 
     // Runs a command line inside the package folder (the xml module opens
@@ -87,6 +77,7 @@ protected:
         EXPECT_NE(std::string::npos, err_.find("command: score")) << err_;
     }
 
+    std::unique_ptr<testsupport::ScratchDir> scratch_;
     std::string dir_, out_, err_;
 };
 

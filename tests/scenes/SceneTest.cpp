@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "BlaBinary.h"
 #include "BlaTypes.h"
 #include "Screenshot.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -38,28 +40,15 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadAll;
 
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmora-scene-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        scratch_.reset(new testsupport::ScratchDir("scene"));
+        dir_ = scratch_->Path();
         ASSERT_EQ(access(kVelmora.c_str(), X_OK), 0) << "build the velmora target first";
-    }
-    void TearDown() override
-    {
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << dir_;
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -126,6 +115,8 @@ protected:
                           << "); the picture is kept as " << kept;
         }
     }
+
+    std::unique_ptr<testsupport::ScratchDir> scratch_;
 
     std::string dir_;
 };

@@ -26,6 +26,7 @@
 #include "SymbolSound.h"
 #include "TextureMgr.h"
 #include "Transform.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -96,9 +97,7 @@ public:
         platform::DetachGLView();
         view_.Destroy();
         platform::UninstallLinuxServices();
-        std::string cmd = "rm -rf '" + g_package + "'";
-        if (system(cmd.c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", g_package.c_str());
+        testsupport::RemoveTree(g_package);
     }
 
 private:

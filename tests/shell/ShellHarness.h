@@ -24,6 +24,7 @@
 #include "PlatformBridge.h"
 #include "PlatformServices.h"
 #include "TreeItemRoot.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -103,12 +104,7 @@ inline std::string MakePackage(const boo::TSRECT<float>& rcBack, const char* scr
 struct PackageDir {
     std::string path;
     explicit PackageDir(const std::string& p) : path(p) {}
-    ~PackageDir()
-    {
-        const std::string cmd = "rm -rf '" + path + "'";
-        if (system(cmd.c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", path.c_str());
-    }
+    ~PackageDir() { testsupport::RemoveTree(path); }
 };
 
 // Services, a width x height pbuffer, paths and the first surface: the shell

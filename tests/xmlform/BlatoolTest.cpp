@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "XmlTestSupport.h"
+#include "TestFiles.h"
 
 extern char** environ;
 
@@ -66,11 +67,7 @@ protected:
 
     void TearDown() override
     {
-        if (dir_.empty())
-            return;
-        for (const std::string& name : Entries())
-            ::unlink((dir_ + "/" + name).c_str());
-        ::rmdir(dir_.c_str());
+        testsupport::RemoveTree(dir_);
     }
 
     std::vector<std::string> Entries() const

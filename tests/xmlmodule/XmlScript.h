@@ -18,61 +18,24 @@
 #include "../scripting/ScriptTestPlayer.h"
 #include "Context.h"
 #include "Las.h"
+#include "TestFiles.h"
 
 namespace xmltest {
 
-inline std::string Join(const std::vector<std::string>& lines, const char* separator = "|")
-{
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i)
-            text += separator;
-        text += lines[i];
-    }
-    return text;
-}
+using testsupport::Join;
 
 // A scratch folder below the build tree, removed with the object.
-class Scratch {
+class Scratch : public testsupport::ScratchDir {
 public:
-    explicit Scratch(const char* name)
-    {
-        const std::string base = std::string(VELMORA_BINARY_DIR) + "/test-scratch";
-        mkdir(base.c_str(), 0755);
-        std::string templ = base + "/" + name + "-XXXXXX";
-        std::vector<char> buffer(templ.begin(), templ.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data()))
-            throw std::runtime_error("cannot make a scratch folder");
-        path_ = buffer.data();
-    }
-    ~Scratch()
-    {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (system(command.c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", path_.c_str());
-    }
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    explicit Scratch(const char* name) : ScratchDir(name) {}
 
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream file(path_ + "/" + name, std::ios::binary);
-        file.write(bytes.data(), std::streamsize(bytes.size()));
-    }
     // The file's bytes, or "<missing>".
     std::string Read(const std::string& name) const
     {
-        std::ifstream file(path_ + "/" + name, std::ios::binary);
-        if (!file)
+        if (access((*this / name).c_str(), F_OK) != 0)
             return "<missing>";
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
+        return testsupport::ReadAll(*this / name);
     }
-
-private:
-    std::string path_;
 };
 
 // Only the folders matter to the module.
