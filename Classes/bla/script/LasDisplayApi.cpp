@@ -59,6 +59,30 @@ int returnEntry(lua_State* L, int top, TreeItem* item)
     return 1;
 }
 
+// The editing functions run with the item's parent table on top of the stack,
+// where the object-table code that keeps names and entries in step expects it,
+// and check afterwards that it is still there.
+template <class Edit>
+int editInParent(lua_State* L, TreeItem* item, Edit edit)
+{
+    const int top = lua_gettop(L);
+    pushParentTable(L, item);
+    edit();
+    popParentTable(L, top);
+    return 0;
+}
+
+// The same for an edit that makes an item: its entry in the parent table is
+// the result.
+template <class Make>
+int makeInParent(lua_State* L, TreeItem* item, Make make)
+{
+    const int top = lua_gettop(L);
+    pushParentTable(L, item);
+    TreeItem* made = make();
+    return returnEntry(L, top, made);
+}
+
 // Names are stored in fixed fields of the shape record; the table entries use
 // the stored form so that renaming and removal find them again.
 void storedName(const char* name, char (&out)[SHAPE::NAME_SIZE])
@@ -128,14 +152,12 @@ int SetName(lua_State* L)
     TreeItemShape* s = shapeArg(L);
     if (!s)
         return 0;
-    int top = lua_gettop(L);
-    pushParentTable(L, s);
-    char name[SHAPE::NAME_SIZE];
-    storedName(luaL_checkstring(L, 2), name);
-    lasRenameShape(L, s, s->GetName(), name);
-    s->SetName(name);
-    popParentTable(L, top);
-    return 0;
+    return editInParent(L, s, [&] {
+        char name[SHAPE::NAME_SIZE];
+        storedName(luaL_checkstring(L, 2), name);
+        lasRenameShape(L, s, s->GetName(), name);
+        s->SetName(name);
+    });
 }
 
 int Duplicate(lua_State* L)
@@ -143,11 +165,7 @@ int Duplicate(lua_State* L)
     TreeItemShape* s = shapeArg(L);
     if (!s)
         return 0;
-    int top = lua_gettop(L);
-    pushParentTable(L, s);
-    const char* name = luaL_checkstring(L, 2);
-    TreeItem* copy = s->Duplicate(name);
-    return returnEntry(L, top, copy);
+    return makeInParent(L, s, [&] { return s->Duplicate(luaL_checkstring(L, 2)); });
 }
 
 int Remove(lua_State* L)
@@ -155,11 +173,7 @@ int Remove(lua_State* L)
     TreeItemShape* s = shapeArg(L);
     if (!s)
         return 0;
-    int top = lua_gettop(L);
-    pushParentTable(L, s);
-    s->remove();
-    popParentTable(L, top);
-    return 0;
+    return editInParent(L, s, [&] { s->remove(); });
 }
 
 // --- clip rectangle, polyline and label functions ----------------------------
@@ -330,11 +344,7 @@ int ClipClear(lua_State* L)
     TreeItemMovieClip* c = clipArg(L);
     if (!c)
         return 0;
-    int top = lua_gettop(L);
-    pushParentTable(L, c);
-    c->Clear();
-    popParentTable(L, top);
-    return 0;
+    return editInParent(L, c, [&] { c->Clear(); });
 }
 
 int ClipRemove(lua_State* L)
@@ -342,11 +352,7 @@ int ClipRemove(lua_State* L)
     TreeItemMovieClip* c = clipArg(L);
     if (!c)
         return 0;
-    int top = lua_gettop(L);
-    pushParentTable(L, c);
-    c->remove();
-    popParentTable(L, top);
-    return 0;
+    return editInParent(L, c, [&] { c->remove(); });
 }
 
 // --- sound functions ------------------------------------------------------------
@@ -377,11 +383,7 @@ int SoundDuplicate(lua_State* L)
     TreeItemSound* s = soundArg(L);
     if (!s)
         return 0;
-    int top = lua_gettop(L);
-    pushParentTable(L, s);
-    const char* name = luaL_checkstring(L, 2);
-    TreeItem* copy = s->Duplicate(name);
-    return returnEntry(L, top, copy);
+    return makeInParent(L, s, [&] { return s->Duplicate(luaL_checkstring(L, 2)); });
 }
 
 int SoundRemove(lua_State* L)
@@ -389,11 +391,7 @@ int SoundRemove(lua_State* L)
     TreeItemSound* s = soundArg(L);
     if (!s)
         return 0;
-    int top = lua_gettop(L);
-    pushParentTable(L, s);
-    s->remove();
-    popParentTable(L, top);
-    return 0;
+    return editInParent(L, s, [&] { s->remove(); });
 }
 
 int SoundGetName(lua_State* L)
@@ -410,13 +408,11 @@ int SoundSetName(lua_State* L)
     TreeItemSound* s = soundArg(L);
     if (!s)
         return 0;
-    int top = lua_gettop(L);
-    pushParentTable(L, s);
-    const char* name = luaL_checkstring(L, 2);
-    lasRenameShape(L, s, s->GetName(), name);
-    s->SetName(name);
-    popParentTable(L, top);
-    return 0;
+    return editInParent(L, s, [&] {
+        const char* name = luaL_checkstring(L, 2);
+        lasRenameShape(L, s, s->GetName(), name);
+        s->SetName(name);
+    });
 }
 
 }  // namespace
