@@ -33,6 +33,13 @@ public:
     char* GetLine(char* buffer, unsigned long length) override;
 };
 
+// The reading and seeking of a file held in memory, for CFileBuffer and
+// CMemoryFile alike: reads stop at the end and a position outside the block
+// reads nothing; seeking from the end counts back from it.
+unsigned long ReadFromBlock(const unsigned char* data, unsigned long size, long& position, void* buffer,
+                            unsigned long count);
+long SeekInBlock(long position, unsigned long size, long offset, SEEK_TYPE origin);
+
 class CFileBuffer : public CBaseFile {
 public:
     CFileBuffer() : m_pbData(nullptr), m_ulSize(0), m_lPosition(0) {}
