@@ -289,6 +289,16 @@ struct SceneEntry : public BlaObject {
     SceneEntry& operator=(const SceneEntry&) = delete;
 };
 
+// Lists may hold null entries, which are skipped; counts are of the others.
+template <typename T>
+DWORD CountLive(const std::vector<T*>& items)
+{
+    DWORD n = 0;
+    for (T* item : items)
+        n += item ? 1 : 0;
+    return n;
+}
+
 // The walks over a timeline. Lists may hold null entries, which are skipped.
 // visit(FrameEntry&) for every frame of every layer of the scene:
 template <class Visit>

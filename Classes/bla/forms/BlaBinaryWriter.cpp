@@ -74,15 +74,6 @@ bool WriteAll(boo::IBaseFile* file, const void* buffer, unsigned long count)
     return count == 0 || file->Write(buffer, count) == count;
 }
 
-template <typename T>
-size_t CountLive(const std::vector<T*>& items)
-{
-    size_t n = 0;
-    for (T* item : items)
-        n += item ? 1 : 0;
-    return n;
-}
-
 bool WriteShape(const BlaData* data, boo::IBaseFile* file, ShapeEntry* entry)
 {
     SHAPE* shape = entry->shape_;
@@ -99,7 +90,7 @@ bool WriteShape(const BlaData* data, boo::IBaseFile* file, ShapeEntry* entry)
 bool WriteFrame(const BlaData* data, boo::IBaseFile* file, FrameEntry* frame)
 {
     FRAME& r = frame->frame_;
-    r.numShapes = static_cast<DWORD>(CountLive(frame->shapes_));
+    r.numShapes = CountLive(frame->shapes_);
     r.motionTweenDataSizeTotal = static_cast<DWORD>(frame->motionTweenData_.size());
     r.scriptSizeTotal = static_cast<DWORD>(frame->script_.size());
     // Only a sound is written as the frame's sound: the reader would drop any
@@ -118,7 +109,7 @@ bool WriteFrame(const BlaData* data, boo::IBaseFile* file, FrameEntry* frame)
 
 bool WriteScene(const BlaData* data, boo::IBaseFile* file, SceneEntry* scene)
 {
-    scene->scene_.numLayers = static_cast<DWORD>(CountLive(scene->layers_));
+    scene->scene_.numLayers = CountLive(scene->layers_);
     BYTE buffer[SCENE::FILE_SIZE];
     record::Encode(scene->scene_, buffer);
     if (!WriteAll(file, buffer, sizeof(buffer)))
@@ -126,7 +117,7 @@ bool WriteScene(const BlaData* data, boo::IBaseFile* file, SceneEntry* scene)
     for (LayerEntry* layer : scene->layers_) {
         if (!layer)
             continue;
-        layer->layer_.numFrames = static_cast<DWORD>(CountLive(layer->frames_));
+        layer->layer_.numFrames = CountLive(layer->frames_);
         BYTE layerBuffer[LAYER::FILE_SIZE];
         record::Encode(layer->layer_, layerBuffer);
         if (!WriteAll(file, layerBuffer, sizeof(layerBuffer)))
@@ -155,7 +146,7 @@ BOOL SaveFileImpl(boo::IBaseFile* file, BlaData* data)
     header.version = kBlaMagic;
     header.numImportLibraries = static_cast<DWORD>(data->importLibraries_.size());
     header.numSymbols = static_cast<DWORD>(data->symbols_.size());
-    header.numScenes = static_cast<DWORD>(CountLive(data->scenes_));
+    header.numScenes = CountLive(data->scenes_);
     BYTE headerBuffer[FILE_HEADER::FILE_SIZE];
     record::Encode(header, headerBuffer);
     if (!WriteAll(file, headerBuffer, sizeof(headerBuffer)))
@@ -205,7 +196,7 @@ BOOL SaveFile(boo::IBaseFile* file, BlaData* data, int asXml)
     // either form, like the counts of its scenes, layers and frames.
     data->numImportLibraries = static_cast<DWORD>(data->importLibraries_.size());
     data->numSymbols = static_cast<DWORD>(data->symbols_.size());
-    data->numScenes = static_cast<DWORD>(CountLive(data->scenes_));
+    data->numScenes = CountLive(data->scenes_);
     return asXml ? SaveXMLImpl(file, data) : SaveFileImpl(file, data);
 }
 

@@ -298,15 +298,6 @@ void MapDrawingTool(FieldMap& f, SHAPE_DRAWINGTOOL& r);
 // circle's radius has no attribute.
 void MapShape(FieldMap& f, SHAPE& r);
 
-// Lists may hold null entries, which are skipped; counts are of the others.
-template <typename T>
-DWORD CountLive(const std::vector<T*>& items)
-{
-    DWORD n = 0;
-    for (T* item : items)
-        n += item ? 1 : 0;
-    return n;
-}
 
 // ---------------------------------------------------------------------------------
 // Tree helpers
