@@ -39,6 +39,9 @@ velmora_pkg(egl       egl        libegl-dev)
 velmora_pkg(gles      glesv1_cm  libgles-dev)
 velmora_pkg(sdl2      sdl2       libsdl2-dev)
 velmora_pkg(sdl2_mixer SDL2_mixer libsdl2-mixer-dev)
+velmora_pkg(freetype  freetype2  libfreetype-dev)
+# giflib ships no pkg-config file.
+velmora_lib(gif       gif_lib.h  gif              libgif-dev)
 
 find_package(JNI QUIET)
 if(NOT JNI_INCLUDE_DIRS)

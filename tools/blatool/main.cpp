@@ -1,6 +1,8 @@
 // blatool: document and package tools. Each command lives in its own source
 // and is dispatched by name here.
+#include "Atlas.h"
 #include "DocumentCommands.h"
+#include "FontBake.h"
 #include "Pack.h"
 
 #include <cstdio>
@@ -32,6 +34,13 @@ const Command kCommands[] = {
      "pack DIR OUT.zip [--archive]     build a package zip with DIR's files under \"assets/\";\n"
      "        with --archive it also carries a content archive of them (sorted directory\n"
      "        of 88-byte entries) and the archive's offset in the package is printed"},
+    {"atlas", AtlasCommand,
+     "atlas OUT.plist (PNG... | DIR) [--max-size N] [--padding N] [--extrude N] [--root PREFIX] [--no-trim]\n"
+     "        pack images into texture-pack pages (PNG) and their property list; in a\n"
+     "        package's media/imagepack folder the pack joins pack.xml"},
+    {"font", FontCommand,
+     "font TTF SIZE OUT.fnt [--chars FILE | --range A-B] [--xml] [--page-size N]\n"
+     "        render a TrueType or OpenType font into a bitmap font and its pages"},
 };
 
 void PrintHelp()
