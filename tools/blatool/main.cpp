@@ -4,6 +4,7 @@
 #include "DocumentCommands.h"
 #include "FontBake.h"
 #include "Pack.h"
+#include "Render.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,10 @@ const Command kCommands[] = {
     {"font", FontCommand,
      "font TTF SIZE OUT.fnt [--chars FILE | --range A-B] [--xml] [--page-size N]\n"
      "        render a TrueType or OpenType font into a bitmap font and its pages"},
+    {"render", RenderCommand,
+     "render PACKAGE|DOC --frames A-B [--size WxH] [--columns N] OUT\n"
+     "        play headless and write the pictures of ticks A to B: numbered PNGs into\n"
+     "        the folder OUT, a contact sheet (OUT.png) or an animated GIF (OUT.gif)"},
 };
 
 void PrintHelp()
