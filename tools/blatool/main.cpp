@@ -3,6 +3,7 @@
 #include "Atlas.h"
 #include "DocumentCommands.h"
 #include "FontBake.h"
+#include "NewPackage.h"
 #include "Pack.h"
 #include "Render.h"
 
@@ -19,6 +20,9 @@ struct Command
 };
 
 const Command kCommands[] = {
+    {"new", NewCommand,
+     "new DIR                          make a package folder that plays at once: a first\n"
+     "        document in the XML form, an image, a bundled font, a script and a README"},
     {"convert", ConvertCommand,
      "convert IN OUT [--xml|--binary]  rewrite a document in the binary or the XML form\n"
      "        (by default the form OUT's extension names: .xml is the XML form;\n"
