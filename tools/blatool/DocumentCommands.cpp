@@ -1,4 +1,5 @@
 #include "DocumentCommands.h"
+#include "PackageCheck.h"
 
 #include <sys/stat.h>
 
@@ -22,7 +23,7 @@
 namespace blatool {
 namespace {
 
-const char* const kConvertUsage = "usage: blatool convert IN OUT [--xml|--binary]";
+const char* const kConvertUsage = "usage: blatool convert IN OUT [--xml|--readable|--binary]";
 const char* const kDumpUsage = "usage: blatool dump IN";
 const char* const kCheckUsage = "usage: blatool check IN";
 
@@ -131,6 +132,8 @@ int ConvertCommand(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--xml") == 0)
             form = 1;
+        else if (std::strcmp(argv[i], "--readable") == 0)
+            form = bla::kXmlReadable;
         else if (std::strcmp(argv[i], "--binary") == 0)
             form = 0;
         else if (argv[i][0] == '-' && argv[i][1] != '\0')
@@ -354,8 +357,10 @@ private:
         TiXmlDocument doc;
         if (!IsPlainFile(path) || !doc.LoadFile(path.c_str()) || !doc.RootElement())
             return;
-        const TiXmlElement* dict = doc.RootElement()->FirstChildElement("dict");
-        for (const TiXmlElement* key = dict ? dict->FirstChildElement("key") : nullptr; key;
+        // One dictionary per atlas page.
+        for (const TiXmlElement* dict = doc.RootElement()->FirstChildElement("dict"); dict;
+             dict = dict->NextSiblingElement("dict"))
+        for (const TiXmlElement* key = dict->FirstChildElement("key"); key;
              key = key->NextSiblingElement("key")) {
             const char* text = key->GetText();
             const TiXmlElement* frames = key->NextSiblingElement();
@@ -376,8 +381,8 @@ class Checker {
 public:
     // With media, the files that images, sounds and labels name are looked
     // for in the package folder as well.
-    Checker(const bla::BlaData* data, const PackageMedia* media)
-        : m_pData(data), m_pMedia(media), m_pLua(luaL_newstate())
+    Checker(const bla::BlaData* data, const PackageMedia* media, const std::string& prefix)
+        : m_pData(data), m_pMedia(media), m_strPrefix(prefix), m_pLua(luaL_newstate())
     {
     }
     ~Checker()
@@ -437,7 +442,7 @@ public:
 
     void Problem(const std::string& where, const std::string& what)
     {
-        std::printf("%s: %s\n", where.c_str(), what.c_str());
+        std::printf("%s%s: %s\n", m_strPrefix.c_str(), where.c_str(), what.c_str());
         ++m_nProblems;
     }
 
@@ -501,6 +506,7 @@ private:
 
     const bla::BlaData* m_pData;
     const PackageMedia* m_pMedia;
+    std::string m_strPrefix;
     lua_State* m_pLua;
     int m_nProblems = 0;
 };
@@ -515,18 +521,29 @@ int CheckCommand(int argc, char** argv)
         return 0;
     if (argc != 2 || argv[1][0] == '-')
         return Usage(kCheckUsage);
-    Loaded doc(argv[1]);
     std::string error;
-    if (!doc.Load(error))
+    const int problems = CheckDocument(argv[1], error);
+    if (problems < 0)
         return Fail(error);
+    // In a package folder the scripts are compiled as well.
+    const std::string folder = FolderOf(argv[1]);
+    const int scriptProblems = IsFolder(folder + "/media") ? CheckScripts(folder) : 0;
+    return problems + scriptProblems == 0 ? 0 : 1;
+}
+
+int blatool::CheckDocument(const std::string& path, std::string& error, const std::string& prefix)
+{
+    Loaded doc(path);
+    if (!doc.Load(error))
+        return -1;
     const bla::BlaData* data = doc.Data();
     // A document inside a package folder (one with a "media" folder) is
     // checked together with the media it names.
-    const std::string folder = FolderOf(argv[1]);
+    const std::string folder = FolderOf(path);
     std::unique_ptr<PackageMedia> media;
     if (IsFolder(folder + "/media"))
         media.reset(new PackageMedia(folder));
-    Checker checker(data, media.get());
+    Checker checker(data, media.get(), prefix);
     checker.CheckSymbolMedia();
 
     for (size_t i = 0; i < data->scenes_.size(); ++i) {
@@ -546,5 +563,5 @@ int CheckCommand(int argc, char** argv)
             checker.CheckScene(clip->GetSceneEntry(), "symbol " + std::to_string(i) + " " +
                                                           Quote(data->symbols_[i].first.name));
     }
-    return checker.Problems() == 0 ? 0 : 1;
+    return checker.Problems();
 }

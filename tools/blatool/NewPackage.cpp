@@ -235,7 +235,7 @@ int NewCommand(int argc, char** argv)
     bla::BlaData* data = new bla::BlaData();
     BuildDocument(*data);
     CMemoryFile file;
-    const bool saved = bla::SaveFile(&file, data, 1) != FALSE;
+    const bool saved = bla::SaveFile(&file, data, bla::kXmlReadable) != FALSE;
     delete data;
     if (!saved)
         return CommandFail(kCommand, "cannot write the first document");

@@ -1,5 +1,7 @@
 #include "Pack.h"
 
+#include "PackageCheck.h"
+
 #include "TinyFileSystem.h"
 
 #include <algorithm>
@@ -21,7 +23,7 @@ const char* const kPackArchiveEntry = "content.tfs";
 
 namespace {
 
-const char* const kUsage = "usage: blatool pack DIR OUT.zip [--archive]";
+const char* const kUsage = "usage: blatool pack DIR OUT.zip [--archive] [--force]";
 
 struct SourceFile
 {
@@ -54,6 +56,14 @@ std::string ErrnoText()
 
 typedef std::set<std::pair<dev_t, ino_t> > InodeSet;
 
+// Files no game reads: dot files and folders (.DS_Store, .git, editor swap
+// files such as .name.swp) and editor backups.
+bool IsLeftOut(const std::string& name)
+{
+    const size_t n = name.size();
+    return name[0] == '.' || name[n - 1] == '~' || (n > 4 && name.compare(n - 4, 4, ".swp") == 0);
+}
+
 // Walks DIR depth first. Directories reached through symbolic links are
 // followed, but a directory already on the walk is not entered again, so a link
 // loop cannot make the walk endless.
@@ -66,7 +76,7 @@ bool CollectFiles(const std::string& dir, const std::string& prefix, InodeSet& o
     std::vector<std::string> names;
     errno = 0;
     while (struct dirent* item = readdir(handle)) {
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+        if (!IsLeftOut(item->d_name))
             names.push_back(item->d_name);
     }
     const int readError = errno;
@@ -251,7 +261,7 @@ bool FindArchiveOffset(const std::string& package, size_t count, long long& offs
 }
 
 bool WritePackage(const std::string& dir, const std::string& out, bool withArchive,
-                  long long& archiveOffset, Failure& failure)
+                  long long& archiveOffset, std::vector<SourceFile>& files, Failure& failure)
 {
     struct stat dirInfo;
     if (stat(dir.c_str(), &dirInfo) != 0)
@@ -264,7 +274,7 @@ bool WritePackage(const std::string& dir, const std::string& out, bool withArchi
     if (outExists && S_ISDIR(outInfo.st_mode))
         return failure.Set(out + ": is a directory");
 
-    std::vector<SourceFile> files;
+    files.clear();
     InodeSet onWalk;
     onWalk.insert(std::make_pair(dirInfo.st_dev, dirInfo.st_ino));
     if (!CollectFiles(dir, "", onWalk, outExists ? &outInfo : nullptr, files, failure))
@@ -308,11 +318,13 @@ bool WritePackage(const std::string& dir, const std::string& out, bool withArchi
 int PackCommand(int argc, char** argv)
 {
     std::vector<std::string> operands;
-    bool withArchive = false;
+    bool withArchive = false, force = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--archive") {
             withArchive = true;
+        } else if (arg == "--force") {
+            force = true;
         } else if (arg == "--help" || arg == "-h") {
             std::printf("%s\n", kUsage);
             return 0;
@@ -328,13 +340,35 @@ int PackCommand(int argc, char** argv)
         return 2;
     }
 
+    // What check finds would fail on the device; a folder that is not one
+    // is reported by the packing itself.
+    struct stat info;
+    if (stat(operands[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        const int problems = blatool::CheckPackage(operands[0]);
+        if (problems > 0 && !force) {
+            std::fprintf(stderr, "blatool pack: %s: %d problem%s found by check; nothing packed (--force packs anyway)\n",
+                         operands[0].c_str(), problems, problems == 1 ? "" : "s");
+            return 1;
+        }
+    }
+
     Failure failure;
     long long offset = 0;
-    if (!WritePackage(operands[0], operands[1], withArchive, offset, failure)) {
+    std::vector<SourceFile> files;
+    if (!WritePackage(operands[0], operands[1], withArchive, offset, files, failure)) {
         std::fprintf(stderr, "blatool pack: %s\n", failure.Message().c_str());
         return 1;
     }
     if (withArchive)
         std::printf("archive offset: %lld\n", offset);
+    unsigned long long total = 0;
+    for (const SourceFile& file : files) {
+        std::printf("%12llu  assets/%s\n", file.size, file.name.c_str());
+        total += file.size;
+    }
+    struct stat written;
+    const unsigned long long packed = stat(operands[1].c_str(), &written) == 0 ? written.st_size : 0;
+    std::printf("%zu file%s, %llu bytes, in %s (%llu bytes)\n", files.size(), files.size() == 1 ? "" : "s", total,
+                operands[1].c_str(), packed);
     return 0;
 }

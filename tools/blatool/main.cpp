@@ -24,9 +24,11 @@ const Command kCommands[] = {
      "new DIR                          make a package folder that plays at once: a first\n"
      "        document in the XML form, an image, a bundled font, a script and a README"},
     {"convert", ConvertCommand,
-     "convert IN OUT [--xml|--binary]  rewrite a document in the binary or the XML form\n"
-     "        (by default the form OUT's extension names: .xml is the XML form;\n"
-     "        import libraries are looked for next to IN)"},
+     "convert IN OUT [--xml|--readable|--binary]  rewrite a document in the binary or the\n"
+     "        XML form (by default the form OUT's extension names: .xml is the XML form;\n"
+     "        --readable writes the XML form with names for shape kinds, tween and blend\n"
+     "        types, alignments and symbols, and label text as UTF-8; import libraries\n"
+     "        are looked for next to IN)"},
     {"dump", DumpCommand,
      "dump IN                          print the header, import libraries, symbols, scenes,\n"
      "        layers, key frames (with their start ticks) and shapes of a document"},
@@ -34,9 +36,12 @@ const Command kCommands[] = {
      "check IN                         check what the player needs of a document (symbol\n"
      "        references, scene lengths, frame scripts that do not compile); prints one\n"
      "        line per problem and exits 1 when there are any; in a package folder (one\n"
-     "        with \"media\") also the image, sound and font files the document names"},
+     "        with \"media\") also the image, sound and font files the document names,\n"
+     "        and every Lua module under media/script is compiled (FILE:LINE: message)"},
     {"pack", PackCommand,
-     "pack DIR OUT.zip [--archive]     build a package zip with DIR's files under \"assets/\";\n"
+     "pack DIR OUT.zip [--archive] [--force]  check DIR (its documents and scripts) and refuse\n"
+     "        it when there are problems (--force packs anyway); build a package zip with\n"
+     "        DIR's files under \"assets/\" (dot files and editor backups left out) and list them;\n"
      "        with --archive it also carries a content archive of them (sorted directory\n"
      "        of 88-byte entries) and the archive's offset in the package is printed"},
     {"atlas", AtlasCommand,

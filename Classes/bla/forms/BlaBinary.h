@@ -14,7 +14,9 @@ namespace bla {
 
 // data must be a freshly constructed document.
 BOOL LoadFile(boo::IBaseFile* file, BlaData* data);
-// asXml 0 writes the binary form, any other value the XML form.
+// asXml 0 writes the binary form, any other value the XML form; 2 (kXmlReadable)
+// writes the XML form with names where it allows them (see XmlNames.h).
+enum { kXmlReadable = 2 };
 BOOL SaveFile(boo::IBaseFile* file, BlaData* data, int asXml);
 
 // One scene block (also the body of a movie clip symbol). Layers read are
@@ -38,7 +40,7 @@ BOOL LoadFileImpl(boo::IBaseFile* file, BlaData* data);
 BOOL SaveFileImpl(boo::IBaseFile* file, BlaData* data);
 // The XML form (BlaXml).
 BOOL LoadXMLImpl(boo::IBaseFile* file, BlaData* data);
-BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data);
+BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data, bool readable = false);
 
 // Movie clips nest at most this deep. After a document is read, an instance
 // that would make a clip contain itself, or nest deeper than this, loses its

@@ -197,7 +197,7 @@ BOOL SaveFile(boo::IBaseFile* file, BlaData* data, int asXml)
     data->numImportLibraries = static_cast<DWORD>(data->importLibraries_.size());
     data->numSymbols = static_cast<DWORD>(data->symbols_.size());
     data->numScenes = CountLive(data->scenes_);
-    return asXml ? SaveXMLImpl(file, data) : SaveFileImpl(file, data);
+    return asXml ? SaveXMLImpl(file, data, asXml == kXmlReadable) : SaveFileImpl(file, data);
 }
 
 }  // namespace bla

@@ -136,7 +136,7 @@ void MapFrame(FieldMap& f, FRAME& r)
 {
     f.Text("name", r.name, sizeof r.name);
     f.U32("length", r.length);
-    f.Int("motionTweenType", r.motionTweenType);
+    f.TweenType("motionTweenType", r.motionTweenType);
     f.Int("motionTweenSpeed", r.motionTweenSpeed);
     f.U32("motionTweenDataSizeTotal", r.motionTweenDataSizeTotal);
     f.U32("scriptSizeTotal", r.scriptSizeTotal);
@@ -160,11 +160,11 @@ void MapDrawingTool(FieldMap& f, SHAPE_DRAWINGTOOL& r)
 }
 
 // The record must be of the kind its type names (CreateShape made it). A
-// circle's radius has no attribute.
+// circle's radius follows the attributes every drawing tool has.
 void MapShape(FieldMap& f, SHAPE& r)
 {
     const DWORD kind = r.type;
-    f.U32("type", r.type);
+    f.Kind("type", r.type);
     r.type = kind;
     f.Float("x", r.x);
     f.Float("y", r.y);
@@ -176,7 +176,7 @@ void MapShape(FieldMap& f, SHAPE& r)
     f.Float("alphaDepth", r.alphaDepth);
     f.U32("colorValue", r.colorValue);
     f.Byte("hide", r.hide);
-    f.Byte("blendType", r.blendType);
+    f.BlendType("blendType", r.blendType);
     f.Point("rotateOrigin", r.rotateOrigin);
     f.Text("name", r.name, sizeof r.name);
     f.U32("rawDataSize", r.rawDataSize);
@@ -207,12 +207,15 @@ void MapShape(FieldMap& f, SHAPE& r)
         f.Float("cy", s.cy);
         f.Text("fontName", s.fontName, sizeof s.fontName);
         f.U32("fontSize", s.fontSize);
-        f.U32("textAlign", s.textAlign);
+        f.Alignment("textAlign", s.textAlign);
         break;
     }
-    case SHAPE_TYPE_CIRCLE:
-        MapDrawingTool(f, static_cast<SHAPE_DRAWINGTOOL&>(r));
+    case SHAPE_TYPE_CIRCLE: {
+        SHAPE_CIRCLE& s = static_cast<SHAPE_CIRCLE&>(r);
+        MapDrawingTool(f, s);
+        f.Float("radius", s.radius);
         break;
+    }
     default:
         break;
     }

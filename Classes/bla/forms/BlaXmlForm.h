@@ -7,6 +7,7 @@
 // serves both directions.
 #include <tinyxml.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "BlaTypes.h"
 #include "BooAssert.h"
 #include "BooString.h"
+#include "XmlNames.h"
 
 namespace bla {
 namespace xmlform {
@@ -98,6 +100,41 @@ public:
         return symbol;
     }
 
+    // The first symbol of the table with that name; a frame sound must be a
+    // sound here too.
+    ISymbol* FindByName(const char* name, bool sound) const
+    {
+        while (name && std::isspace(static_cast<unsigned char>(*name)))
+            ++name;
+        for (const SymbolEntry& entry : data_->symbols_) {
+            if (name && std::strcmp(entry.first.name, name) == 0) {
+                ISymbol* symbol = entry.second.GetPtr();
+                return symbol && sound && symbol->GetType() != SYMBOL_TYPE_SOUND ? nullptr : symbol;
+            }
+        }
+        return nullptr;
+    }
+
+    // The name that reads back as this symbol, or null: the first entry of
+    // its name, and a name that cannot be taken for a number.
+    const char* NameOf(const ISymbol* symbol) const
+    {
+        if (!symbol)
+            return nullptr;
+        for (const SymbolEntry& entry : data_->symbols_) {
+            if (entry.second.GetPtr() != symbol)
+                continue;
+            if (!xml::IsName(entry.first.name))
+                return nullptr;
+            return FindByName(entry.first.name, false) == symbol ? entry.first.name : nullptr;
+        }
+        return nullptr;
+    }
+
+    // Whether the writer uses names where the form allows them.
+    bool Readable() const { return readable_; }
+    void SetReadable(bool readable) { readable_ = readable; }
+
     DWORD GuidOf(const ISymbol* symbol) const
     {
         if (!symbol)
@@ -122,6 +159,7 @@ private:
     std::unordered_map<DWORD, ISymbol*> byId_;
     std::unordered_map<const ISymbol*, DWORD> guidOf_;
     bool writingImported_ = false;
+    bool readable_ = false;
 };
 
 // The index in force for data, or one made for this call.
@@ -154,6 +192,61 @@ public:
     }
 
     bool Saving() const { return saving_; }
+    bool Readable() const { return saving_ && symbols_ && symbols_->Readable(); }
+
+    // A shape kind, by its code or its name.
+    void Kind(const char* name, DWORD& v)
+    {
+        if (Readable() && xml::ShapeKindName(v)) {
+            element_->SetAttribute(name, xml::ShapeKindName(v));
+        } else if (!saving_ && xml::IsName(Peek(name))) {
+            DWORD kind = 0;
+            xml::ShapeKindFromName(Lookup(name), kind);
+            v = kind;
+        } else {
+            U32(name, v);
+        }
+    }
+
+    void TweenType(const char* name, INT32& v)
+    {
+        if (Readable() && xml::TweenTypeName(v)) {
+            element_->SetAttribute(name, xml::TweenTypeName(v));
+        } else if (!saving_ && xml::IsName(Peek(name))) {
+            INT32 type = 0;
+            xml::TweenTypeFromName(Lookup(name), type);
+            v = type;
+        } else {
+            Int(name, v);
+        }
+    }
+
+    void BlendType(const char* name, BYTE& v)
+    {
+        if (Readable() && xml::BlendTypeName(v)) {
+            element_->SetAttribute(name, xml::BlendTypeName(v));
+        } else if (!saving_ && xml::IsName(Peek(name))) {
+            DWORD type = 0;
+            xml::BlendTypeFromName(Lookup(name), type);
+            v = static_cast<BYTE>(type & 0xFFu);
+        } else {
+            Byte(name, v);
+        }
+    }
+
+    void Alignment(const char* name, DWORD& v)
+    {
+        const std::string words = Readable() ? xml::AlignmentName(v) : std::string();
+        if (!words.empty()) {
+            element_->SetAttribute(name, words.c_str());
+        } else if (!saving_ && xml::IsName(Peek(name))) {
+            DWORD align = 0;
+            xml::AlignmentFromName(Lookup(name), align);
+            v = align;
+        } else {
+            U32(name, v);
+        }
+    }
 
     void U32(const char* name, DWORD& v)
     {
@@ -225,8 +318,14 @@ public:
     {
         BOO_ASSERT(symbols_);
         if (saving_) {
+            if (const char* symbolName = Readable() ? symbols_->NameOf(ref) : nullptr) {
+                element_->SetAttribute(name, symbolName);
+                return;
+            }
             INT32 id = static_cast<INT32>(symbols_->GuidOf(ref));
             Int(name, id);
+        } else if (xml::IsName(Peek(name))) {
+            ref = symbols_->FindByName(Lookup(name), sound);
         } else {
             INT32 id = 0;
             Int(name, id);
@@ -249,6 +348,14 @@ private:
         } else if (const char* s = Lookup(name)) {
             ParseFloatList(s, v, count);
         }
+    }
+
+    // The attribute's value without consuming it, or null.
+    const char* Peek(const char* name) const
+    {
+        if (next_ && std::strcmp(next_->Name(), name) == 0)
+            return next_->Value();
+        return element_->Attribute(name);
     }
 
     // The attribute's value, or null. Files written here list the attributes in
@@ -295,7 +402,7 @@ void MapSound(FieldMap& f, SOUND_DATA& r);
 void MapDrawingTool(FieldMap& f, SHAPE_DRAWINGTOOL& r);
 
 // The record must be of the kind its type names (CreateShape made it). A
-// circle's radius has no attribute.
+// circle's radius follows the attributes every drawing tool has.
 void MapShape(FieldMap& f, SHAPE& r);
 
 

@@ -39,7 +39,12 @@ BOOL LoadShapes(TiXmlElement* frameElement, FrameEntry* frame, const SymbolIndex
 {
     for (TiXmlElement* e = FirstInSection(frameElement, "SHAPES"); e; e = e->NextSiblingElement()) {
         const char* typeText = e->Attribute("type");
-        SHAPE* record = CreateShape(static_cast<int>(typeText ? ParseU32(typeText) : 0));
+        DWORD kind = 0;
+        if (xml::IsName(typeText))
+            xml::ShapeKindFromName(typeText, kind);
+        else if (typeText)
+            kind = ParseU32(typeText);
+        SHAPE* record = CreateShape(static_cast<int>(kind));
         if (!record)
             return FALSE;
         ShapeEntry* shape = new ShapeEntry();
@@ -48,7 +53,12 @@ BOOL LoadShapes(TiXmlElement* frameElement, FrameEntry* frame, const SymbolIndex
 
         FieldMap f(e, false, &symbols);
         MapShape(f, *record);
-        if (record->rawDataSize != 0) {
+        // A label's text may be given as UTF-8 instead of its bytes.
+        const char* labelText = record->type == SHAPE_TYPE_LABEL ? e->Attribute("text") : nullptr;
+        if (labelText) {
+            shape->rawData_ = xml::Utf8ToBytes(labelText);
+            shape->rawData_.push_back(0);
+        } else if (record->rawDataSize != 0) {
             if (const char* text = ChildText(e, "RAWDATA"))
                 TextToBytes(text, shape->rawData_);
         }
@@ -64,7 +74,7 @@ BOOL LoadFrames(TiXmlElement* layerElement, LayerEntry* layer, const SymbolIndex
         FrameEntry* frame = new FrameEntry();
         layer->frames_.push_back(frame);
         FRAME& r = frame->frame_;
-        FieldMap f(e, false);
+        FieldMap f(e, false, &symbols);
         MapFrame(f, r);
         if (TiXmlElement* sound = e->FirstChildElement("SOUND")) {
             FieldMap s(sound, false, &symbols);

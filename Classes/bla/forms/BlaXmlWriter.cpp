@@ -4,6 +4,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,16 @@ using namespace xmlform;
 
 namespace {
 
+// Raw data that the text attribute holds without loss: characters ended by
+// the one zero byte.
+bool IsPlainLabelText(const ShapeEntry& shape)
+{
+    const std::vector<BYTE>& raw = shape.rawData_;
+    if (shape.shape_->type != SHAPE_TYPE_LABEL || raw.empty() || raw.back() != 0)
+        return false;
+    return std::find(raw.begin(), raw.end() - 1, BYTE(0)) == raw.end() - 1;
+}
+
 void SaveFrame(TiXmlElement* frames, FrameEntry* frame, const SymbolIndex& symbols)
 {
     FRAME& r = frame->frame_;
@@ -35,7 +46,7 @@ void SaveFrame(TiXmlElement* frames, FrameEntry* frame, const SymbolIndex& symbo
     r.scriptSizeTotal = static_cast<DWORD>(frame->script_.size());
 
     TiXmlElement* e = AddChild(frames, "FRAME");
-    FieldMap f(e, true);
+    FieldMap f(e, true, &symbols);
     MapFrame(f, r);
     FieldMap s(AddChild(e, "SOUND"), true, &symbols);
     MapSound(s, r.sound);
@@ -48,6 +59,10 @@ void SaveFrame(TiXmlElement* frames, FrameEntry* frame, const SymbolIndex& symbo
         TiXmlElement* se = AddChild(shapes, "SHAPE");
         FieldMap sf(se, true, &symbols);
         MapShape(sf, *shape->shape_);
+        if (symbols.Readable() && IsPlainLabelText(*shape)) {
+            se->SetAttribute("text", xml::BytesToUtf8(shape->rawData_).c_str());
+            continue;
+        }
         if (!shape->rawData_.empty())
             AddChild(se, "RAWDATA")->LinkEndChild(new TiXmlText(BytesToText(shape->rawData_).c_str()));
     }
@@ -84,7 +99,7 @@ BOOL SaveSceneXML(BlaData* data, TiXmlElement* element, SceneEntry* scene)
     return TRUE;
 }
 
-BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data)
+BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data, bool readable)
 {
     BOO_ASSERT(file && data);
     TiXmlDocument doc;
@@ -110,6 +125,7 @@ BOOL SaveXMLImpl(boo::IBaseFile* file, BlaData* data)
     }
 
     SymbolIndex index(data);
+    index.SetReadable(readable);
     TiXmlElement* symbols = AddChild(root, "SYMBOLS");
     for (SymbolEntry& entry : data->symbols_) {
         TiXmlElement* e = AddChild(symbols, "SYMBOL");
