@@ -90,10 +90,18 @@ protected:
 TEST_F(PackTest, ZipHoldsEveryFileUnderAssets)
 {
     const std::string out = outDir_ + "/game.zip";
-    const PackResult result = RunPack({source_, out});
+    const PackResult result = RunPack({source_, out, "--force"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "");
+    // Every file with its size, in the order of the package, then the sum.
+    EXPECT_EQ(result.out,
+              "           0  assets/empty\n"
+              "          10  assets/media/image/B.png\n"
+              "          17  assets/media/image/a.png\n"
+              "        5000  assets/media/script/common/util.lua\n"
+              "          12  assets/media/script/main.lua\n"
+              "          13  assets/velmora.bla\n"
+              "6 files, 5052 bytes, in " + out + " (" + std::to_string(ReadWholeFile(out).size()) + " bytes)\n");
 
     ResourceFiles::SetResourcePath(out.c_str(), 0);
     ResourceFiles::SetRelativePath("assets");
@@ -108,7 +116,7 @@ TEST_F(PackTest, ZipHoldsEveryFileUnderAssets)
 TEST_F(PackTest, ArchiveIsSortedAndReadsBackAtThePrintedOffset)
 {
     const std::string out = outDir_ + "/game.zip";
-    const PackResult result = RunPack({source_, "--archive", out});
+    const PackResult result = RunPack({source_, "--archive", out, "--force"});
     ASSERT_EQ(result.status, 0) << result.err;
     const long offset = ParseOffset(result.out);
     ASSERT_GT(offset, 0) << result.out;
@@ -145,16 +153,16 @@ TEST_F(PackTest, ArchiveIsSortedAndReadsBackAtThePrintedOffset)
 
 TEST_F(PackTest, SameContentGivesTheSameBytes)
 {
-    ASSERT_EQ(RunPack({source_, outDir_ + "/one.zip", "--archive"}).status, 0);
-    ASSERT_EQ(RunPack({source_, outDir_ + "/two.zip", "--archive"}).status, 0);
+    ASSERT_EQ(RunPack({source_, outDir_ + "/one.zip", "--archive", "--force"}).status, 0);
+    ASSERT_EQ(RunPack({source_, outDir_ + "/two.zip", "--archive", "--force"}).status, 0);
     EXPECT_EQ(ReadWholeFile(outDir_ + "/one.zip"), ReadWholeFile(outDir_ + "/two.zip"));
 }
 
 TEST_F(PackTest, PackageWrittenIntoTheFolderIsNotPackedAgain)
 {
     const std::string out = source_ + "/game.zip";
-    ASSERT_EQ(RunPack({source_, out}).status, 0);
-    ASSERT_EQ(RunPack({source_, out}).status, 0);
+    ASSERT_EQ(RunPack({source_, out, "--force"}).status, 0);
+    ASSERT_EQ(RunPack({source_, out, "--force"}).status, 0);
     ResourceFiles::SetResourcePath(out.c_str(), 0);
     EXPECT_EQ(Fetch("game.zip"), "<null>");
     EXPECT_EQ(Fetch("velmora.bla"), "1ALB document");
@@ -174,6 +182,7 @@ TEST_F(PackTest, FailuresAreOneLineAndLeaveNothingBehind)
         const char* message;
     } cases[] = {
         {"missing folder", {dir_ / "missing", out}, "missing: No such file or directory"},
+        {"a document that does not load", {source_, out}, "1 problem found by check; nothing packed"},
         {"not a folder", {dir_ / "plain", out}, "plain: not a directory"},
         {"name too long for the archive", {dir_ / "longname", out, "--archive"},
          "name too long for the archive"},
@@ -188,7 +197,11 @@ TEST_F(PackTest, FailuresAreOneLineAndLeaveNothingBehind)
         EXPECT_EQ(result.err.find("blatool pack: "), 0u) << c.what << ": " << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what;
-        EXPECT_EQ(result.out, "") << c.what;
+        // Only check prints on standard output: its one line per problem.
+        if (std::string(c.what) == "a document that does not load")
+            EXPECT_EQ(result.out.find("velmora.bla: cannot load "), 0u) << result.out;
+        else
+            EXPECT_EQ(result.out, "") << c.what;
         EXPECT_EQ(ReadWholeFile(out), "previous package") << c.what;
         EXPECT_EQ(ListDir(outDir_), std::vector<std::string>{"game.zip"}) << c.what;
     }
@@ -201,7 +214,7 @@ TEST_F(PackTest, FailuresAreOneLineAndLeaveNothingBehind)
 
 TEST_F(PackTest, UnwritableOutputFolderFails)
 {
-    const PackResult result = RunPack({source_, dir_ / "no/such/dir/game.zip"});
+    const PackResult result = RunPack({source_, dir_ / "no/such/dir/game.zip", "--force"});
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.err.find("blatool pack: "), 0u) << result.err;
 }
@@ -210,7 +223,7 @@ TEST_F(PackTest, SymlinkLoopsEndTheWalk)
 {
     ASSERT_EQ(symlink(source_.c_str(), (source_ + "/media/loop").c_str()), 0);
     const std::string out = outDir_ + "/game.zip";
-    const PackResult result = RunPack({source_, out, "--archive"});
+    const PackResult result = RunPack({source_, out, "--archive", "--force"});
     ASSERT_EQ(result.status, 0) << result.err;
     ResourceFiles::SetResourcePath(out.c_str(), 0);
     EXPECT_EQ(Fetch("velmora.bla"), "1ALB document");
@@ -256,7 +269,7 @@ TEST(PackProgram, BlatoolDispatchesPack)
     WriteFile(dir / "content/velmora.bla", "doc");
     const std::string out = dir / "game.zip";
     const std::string command =
-        "'" + tool + "' pack '" + (dir / "content") + "' '" + out + "' --archive > '" +
+        "'" + tool + "' pack '" + (dir / "content") + "' '" + out + "' --archive --force > '" +
         (dir / "stdout") + "' 2> '" + (dir / "stderr") + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -134,14 +134,17 @@ TEST(XmlFormat, ElementTreeAndAttributeOrders)
     EXPECT_STREQ(label->FirstChildElement("RAWDATA")->GetText(), "83,99,111,114,101,58,32,48,0");
 }
 
-TEST(XmlFormat, CircleRadiusHasNoAttribute)
+TEST(XmlFormat, CircleRadiusFollowsTheDrawingToolAttributes)
 {
     bla::SHAPE_CIRCLE circle;
-    circle.radius = 5.0f;
+    circle.radius = 5.5f;
     Written w(WriteOneShape(&circle));
     const TiXmlElement* shape = w.Shapes()->FirstChildElement();
-    EXPECT_EQ(AttributeNames(shape).back(), "fillColor");
-    EXPECT_EQ(shape->Attribute("radius"), nullptr);
+    const std::vector<std::string> names = AttributeNames(shape);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "fillColor");
+    EXPECT_EQ(names.back(), "radius");
+    EXPECT_STREQ(shape->Attribute("radius"), "5.5");
 }
 
 TEST(XmlFormat, FloatsAreWrittenInStreamFormat)

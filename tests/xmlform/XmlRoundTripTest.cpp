@@ -21,7 +21,7 @@ TEST(XmlRoundTrip, XmlAndBinaryGiveTheSameRecords)
     EXPECT_NE(Describe(fromXml.get()).find("symbol #0"), std::string::npos);
 }
 
-TEST(XmlRoundTrip, RadiusAndReservedWordComeBackAsZero)
+TEST(XmlRoundTrip, RadiusSurvivesAndReservedWordComesBackAsZero)
 {
     ContextScope scope;
     DocPtr sample = MakeSample();
@@ -37,7 +37,7 @@ TEST(XmlRoundTrip, RadiusAndReservedWordComeBackAsZero)
     const bla::FrameEntry* x = viaXml->scenes_[0]->layers_[1]->frames_[0];
     EXPECT_EQ(static_cast<const bla::SHAPE_CIRCLE*>(b->shapes_[0]->shape_)->radius, 12.5f);
     EXPECT_EQ(b->frame_.sound.reserved, 0xDEADu);
-    EXPECT_EQ(static_cast<const bla::SHAPE_CIRCLE*>(x->shapes_[0]->shape_)->radius, 0.0f);
+    EXPECT_EQ(static_cast<const bla::SHAPE_CIRCLE*>(x->shapes_[0]->shape_)->radius, 12.5f);
     EXPECT_EQ(x->frame_.sound.reserved, 0u);
 }
 

@@ -173,6 +173,7 @@ DocPtr MakeSample()
     circle->color = 0xFF0000FFu;
     circle->x = 240.0f;
     circle->y = 160.0f;
+    circle->radius = 30.0f;
     return data;
 }
 
@@ -297,8 +298,7 @@ public:
             break;
         }
         case bla::SHAPE_TYPE_CIRCLE:
-            if (!xmlOnly_)
-                F(at + ".radius", static_cast<const bla::SHAPE_CIRCLE&>(r).radius);
+            F(at + ".radius", static_cast<const bla::SHAPE_CIRCLE&>(r).radius);
             break;
         default:
             break;

@@ -85,8 +85,8 @@ bla::SceneEntry* AddScene(bla::BlaData* data, const char* name);
 bla::ISymbol* AddSymbol(bla::BlaData* data, int type, const char* name, const char* fileName = "");
 
 // Every field of every record, one per line, floats to nine digits. With
-// xmlOnly, the fields the XML form does not hold (a circle's radius, the frame
-// sound's reserved word) are left out.
+// xmlOnly, the field the XML form does not hold (the frame sound's reserved
+// word) is left out.
 std::string Describe(const bla::BlaData* data, bool xmlOnly = false);
 
 // The text of a fixture under tests/xmlform/fixtures.

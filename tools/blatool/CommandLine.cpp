@@ -19,7 +19,9 @@ int CommandFail(const char* command, const std::string& message)
 
 int CommandUsage(const char* command, const std::string& problem, const char* usage)
 {
-    std::fprintf(stderr, "blatool %s: %s (%s)\n", command, problem.c_str(), usage);
+    // One line: the usage's first line is enough to see what was expected.
+    const std::string text = usage;
+    std::fprintf(stderr, "blatool %s: %s (%s)\n", command, problem.c_str(), text.substr(0, text.find('\n')).c_str());
     return 2;
 }
 

@@ -340,13 +340,15 @@ int PackCommand(int argc, char** argv)
         return 2;
     }
 
-    // What check finds would fail on the device; a folder that is not one
-    // is reported by the packing itself.
-    struct stat info;
-    if (stat(operands[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    // What check finds would fail on the device. A source that is no folder
+    // and an output that is one are reported by the packing itself, before
+    // anything is checked.
+    struct stat info, outInfo;
+    const bool outIsFolder = stat(operands[1].c_str(), &outInfo) == 0 && S_ISDIR(outInfo.st_mode);
+    if (!force && !outIsFolder && stat(operands[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         const int problems = blatool::CheckPackage(operands[0]);
         if (problems > 0 && !force) {
-            std::fprintf(stderr, "blatool pack: %s: %d problem%s found by check; nothing packed (--force packs anyway)\n",
+            std::fprintf(stderr, "blatool pack: %s: %d problem%s found by check; nothing packed (--force packs without checking)\n",
                          operands[0].c_str(), problems, problems == 1 ? "" : "s");
             return 1;
         }

@@ -2,7 +2,8 @@
 #define BLATOOL_PACK_H
 
 // "blatool pack DIR OUT.zip [--archive] [--force]": checks DIR as "check"
-// does and refuses it when there are problems (unless --force), then builds
+// does and refuses it when there are problems (--force packs without
+// checking), then builds
 // a package zip whose entries are DIR's files under "assets/" (dot files and
 // editor backups left out) and lists them with their sizes; with --archive
 // the package also carries a content archive of the same files and the tool

@@ -40,7 +40,7 @@ const Command kCommands[] = {
      "        and every Lua module under media/script is compiled (FILE:LINE: message)"},
     {"pack", PackCommand,
      "pack DIR OUT.zip [--archive] [--force]  check DIR (its documents and scripts) and refuse\n"
-     "        it when there are problems (--force packs anyway); build a package zip with\n"
+     "        it when there are problems (--force packs without checking); build a package zip with\n"
      "        DIR's files under \"assets/\" (dot files and editor backups left out) and list them;\n"
      "        with --archive it also carries a content archive of them (sorted directory\n"
      "        of 88-byte entries) and the archive's offset in the package is printed"},
