@@ -182,7 +182,7 @@ TEST_F(PackTest, FailuresAreOneLineAndLeaveNothingBehind)
         const char* message;
     } cases[] = {
         {"missing folder", {dir_ / "missing", out}, "missing: No such file or directory"},
-        {"a document that does not load", {source_, out}, "1 problem found by check; nothing packed"},
+        {"a document and a script that do not load", {source_, out}, ": 2 problems found by check; nothing packed"},
         {"not a folder", {dir_ / "plain", out}, "plain: not a directory"},
         {"name too long for the archive", {dir_ / "longname", out, "--archive"},
          "name too long for the archive"},
@@ -198,8 +198,9 @@ TEST_F(PackTest, FailuresAreOneLineAndLeaveNothingBehind)
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what;
         // Only check prints on standard output: its one line per problem.
-        if (std::string(c.what) == "a document that does not load")
-            EXPECT_EQ(result.out.find("velmora.bla: cannot load "), 0u) << result.out;
+        if (std::string(c.what) == "a document and a script that do not load")
+            EXPECT_EQ(result.out, "cannot load " + source_ + "/velmora.bla: XML Error document empty.\n"
+                                  "media/script/common/util.lua:1: the script does not compile: '=' expected near '<eof>'\n");
         else
             EXPECT_EQ(result.out, "") << c.what;
         EXPECT_EQ(ReadWholeFile(out), "previous package") << c.what;
