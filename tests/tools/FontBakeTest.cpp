@@ -117,8 +117,9 @@ TEST_F(FontCommand, GlyphRecordsFollowTheOutlineFontsMetrics)
         for (int x = 0; x < h.width; ++x) {
             const unsigned char* px = page.At(h.x + x, h.y + y);
             most = std::max(most, px[3]);
-            if (px[3])
+            if (px[3]) {
                 ASSERT_EQ(px[0] & px[1] & px[2], 255) << x << "," << y;
+            }
         }
     EXPECT_EQ(most, 255);
 }

@@ -359,17 +359,18 @@ private:
             return;
         // One dictionary per atlas page.
         for (const TiXmlElement* dict = doc.RootElement()->FirstChildElement("dict"); dict;
-             dict = dict->NextSiblingElement("dict"))
-        for (const TiXmlElement* key = dict->FirstChildElement("key"); key;
-             key = key->NextSiblingElement("key")) {
-            const char* text = key->GetText();
-            const TiXmlElement* frames = key->NextSiblingElement();
-            if (!text || std::strcmp(text, "frames") != 0 || !frames)
-                continue;
-            for (const TiXmlElement* name = frames->FirstChildElement("key"); name;
-                 name = name->NextSiblingElement("key"))
-                if (name->GetText())
-                    m_setFrames.insert(root + name->GetText());
+             dict = dict->NextSiblingElement("dict")) {
+            for (const TiXmlElement* key = dict->FirstChildElement("key"); key;
+                 key = key->NextSiblingElement("key")) {
+                const char* text = key->GetText();
+                const TiXmlElement* frames = key->NextSiblingElement();
+                if (!text || std::strcmp(text, "frames") != 0 || !frames)
+                    continue;
+                for (const TiXmlElement* name = frames->FirstChildElement("key"); name;
+                     name = name->NextSiblingElement("key"))
+                    if (name->GetText())
+                        m_setFrames.insert(root + name->GetText());
+            }
         }
     }
 
