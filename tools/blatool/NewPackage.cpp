@@ -55,7 +55,7 @@ const char kFrameScript[] = "require \"main\"\nmain.start(this)\n";
 const char kReadme[] =
     "# A new velmora package\n"
     "\n"
-    "This folder is a package: `velmora --package .` plays it, `blatool pack . game.zip`\n"
+    "This folder is a package: `velmora .` plays it, `blatool pack . game.zip`\n"
     "makes the zip a device installs. What to edit:\n"
     "\n"
     "- `velmora.bla`: the first document, in the XML form. It holds the symbols (the\n"
@@ -241,7 +241,7 @@ int NewCommand(int argc, char** argv)
         return CommandFail(kCommand, "cannot write the first document");
     if (!WriteFileAtomically(dir + "/velmora.bla", file.GetData(), error))
         return CommandFail(kCommand, "cannot write " + dir + "/velmora.bla: " + error);
-    std::printf("%s: a new package (velmora --package %s plays it; see %s/README.md)\n", dir.c_str(), dir.c_str(),
+    std::printf("%s: a new package (velmora %s plays it; see %s/README.md)\n", dir.c_str(), dir.c_str(),
                 dir.c_str());
     return 0;
 }

@@ -39,13 +39,15 @@ const Command kCommands[] = {
      "        with \"media\") also the image, sound and font files the document names,\n"
      "        and every Lua module under media/script is compiled (FILE:LINE: message)"},
     {"pack", PackCommand,
-     "pack DIR OUT.zip [--archive] [--force]  check DIR (its documents and scripts) and refuse\n"
-     "        it when there are problems (--force packs without checking); build a package zip with\n"
-     "        DIR's files under \"assets/\" (dot files and editor backups left out) and list them;\n"
+     "pack DIR OUT.zip [--archive] [--force]  check DIR (its documents and scripts)\n"
+     "        and refuse it when there are problems (--force packs without checking);\n"
+     "        build a package zip with DIR's files under \"assets/\" (dot files and\n"
+     "        editor backups left out) and list them with their sizes;\n"
      "        with --archive it also carries a content archive of them (sorted directory\n"
      "        of 88-byte entries) and the archive's offset in the package is printed"},
     {"atlas", AtlasCommand,
-     "atlas OUT.plist (PNG... | DIR) [--max-size N] [--padding N] [--extrude N] [--root PREFIX] [--no-trim]\n"
+     "atlas OUT.plist (PNG... | DIR) [--max-size N] [--padding N] [--extrude N]\n"
+     "        [--root PREFIX] [--no-trim]\n"
      "        pack images into texture-pack pages (PNG) and their property list; in a\n"
      "        package's media/imagepack folder the pack joins pack.xml"},
     {"font", FontCommand,
