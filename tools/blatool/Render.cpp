@@ -5,6 +5,7 @@
 #include "Render.h"
 
 #include <gif_lib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +165,13 @@ bool WriteAnimatedGif(const std::string& path, const std::vector<platform::RgbaP
     if (ok && !closed) {
         ok = false;
         error = "cannot write " + path + ": " + GifErrorString(status);
+    }
+    if (ok) {
+        // giflib creates its file for the owner alone; a picture is for everyone
+        // the umask allows, like the PNGs beside it.
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(temporary.c_str(), 0666 & ~mask);
     }
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
@@ -339,7 +347,11 @@ int RenderCommand(int argc, char** argv)
     } else {
         // The first call steps the first tick at once; each later call with
         // exactly one interval steps exactly one more.
-        const float interval = 1.0f / shell->GetPlayer()->GetData()->fps;
+        // The player's own rate, also for a zip whose header was not read here.
+        fps = shell->GetPlayer()->GetData()->fps;
+        if (!(fps > 0.0f) || !std::isfinite(fps))
+            fps = 30.0f;
+        const float interval = 1.0f / fps;
         for (long tick = 1; tick <= last && status == 0; ++tick) {
             shell->Frame(tick == 1 ? 0.0f : interval);
             if (tick < first)
