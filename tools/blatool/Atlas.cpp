@@ -349,6 +349,10 @@ int AtlasCommand(int argc, char** argv)
         if (!AddToPackList(list, BaseName(out), root, error))
             return CommandFail(kCommand, error);
         std::printf("%s: lists %s under %s\n", list.c_str(), BaseName(out).c_str(), root.c_str());
+    } else if (!PackageFolderOf(out).empty()) {
+        // Pack lists name their packs inside media/imagepack only.
+        std::printf("%s: not added to the package's pack list (packs are listed from media/imagepack)\n",
+                    out.c_str());
     }
     return 0;
 }

@@ -47,43 +47,63 @@ bool MaxRectsBin::Insert(int width, int height, int& x, int& y)
 
 void MaxRectsBin::SplitFreeRects(const Rect& used)
 {
-    std::vector<Rect> next;
+    // Free rectangles the placement does not touch stay as they are; those
+    // it cuts give up to four maximal pieces around it.
+    std::vector<Rect> kept, added;
     for (const Rect& f : m_vFree) {
         if (used.x >= f.x + f.w || used.x + used.w <= f.x || used.y >= f.y + f.h || used.y + used.h <= f.y) {
-            next.push_back(f);
+            kept.push_back(f);
             continue;
         }
         if (used.x > f.x)
-            next.push_back(Rect{f.x, f.y, used.x - f.x, f.h});
+            added.push_back(Rect{f.x, f.y, used.x - f.x, f.h});
         if (used.x + used.w < f.x + f.w)
-            next.push_back(Rect{used.x + used.w, f.y, f.x + f.w - (used.x + used.w), f.h});
+            added.push_back(Rect{used.x + used.w, f.y, f.x + f.w - (used.x + used.w), f.h});
         if (used.y > f.y)
-            next.push_back(Rect{f.x, f.y, f.w, used.y - f.y});
+            added.push_back(Rect{f.x, f.y, f.w, used.y - f.y});
         if (used.y + used.h < f.y + f.h)
-            next.push_back(Rect{f.x, used.y + used.h, f.w, f.y + f.h - (used.y + used.h)});
+            added.push_back(Rect{f.x, used.y + used.h, f.w, f.y + f.h - (used.y + used.h)});
     }
-    m_vFree.swap(next);
+    m_vFree.swap(kept);
+    m_vAdded.swap(added);
 }
 
 void MaxRectsBin::PruneFreeRects()
 {
+    // The untouched rectangles contain none of each other already, so only
+    // pairs with a new piece need looking at.
     auto contains = [](const Rect& a, const Rect& b) {
         return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
     };
-    std::vector<Rect> kept;
-    for (size_t i = 0; i < m_vFree.size(); ++i) {
+    std::vector<Rect> pieces;
+    for (size_t i = 0; i < m_vAdded.size(); ++i) {
+        const Rect& r = m_vAdded[i];
         bool inside = false;
-        for (size_t j = 0; j < m_vFree.size() && !inside; ++j) {
-            if (i == j)
-                continue;
-            // Of two equal rectangles the first is kept.
-            inside = contains(m_vFree[j], m_vFree[i]) &&
-                     (!contains(m_vFree[i], m_vFree[j]) || j < i);
-        }
+        for (const Rect& f : m_vFree)
+            if (contains(f, r)) {
+                inside = true;
+                break;
+            }
+        // Of two equal pieces the first is kept.
+        for (size_t j = 0; j < m_vAdded.size() && !inside; ++j)
+            inside = j != i && contains(m_vAdded[j], r) && (!contains(r, m_vAdded[j]) || j < i);
         if (!inside)
-            kept.push_back(m_vFree[i]);
+            pieces.push_back(r);
     }
+    std::vector<Rect> kept;
+    for (const Rect& f : m_vFree) {
+        bool inside = false;
+        for (const Rect& p : pieces)
+            if (contains(p, f)) {
+                inside = true;
+                break;
+            }
+        if (!inside)
+            kept.push_back(f);
+    }
+    kept.insert(kept.end(), pieces.begin(), pieces.end());
     m_vFree.swap(kept);
+    m_vAdded.clear();
 }
 
 namespace {

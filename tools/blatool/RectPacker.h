@@ -35,6 +35,7 @@ private:
     void PruneFreeRects();
 
     std::vector<Rect> m_vFree;
+    std::vector<Rect> m_vAdded;  // pieces of the last split, until pruned
 };
 
 // Places every rectangle on pages no larger than maxSize x maxSize (a power
