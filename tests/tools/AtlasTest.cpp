@@ -183,7 +183,7 @@ protected:
 // Sprites of different sizes and colours, each with a transparent margin.
 void WriteSprites(const std::string& folder)
 {
-    ASSERT_EQ(system(("mkdir -p '" + folder + "/ui'").c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeDirs(folder + "/ui"));
     ASSERT_TRUE(platform::WritePngFile((folder + "/red.png").c_str(), Sprite(40, 30, 4, 3, 30, 20, 0xE03020FF)));
     ASSERT_TRUE(platform::WritePngFile((folder + "/green.png").c_str(), Sprite(24, 24, 0, 0, 24, 24, 0x20C040FF)));
     ASSERT_TRUE(platform::WritePngFile((folder + "/ui/blue.png").c_str(), Sprite(50, 16, 10, 2, 20, 12, 0x2040E0FF)));
@@ -241,7 +241,7 @@ TEST_F(AtlasCommand, FramesDrawAsTheirSourceImages)
 
 TEST_F(AtlasCommand, ManyImagesGoOnSeveralPagesOfOnePack)
 {
-    ASSERT_EQ(system(("mkdir -p '" + (dir_ / "art") + "'").c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeDirs(dir_ / "art"));
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(platform::WritePngFile((dir_ / "art/s" + std::to_string(i) + ".png").c_str(),
                                            Picture(40, 40, 0x102030FFu + unsigned(i) * 0x20000000u)));
@@ -272,7 +272,7 @@ TEST_F(AtlasCommand, ManyImagesGoOnSeveralPagesOfOnePack)
 
 TEST_F(AtlasCommand, ProblemsAreOneLine)
 {
-    ASSERT_EQ(system(("mkdir -p '" + (dir_ / "art") + "'").c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeDirs(dir_ / "art"));
     ASSERT_TRUE(platform::WritePngFile((dir_ / "art/big.png").c_str(), Picture(100, 10, 0xFFFFFFFF)));
     WriteFile(dir_ / "art/broken.png", "not a png");
     const struct {

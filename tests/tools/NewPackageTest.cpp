@@ -3,6 +3,8 @@
 // check and pack accept the result, and the packed game plays like the folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "ToolsTestSupport.h"
 
 using namespace tools_test;
@@ -101,10 +103,8 @@ TEST_F(NewPackage, ArtAndFontFromTheToolsCheckPackAndPlay)
     ASSERT_EQ(Blatool({"new", pkg}, dir_.Path()).status, 0);
 
     // The loose logo becomes a frame of a texture pack.
-    ASSERT_EQ(system(("mkdir -p '" + (dir_ / "art") + "' && mv '" + pkg + "/media/image/logo.png' '" +
-                      (dir_ / "art") + "/'")
-                         .c_str()),
-              0);
+    ASSERT_TRUE(testsupport::MakeDirs(dir_ / "art"));
+    ASSERT_EQ(std::rename((pkg + "/media/image/logo.png").c_str(), (dir_ / "art/logo.png").c_str()), 0);
     const Outcome atlas = Blatool({"atlas", pkg + "/media/imagepack/art.plist", dir_ / "art"}, dir_.Path());
     ASSERT_EQ(atlas.status, 0) << atlas.err;
     // The bundled font is replaced by one baked from an outline font.
@@ -135,7 +135,6 @@ TEST_F(NewPackage, PackRefusesWhatCheckFinds)
 {
     const std::string pkg = dir_ / "game";
     ASSERT_EQ(Blatool({"new", pkg}, dir_.Path()).status, 0);
-    ASSERT_EQ(system(("mkdir '" + pkg + "/media/script/common'").c_str()), 0);
     WriteFile(pkg + "/media/script/common/broken.lua", "-- fine so far\n\nx = = 1\n");
     WriteFile(pkg + "/media/script/.main.lua.swp", "swap");
     WriteFile(pkg + "/.DS_Store", "finder");

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "BlaBinary.h"
@@ -21,34 +20,6 @@ namespace tools_test {
 const std::string kBlatool = std::string(VELMORA_BINARY_DIR) + "/blatool";
 const std::string kVelmora = std::string(VELMORA_BINARY_DIR) + "/velmora";
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-Scratch::Scratch()
-{
-    char pattern[] = "/tmp/velmora-tools-XXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "";
-}
-
-Scratch::~Scratch()
-{
-    if (!path_.empty()) {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", path_.c_str());
-    }
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 bool Exists(const std::string& path)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Screenshot.h"
+#include "TestFiles.h"
 
 namespace tools_test {
 
@@ -19,16 +20,10 @@ struct Outcome {
     std::string out, err;
 };
 
-// A folder under /tmp, removed with everything in it.
-class Scratch {
+// A scratch folder of the tools' tests, removed with everything in it.
+class Scratch : public testsupport::ScratchDir {
 public:
-    Scratch();
-    ~Scratch();
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
+    Scratch() : ScratchDir("tools") {}
 };
 
 // Runs program with the arguments, each passed as one word, capturing both
@@ -36,8 +31,8 @@ private:
 Outcome Exec(const std::string& program, const std::vector<std::string>& args, const std::string& scratch);
 Outcome Blatool(const std::vector<std::string>& args, const std::string& scratch);
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+inline std::string ReadFile(const std::string& path) { return testsupport::ReadAll(path); }
+inline void WriteFile(const std::string& path, const std::string& bytes) { testsupport::WriteFile(path, bytes); }
 bool Exists(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);
 
