@@ -261,6 +261,10 @@ int FontCommand(int argc, char** argv)
     }
 
     std::string faceName = face->family_name ? face->family_name : stem;
+    // The text form quotes the face name; a quote inside it would end it.
+    for (char& c : faceName)
+        if (c == '"')
+            c = '\'';
     if (face->style_name && std::strcmp(face->style_name, "Regular") != 0 && std::strcmp(face->style_name, "Book") != 0)
         faceName += std::string(" ") + face->style_name;
     const int bold = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 1 : 0;
