@@ -222,7 +222,7 @@ private:
 
 // The background rectangle of a document on disk, read with the tools'
 // own context before the engine's is installed.
-bool DocumentBackground(const std::string& path, boo::TSRECT<float>& back, float& fps, std::string& error)
+bool DocumentBackground(const std::string& path, boo::TSRECT<float>& back, std::string& error)
 {
     std::vector<unsigned char> bytes;
     std::string reason;
@@ -241,7 +241,6 @@ bool DocumentBackground(const std::string& path, boo::TSRECT<float>& back, float
         std::unique_ptr<bla::BlaData> doc(new bla::BlaData());
         ok = bla::LoadFile(&file, doc.get()) != FALSE;
         back = doc->rcBack;
-        fps = doc->fps;
     }
     bla::SetContext(nullptr);
     if (!ok)
@@ -300,14 +299,13 @@ int RenderCommand(int argc, char** argv)
     } else {
         return CommandFail(kCommand, source + ": no such package or document");
     }
-    float fps = 30.0f;
     std::string error;
     if (!zip) {
         boo::TSRECT<float> back;
         const std::string path = package + "/" + document;
         if (!FileExists(path))
             return CommandFail(kCommand, package + ": the package has no first document \"" + document + "\"");
-        if (!DocumentBackground(path, back, fps, error))
+        if (!DocumentBackground(path, back, error))
             return CommandFail(kCommand, error);
         if (width == 0 && back.width >= 1.0f && back.height >= 1.0f && back.width <= 4096 && back.height <= 4096) {
             width = int(std::lround(back.width));
@@ -318,8 +316,6 @@ int RenderCommand(int argc, char** argv)
         width = 480;
         height = 320;
     }
-    if (!(fps > 0.0f) || !std::isfinite(fps))
-        fps = 30.0f;
     enum { kFolder, kSheet, kGif } kind = EndsWith(out, ".gif") ? kGif : EndsWith(out, ".png") ? kSheet : kFolder;
     if (kind == kFolder && !MakeFolders(out, error))
         return CommandFail(kCommand, error);
@@ -341,13 +337,14 @@ int RenderCommand(int argc, char** argv)
         shell->loadPlayer(document.c_str());
 
     int status = 0;
+    float fps = 30.0f;
     std::vector<platform::RgbaPicture> frames;
     if (!shell->GetPlayer() || !shell->GetPlayer()->GetData()) {
         status = CommandFail(kCommand, "the document \"" + document + "\" cannot be played");
     } else {
         // The first call steps the first tick at once; each later call with
         // exactly one interval steps exactly one more.
-        // The player's own rate, also for a zip whose header was not read here.
+        // The player's own rate (a zip's header is not read here).
         fps = shell->GetPlayer()->GetData()->fps;
         if (!(fps > 0.0f) || !std::isfinite(fps))
             fps = 30.0f;
