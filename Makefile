@@ -1,10 +1,11 @@
 # The two entry points: `make run` plays the built-in demo, `make test` runs the tests.
 BUILD_RELEASE ?= build/release
 BUILD_TEST    ?= build/test
+BUILD_LUAJIT  ?= build/release-luajit
 JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS      ?=
 
-.PHONY: run test deps build build-test bench clean check-warnings
+.PHONY: run test deps build build-test bench bench-peers build-luajit clean check-warnings
 
 deps:
 	./scripts/install-deps
@@ -47,6 +48,21 @@ check-warnings: deps
 
 bench: build
 	for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The same scenes in LOVE and velmora (Lua 5.1 and LuaJIT) under one Xvfb;
+# writes bench/peers/RESULTS.md.
+PEER_RUNS ?= 3
+bench-peers: build build-luajit
+	./scripts/install-deps peers
+	python3 bench/peers/run.py --runs $(PEER_RUNS) --velmora $(BUILD_RELEASE)/velmora \
+	  --luajit $(BUILD_LUAJIT)/velmora --out bench/peers/RESULTS.md
+
+$(BUILD_LUAJIT)/CMakeCache.txt: | deps
+	./scripts/install-deps luajit
+	cmake -S . -B $(BUILD_LUAJIT) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_LUA=luajit
+
+build-luajit: deps $(BUILD_LUAJIT)/CMakeCache.txt
+	cmake --build $(BUILD_LUAJIT) -j $(JOBS)
 
 clean:
 	rm -rf build

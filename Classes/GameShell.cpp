@@ -60,7 +60,8 @@ extern const int velmora_game_shell_anchor;
 const int velmora_game_shell_anchor = 1;
 }
 
-GameShell::GameShell() : player_(nullptr), factory_(nullptr), drawnFrames_(0) {
+GameShell::GameShell() : player_(nullptr), factory_(nullptr), drawnFrames_(0),
+      deferredPresent_(false), presentPending_(false) {
     platform::SetApplication(this);
 }
 
@@ -140,10 +141,26 @@ void GameShell::SurfaceRestored() {
 void GameShell::Frame(float elapsedSeconds) {
     if (!player_) return;
     if (!player_->Run(elapsedSeconds)) return;
+    // The previous picture goes out only now: its rasterisation overlapped
+    // this frame's scripts.
+    PresentPending();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     player_->Render(&g_renderer);
     g_renderer.Flush();
+    if (deferredPresent_) {
+        glFlush();
+        presentPending_ = true;
+    }
     ++drawnFrames_;
+}
+
+bool GameShell::PresentPending() {
+    if (!presentPending_) return false;
+    presentPending_ = false;
+    platform::IGLView* view = platform::GetGLView();
+    if (!view) return false;
+    view->SwapBuffers();
+    return true;
 }
 
 void GameShell::SetMouseFromTouches(const platform::TouchList& touches, bool down) {

@@ -49,6 +49,15 @@ public:
     // destruction order across libraries is not something to rely on.
     void DestroyPlayer();
 
+    // Deferred present: a frame's picture is handed to the rasteriser at the
+    // end of the frame and shown during the next one, after that frame's
+    // scripts ran, so a threaded rasteriser draws while the scripts run. The
+    // host then leaves the swap to the shell (one frame of latency).
+    void SetDeferredPresent(bool deferred) { deferredPresent_ = deferred; }
+    bool IsDeferredPresent() const { return deferredPresent_; }
+    // Shows the picture a deferred frame left waiting; false when none waits.
+    bool PresentPending();
+
     // Must be set before start-up; null restores the plain MyBlaPlayer.
     void SetPlayerFactory(PlayerFactory factory) { factory_ = factory; }
 
@@ -62,6 +71,8 @@ private:
     MyBlaPlayer* player_;
     PlayerFactory factory_;
     unsigned long drawnFrames_;
+    bool deferredPresent_;
+    bool presentPending_;
 };
 
 #endif

@@ -50,6 +50,17 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.headless = true;
         } else if (!strcmp(arg, "--trace")) {
             options.trace = true;
+        } else if (!strcmp(arg, "--unpaced")) {
+            options.unpaced = true;
+        } else if (!strcmp(arg, "--low-latency")) {
+            options.lowLatency = true;
+        } else if (!strcmp(arg, "--stats")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!ParseLong(v, options.statsWarmup) || options.statsWarmup < 0) {
+                error = std::string("bad --stats (warm-up frames): ") + v;
+                return false;
+            }
         } else if (!strcmp(arg, "--verbose")) {
             options.verbose = true;
         } else if (!strcmp(arg, "--archive-offset")) {
@@ -134,6 +145,14 @@ void PrintUsage(const char* program) {
         "                        FRAME down|move|up X Y [POINTER]\n"
         "                      view pixels, origin top left, delivered just before\n"
         "                      that frame\n"
+        "  --unpaced           run frames back to back at the fixed step, without\n"
+        "                      waiting for the clock or the display\n"
+        "  --low-latency       in a window, show each picture before the next\n"
+        "                      frame's scripts run (default: the picture of a frame\n"
+        "                      is shown after the next frame's scripts, so the\n"
+        "                      rasteriser works while they run)\n"
+        "  --stats N           after the run print the mean time per frame on\n"
+        "                      stdout, leaving out the first N frames\n"
         "  --trace             script traces on stdout, one line each (script\n"
         "                      errors, with their call stacks, always go to stderr)\n"
         "  --verbose           every platform log line on stderr (default: warnings)\n"

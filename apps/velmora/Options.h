@@ -23,6 +23,9 @@ struct Options {
     bool fixedStep = false;    // --dt given
     std::vector<Shot> shots;
     std::string inputFile;
+    bool unpaced = false;      // frames back to back, no waiting for clock or display
+    bool lowLatency = false;   // present each picture in its own frame
+    long statsWarmup = -1;     // -1: no timing report; else frames left out of it
     bool trace = false;
     bool verbose = false;
     bool help = false;

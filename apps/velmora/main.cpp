@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,8 @@ int main(int argc, char** argv) {
     if (windowed) {
         if (!window.Create(kProgram, options.width, options.height))
             return Fail("cannot open a GL ES 1.1 window");
-        SDL_GL_SetSwapInterval(1);
+        // Unpaced frames do not wait for the display either.
+        SDL_GL_SetSwapInterval(options.unpaced ? 0 : 1);
         view = &window;
     } else {
         if (!pbuffer.Create(options.width, options.height))
@@ -211,6 +213,7 @@ int main(int argc, char** argv) {
     velmora::ConsolePlayer::SetTraceEnabled(options.trace);
     GameShell* shell = GameShell::GetInstance();
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
+    shell->SetDeferredPresent(windowed && !options.lowLatency);
 
     // The same order as on a device: paths first, then the first surface,
     // which attaches the view and starts the game.
@@ -249,7 +252,10 @@ int main(int argc, char** argv) {
                                        : reported.front());
     } else {
         velmora::ConsolePlayer::ReleaseErrors();
-        const bool fixed = !windowed || options.fixedStep;
+        const bool fixed = !windowed || options.fixedStep || options.unpaced;
+        std::chrono::steady_clock::time_point statsStart;
+        long statsFrames = 0;
+        unsigned long statsDrawn = 0;
         long long clockMs = 0;
         const Uint64 startTicks = SDL_GetTicks64();
         Uint64 paceTicks = startTicks;
@@ -271,6 +277,11 @@ int main(int argc, char** argv) {
                 --frame;
                 continue;
             }
+            if (frame == options.statsWarmup + 1) {
+                statsStart = std::chrono::steady_clock::now();
+                statsDrawn = shell->GetDrawnFrames();
+            }
+            if (options.statsWarmup >= 0 && frame > options.statsWarmup) ++statsFrames;
             touches.Deliver(frame, DeliverTouch);
             long long elapsed = 0;
             if (fixed) {
@@ -299,7 +310,11 @@ int main(int argc, char** argv) {
                 if (!written) status = Fail("cannot write " + shot.file);
             }
             if (!windowed) continue;
-            if (drew) view->SwapBuffers();
+            if (!drew)
+                shell->PresentPending();
+            else if (!shell->IsDeferredPresent())
+                view->SwapBuffers();
+            if (options.unpaced) continue;
             // Frames are paced to the step on the clock, whether or not they
             // drew (a frame between ticks returns at once, swaps wait for the
             // display); a long stall is not made up in a burst.
@@ -309,6 +324,14 @@ int main(int argc, char** argv) {
                 SDL_Delay(Uint32(due - now));
             else if (now - due > 250)
                 paceTicks += now - due;
+        }
+        shell->PresentPending();
+        if (statsFrames > 0) {
+            const double ms = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - statsStart).count();
+            printf("velmora: %ld frames (%lu drawn), %.3f ms/frame\n", statsFrames,
+                   shell->GetDrawnFrames() - statsDrawn, ms / double(statsFrames));
+            fflush(stdout);
         }
     }
 

@@ -10,7 +10,9 @@
 // The packaged headers of the socket cores pull in private headers that are not
 // installed; the two openers are all this layer needs from them.
 extern "C" {
+#ifndef VELMORA_LUAJIT
 #include <lua-bitop.h>
+#endif
 int luaopen_socket_core(lua_State* L);
 int luaopen_mime_core(lua_State* L);
 }
@@ -74,10 +76,12 @@ lua_State* open()
     luaL_openlibs(L);
     lua_register(L, "pcall", scriptPcall);
 
-    // The opener registers the global "bit" and leaves its table, below the
-    // message handler. The packaged opener also leaves its self-test number
-    // beneath the table; only the table is kept, at index 1.
+    // The opener registers the global "bit"; its table is kept at index 1,
+    // below the message handler. Lua 5.1's packaged opener also leaves its
+    // self-test number beneath the table, LuaJIT's opener only the table, so
+    // the table is taken from the global.
     luaopen_bit(L);
+    lua_getglobal(L, "bit");
     lua_replace(L, 1);
     lua_settop(L, 1);
 
