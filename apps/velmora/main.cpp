@@ -115,7 +115,7 @@ bool PumpWindowEvents(platform::SdlView& view) {
         case SDL_MOUSEMOTION: {
             int windowW = 1, windowH = 1, drawW = 1, drawH = 1;
             SDL_GetWindowSize(view.GetWindow(), &windowW, &windowH);
-            SDL_GL_GetDrawableSize(view.GetWindow(), &drawW, &drawH);
+            view.GetDrawableSize(drawW, drawH);
             const float sx = windowW > 0 ? float(drawW) / float(windowW) : 1.0f;
             const float sy = windowH > 0 ? float(drawH) / float(windowH) : 1.0f;
             if (event.type == SDL_MOUSEMOTION) {

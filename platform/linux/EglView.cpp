@@ -39,7 +39,9 @@ bool EglView::Create(int width, int height) {
         EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
         EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-        EGL_DEPTH_SIZE, 16,
+        // Everything is drawn in order at depth 0: a depth buffer would only
+        // be cleared and tested every frame, and the test always passes.
+        EGL_DEPTH_SIZE, 0,
         EGL_NONE,
     };
     EGLint count = 0;

@@ -1,5 +1,7 @@
 #include "LinuxPlatform.h"
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "EglView.h"
@@ -42,6 +44,11 @@ const int velmora_linux_platform_anchor = 1;
 }
 
 void InstallLinuxServices(SoundBackend sound, ILog* log) {
+    // glibc gives large blocks back to the system as soon as they are freed;
+    // the GL driver frees and allocates its per-frame buffers every frame, so
+    // each frame would fault its pages in again. Keeping them is cheaper.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     SetLog(log ? log : &g_log);
     g_sound.reset();
     if (sound == kSoundSdlMixer) {

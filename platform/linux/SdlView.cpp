@@ -1,7 +1,9 @@
 #include "SdlView.h"
 
+#include <GLES/gl.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,13 +37,35 @@ bool SdlView::Create(const char* title, int width, int height) {
         return false;
     }
     ownsVideo_ = true;
+    // The window surface must be the video driver's own (X shared memory),
+    // not a texture of a GL renderer: that would make a second context
+    // current on this thread, over the one the engine draws with.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width, height, SDL_WINDOW_SHOWN);
+    if (window_) {
+        int w = 0, h = 0;
+        GetDrawableSize(w, h);
+        if (w > 0 && h > 0 && offscreen_.Create(w, h) && SDL_GetWindowSurface(window_)) {
+            UpdateFrameSize();
+            return true;
+        }
+        offscreen_.Destroy();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    return CreateGlWindow(title, width, height);
+}
+
+bool SdlView::CreateGlWindow(const char* title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    // No depth buffer: everything is drawn in order at depth 0 (see EglView).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // One extra load keeps the GL library for the process: unloading it with
     // the last window would unload the driver, and the next window reload it.
@@ -64,14 +88,27 @@ bool SdlView::Create(const char* title, int width, int height) {
     return true;
 }
 
+void SdlView::GetDrawableSize(int& width, int& height) const {
+    width = height = 0;
+    if (!window_) return;
+    if (context_)
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+    else
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+}
+
 void SdlView::UpdateFrameSize() {
     if (!window_) return;
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    GetDrawableSize(w, h);
+    if (IsOffscreen() && w > 0 && h > 0 && (w != offscreen_.GetWidth() || h != offscreen_.GetHeight()))
+        offscreen_.Resize(w, h);
     SetFrameSize(float(w), float(h));
 }
 
 void SdlView::Destroy() {
+    offscreen_.Destroy();
+    pixels_.clear();
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -82,11 +119,42 @@ void SdlView::Destroy() {
 }
 
 bool SdlView::MakeCurrent() {
-    return IsCreated() && SDL_GL_MakeCurrent(window_, context_) == 0;
+    if (!IsCreated()) return false;
+    if (IsOffscreen()) return offscreen_.MakeCurrent();
+    return SDL_GL_MakeCurrent(window_, context_) == 0;
 }
 
 void SdlView::SwapBuffers() {
-    if (IsCreated()) SDL_GL_SwapWindow(window_);
+    if (!IsCreated()) return;
+    if (IsOffscreen())
+        PresentOffscreen();
+    else
+        SDL_GL_SwapWindow(window_);
+}
+
+void SdlView::PresentOffscreen() {
+    // The window surface is made again by SDL after a resize; asking each
+    // time is cheap and never uses a stale one.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const int w = std::min(offscreen_.GetWidth(), surface->w);
+    const int h = std::min(offscreen_.GetHeight(), surface->h);
+    if (w <= 0 || h <= 0) return;
+    pixels_.resize(size_t(offscreen_.GetWidth()) * size_t(offscreen_.GetHeight()));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, offscreen_.GetWidth(), offscreen_.GetHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels_.data());
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    // GL rows run bottom up, the window's top down: one converted row at a time.
+    const int stride = offscreen_.GetWidth() * 4;
+    const unsigned char* source = reinterpret_cast<const unsigned char*>(pixels_.data());
+    unsigned char* target = static_cast<unsigned char*>(surface->pixels);
+    for (int y = 0; y < h; ++y)
+        SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_ABGR8888,
+                          source + size_t(offscreen_.GetHeight() - 1 - y) * stride, stride,
+                          surface->format->format, target + size_t(y) * surface->pitch, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
 }
 
 }  // namespace platform

@@ -1,13 +1,22 @@
 #ifndef PLATFORM_LINUX_SDLVIEW_H
 #define PLATFORM_LINUX_SDLVIEW_H
 
+#include <cstdint>
+#include <vector>
+
+#include "EglView.h"
 #include "GLViewBase.h"
 
 struct SDL_Window;
 
 namespace platform {
 
-// A desktop window with an SDL2 GL ES 1.1 context, for the desktop player.
+// A desktop window for the desktop player. GL ES 1.1 draws into an off-screen
+// pbuffer (the headless view's surface) and every picture is copied into the
+// window's own surface, which SDL shows through shared memory where the X
+// server offers it: an ES window on X would send each frame over the socket.
+// Without the off-screen surface the window falls back to an SDL GL ES 1.1
+// context of its own.
 class SdlView : public GLViewBase {
 public:
     SdlView();
@@ -17,12 +26,16 @@ public:
     // current; the frame size becomes the drawable size.
     bool Create(const char* title, int width, int height);
     void Destroy();
-    bool IsCreated() const { return context_ != nullptr; }
+    bool IsCreated() const { return window_ && (context_ || offscreen_.IsCreated()); }
+    // Whether pictures reach the window by copy from the off-screen surface.
+    bool IsOffscreen() const { return offscreen_.IsCreated(); }
 
     bool MakeCurrent() override;
     void SwapBuffers() override;
 
     SDL_Window* GetWindow() const { return window_; }
+    // The window's drawable size in pixels.
+    void GetDrawableSize(int& width, int& height) const;
     // Reads the drawable size again (after a resize event) into the frame size.
     void UpdateFrameSize();
 
@@ -30,9 +43,14 @@ public:
     static bool IsDisplayAvailable();
 
 private:
+    bool CreateGlWindow(const char* title, int width, int height);
+    void PresentOffscreen();
+
     SDL_Window* window_;
     void* context_;
     bool ownsVideo_;
+    EglView offscreen_;
+    std::vector<uint32_t> pixels_;
 };
 
 }  // namespace platform

@@ -227,9 +227,9 @@ void TreeItemMovieClip::AddChild(TreeItem* item)
 
 void TreeItemMovieClip::AddShape(TreeItemShape* shape)
 {
-    for (TreeItemShape* s : displayList_)
-        if (s == shape)
-            return;
+    if (shape->GetListedIn() == this)
+        return;
+    shape->SetListedIn(this);
     size_t at = displayList_.size();
     while (at > 0 && displayList_[at - 1]->GetZOrder() > shape->GetZOrder())
         --at;
@@ -241,6 +241,8 @@ bool TreeItemMovieClip::RemoveShape(TreeItemShape* shape)
     for (size_t i = 0; i < displayList_.size(); ++i) {
         if (displayList_[i] == shape) {
             displayList_.erase(displayList_.begin() + i);
+            if (shape->GetListedIn() == this)
+                shape->SetListedIn(nullptr);
             return true;
         }
     }
@@ -255,6 +257,8 @@ void TreeItemMovieClip::AddShapeList(const std::vector<TreeItemShape*>& shapes)
     while (at > 0 && displayList_[at - 1]->GetZOrder() > shapes.front()->GetZOrder())
         --at;
     displayList_.insert(displayList_.begin() + at, shapes.begin(), shapes.end());
+    for (TreeItemShape* shape : shapes)
+        shape->SetListedIn(this);
 }
 
 void TreeItemMovieClip::AddBound(const boo::TSRECT<float>& rect)

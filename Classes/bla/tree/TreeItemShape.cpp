@@ -28,7 +28,8 @@ TreeItemShape::TreeItemShape(TreeItem* parent, TreeItemMovieClip* clip, const Sh
       shapeDirty_(true),
       transformDirty_(true),
       scriptTable_(false),
-      shapeRenderer_(nullptr)
+      shapeRenderer_(nullptr),
+      listedIn_(nullptr)
 {
     BOO_ASSERT(entry && entry->shape_);
     shapeRenderer_ = NewShapeRenderer(&docShape_);

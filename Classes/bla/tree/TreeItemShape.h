@@ -27,6 +27,11 @@ public:
     virtual void Render(int frameArg, IRenderer* renderer);
     virtual void UpdateInput() {}
 
+    // The clip whose display list holds this item, kept by that clip's list
+    // operations so adding an item needs no search of the list.
+    TreeItemMovieClip* GetListedIn() const { return listedIn_; }
+    void SetListedIn(TreeItemMovieClip* clip) { listedIn_ = clip; }
+
     SHAPE* GetShape() { return shape_.shape_; }
     const SHAPE* GetShape() const { return shape_.shape_; }
     ShapeEntry* GetShapeEntry() { return &shape_; }
@@ -112,6 +117,7 @@ protected:
     bool scriptTable_;
     boo::TMATRIX3D<float> userMatrix_;
     IShapeRenderer* shapeRenderer_;
+    TreeItemMovieClip* listedIn_;
 };
 
 }  // namespace bla
