@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     velmora::ConsolePlayer::SetTraceEnabled(options.trace);
     GameShell* shell = GameShell::GetInstance();
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
-    shell->SetDeferredPresent(windowed && !options.lowLatency);
+    shell->SetDeferredPresent(!options.lowLatency);
 
     // The same order as on a device: paths first, then the first surface,
     // which attaches the view and starts the game.
