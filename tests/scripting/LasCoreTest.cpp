@@ -128,6 +128,48 @@ TEST_F(LasCoreTest, CompileErrorIsReportedAndChunkNotRun)
     EXPECT_TRUE(player.traces.empty());
 }
 
+// A frame action compiled once runs every time as if compiled afresh: its
+// locals start over, an environment it replaced is the globals again, its
+// errors name the same source, and a text that does not compile is reported
+// on every run.
+TEST_F(LasCoreTest, ActionCompiledOnceRunsLikeAFreshChunk)
+{
+    const char action[] =
+        "local n = (n or 0) + 1\n"
+        "runs = (runs or 0) + 1\n"
+        "trace(runs .. ' ' .. n .. ' ' .. tostring(marker))\n"
+        "setfenv(1, { trace = trace, tostring = tostring, marker = 'private' })\n"
+        "marker = 'set inside'\n";
+    for (int i = 0; i < 3; ++i) {
+        const int top = lua_gettop(L);
+        las::dostringonce(L, action);
+        EXPECT_EQ(top, lua_gettop(L));
+    }
+    Run("trace(tostring(marker))");
+    EXPECT_EQ((std::vector<std::string>{"1 1 nil", "2 1 nil", "3 1 nil", "nil"}), player.traces);
+    EXPECT_TRUE(player.errors.empty()) << player.errors[0];
+
+    // The same text through dostring and dostringonce reports the same lines.
+    las::dostring(L, "local t = nil\nreturn t.x");
+    const std::vector<std::string> fresh = player.errors;
+    player.errors.clear();
+    las::dostringonce(L, "local t = nil\nreturn t.x");
+    las::dostringonce(L, "local t = nil\nreturn t.x");
+    ASSERT_FALSE(fresh.empty());
+    std::vector<std::string> twice = fresh;
+    twice.insert(twice.end(), fresh.begin(), fresh.end());
+    EXPECT_EQ(twice, player.errors);
+
+    player.errors.clear();
+    las::dostringonce(L, "trace('ran') local = 1");
+    las::dostringonce(L, "trace('ran') local = 1");
+    ASSERT_EQ(2u, player.errors.size());
+    EXPECT_EQ(player.errors[0], player.errors[1]);
+    EXPECT_NE(std::string::npos, player.errors[0].find("dobuffer()"));
+    EXPECT_EQ(4u, player.traces.size());
+    EXPECT_EQ(base, lua_gettop(L));
+}
+
 TEST_F(LasCoreTest, NonStringErrorValueIsDescribed)
 {
     Run("error({})");

@@ -165,6 +165,48 @@ void dostring(lua_State* L, const char* text)
     dobuffer(L, text, text ? std::strlen(text) : 0, nullptr);
 }
 
+namespace {
+// Registry key of the compiled-chunk table: action text -> function. Texts are
+// interned strings, so finding a known text allocates nothing.
+char s_chunksKey;
+}  // namespace
+
+void dostringonce(lua_State* L, const char* text)
+{
+    if (!text)
+        text = "";
+    const size_t length = std::strlen(text);
+    lua_pushlightuserdata(L, &s_chunksKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &s_chunksKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlstring(L, text, length);
+    lua_rawget(L, -2);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        if (luaL_loadbuffer(L, text, length, "dobuffer()") != 0) {
+            char message[kMessageSize];
+            print_error(L, "%s", errorText(L, -1, message));
+            lua_pop(L, 2);
+            return;
+        }
+        lua_pushlstring(L, text, length);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    // A chunk that changed its own environment last time starts afresh.
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_setfenv(L, -2);
+    if (pcall(L, 0, 0) != 0)
+        lua_pop(L, 1);
+}
+
 void dofile(lua_State* L, const char* fileName)
 {
     if (luaL_loadfile(L, fileName) != 0) {

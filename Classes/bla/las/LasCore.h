@@ -17,6 +17,13 @@ void close(lua_State*& L);
 void dofile(lua_State* L, const char* fileName);
 void dostring(lua_State* L, const char* text);
 void dobuffer(lua_State* L, const char* buffer, size_t length, const char* chunkName);
+// Runs text as dostring does, but compiles each distinct text only once per
+// state and keeps the function: a key frame's action runs every time its frame
+// is entered, and compiling it each time would allocate every loop of a
+// timeline. Every run starts with the globals as the chunk's environment,
+// exactly as a freshly compiled chunk; a text that does not compile is
+// reported (and tried again) every time, as with dostring.
+void dostringonce(lua_State* L, const char* text);
 
 // Runs the function below `nargs` arguments on top of the stack under the
 // message handler; leaves `nresults` values (nil on failure, since the handler

@@ -388,7 +388,7 @@ void TreeItemMovieClip::remove()
 void TreeItemMovieClip::DoAction(const char* text)
 {
     if (lua_State* L = GetLuaState())
-        las::dostring(L, text);
+        las::dostringonce(L, text);
 }
 
 // --- script context --------------------------------------------------------------------
