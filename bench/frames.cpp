@@ -1,8 +1,12 @@
 // Whole frames of the side-by-side scenes (bench/peers/make_scenes.py), played
 // headless through the bridge and the shell exactly as the desktop player
-// plays them. Reports per scene the time per frame and the engine's heap
-// allocations per frame in steady state, which must be 0: scripts, ticks,
-// tweens, key-frame actions and rendering reuse what the first frames set up.
+// plays them. Reports per scene the start-up (document load and first frame)
+// and the time per frame, both also per element, so the rows from 1 000 to
+// 100 000 sprites and shapes show whether the cost per element stays flat;
+// and the engine's heap allocations per frame in steady state, which must be
+// 0: scripts, ticks, tweens, key-frame actions and rendering reuse what the
+// first frames set up. Scripts' own new values (a physics vector is a new
+// table by definition, a number turned into a new string) count too.
 // The GL driver's own allocations (inside draw, clear, flush and finish, and
 // on its rasteriser threads) are not the engine's and are left out.
 //
@@ -96,15 +100,19 @@ struct Scene {
     const char* name;
     int warmup;
     int frames;
+    int elements;  // sprites or shapes, for the cost per element
 };
 
 // Warm-up covers at least one whole loop of every timeline (the tweens loop
 // over 50 ticks) so each key frame has been entered once.
 const Scene kScenes[] = {
-    {"sprites-1000", 60, 200},   {"sprites-10000", 60, 60},      {"sprites-50000", 60, 10},
-    {"clips-1000", 60, 200},     {"tweens-1000", 60, 200},       {"physics-200", 60, 200},
-    {"physics-200-reads", 60, 200}, {"physics-1000", 60, 100}, {"physics-1000-reads", 60, 100},
-    {"labels-500", 60, 200},
+    {"sprites-1000", 60, 200, 1000},      {"sprites-10000", 60, 60, 10000},
+    {"sprites-50000", 60, 10, 50000},     {"sprites-100000", 20, 10, 100000},
+    {"shapes-1000", 60, 200, 1000},       {"shapes-10000", 60, 60, 10000},
+    {"shapes-100000", 20, 10, 100000},    {"clips-1000", 60, 200, 1000},
+    {"tweens-1000", 60, 200, 1000},       {"physics-200", 60, 200, 200},
+    {"physics-200-reads", 60, 200, 200},  {"physics-1000", 60, 100, 1000},
+    {"physics-1000-reads", 60, 100, 1000}, {"labels-500", 60, 200, 500},
 };
 
 const long long kStepMs = 20;  // the scenes tick at 50 per second
@@ -121,9 +129,16 @@ int PlayScene(const std::string& package, const Scene& scene)
     }
     GameShell* shell = GameShell::GetInstance();
     shell->SetDeferredPresent(true);
+    const auto load = std::chrono::steady_clock::now();
     bridge::SetPaths("", package.c_str(), 0);
     platform::RegisterHostView(&view);
     bridge::SurfaceCreated(480, 320);
+    // Start-up: the document load and the first frame, which activates the
+    // tree and runs the scripts that add the sprites.
+    bridge::Frame(kStepMs);
+    shell->PresentPending();
+    const double startMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load).count();
     if (!shell->GetPlayer()) {
         fprintf(stderr, "bench_frames: %s did not start\n", scene.name);
         return 1;
@@ -140,7 +155,9 @@ int PlayScene(const std::string& package, const Scene& scene)
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     g_counting = false;
     const unsigned long drawn = shell->GetDrawnFrames() - drawnBefore;
-    printf("| %s | %lu | %.3f | %.2f |\n", scene.name, drawn, ms / scene.frames,
+    const double perFrame = ms / scene.frames;
+    printf("| %s | %d | %.1f | %.2f | %.3f | %.3f | %.2f |\n", scene.name, scene.elements, startMs,
+           startMs * 1000.0 / scene.elements, perFrame, perFrame * 1000.0 / scene.elements,
            double(g_allocations) / scene.frames);
     fflush(stdout);
     bridge::ResetTouches();
@@ -166,7 +183,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "bench_frames: cannot write the scenes (%s)\n", make.c_str());
         return 1;
     }
-    printf("| scene | frames drawn | ms/frame | allocations/frame |\n|---|---|---|---|\n");
+    printf("| scene | elements | start-up ms | start-up µs/element | ms/frame | µs/element/frame | "
+           "allocations/frame |\n|---|---|---|---|---|---|---|\n");
     fflush(stdout);
     int status = 0;
     for (const Scene& scene : kScenes) {
@@ -182,7 +200,7 @@ int main(int argc, char** argv)
             _exit(PlayScene(root + "/velmora/" + scene.name, scene));
         int child = 0;
         if (pid < 0 || waitpid(pid, &child, 0) != pid || !WIFEXITED(child) || WEXITSTATUS(child) != 0) {
-            printf("| %s | failed | | |\n", scene.name);
+            printf("| %s | failed | | | | | |\n", scene.name);
             status = 1;
         }
     }

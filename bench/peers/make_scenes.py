@@ -441,6 +441,14 @@ def main(out):
             v, l = physics(n, reads)
             velmora_package(out, name, v)
             love_game(out, name, l)
+    # Scale rows of bench_frames, velmora only: script-added sprites and
+    # document-placed shapes from 1 000 to 100 000.
+    for n in (1000, 10000, 100000):
+        if n == 100000:
+            v, _ = sprites(n)
+            velmora_package(out, "sprites-%d" % n, v)
+        velmora_package(out, "shapes-%d" % n, "local M = {}\nfunction M.start(root) end\nreturn M\n",
+                        [instance(1, (i * 7) % (STAGE_W - 32), (i * 13) % (STAGE_H - 32)) for i in range(n)])
     v, l, shapes = labels(500)
     velmora_package(out, "labels-500", v, shapes, with_font=True)
     love_game(out, "labels-500", l)
