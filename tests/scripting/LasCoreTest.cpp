@@ -609,17 +609,19 @@ TEST_F(LasObjectLookupTest, CheckedLookupRefusesForgedAndForeignObjects)
     lua_setfield(L, -2, "this");
     lua_setglobal(L, "s");
 
+    // The calls are not tail calls (the parentheses), so the error's position
+    // names the calling line in LuaJIT too, which tail-calls C functions.
     struct Case {
         const char* chunk;
         bool found;
     } cases[] = {
-        {"return lookupDog(t)", true},
-        {"return lookupDog(p)", true},
-        {"return lookupDog({this = t.this})", true},  // the same live object
-        {"return lookupDog(s)", false},                // another native type
-        {"return lookupDog({this = io.stdout})", false},
-        {"return lookupDog({this = newproxy()})", false},  // too small to hold a pointer
-        {"return lookupDog(setmetatable({}, getmetatable(t)))", false},
+        {"return (lookupDog(t))", true},
+        {"return (lookupDog(p))", true},
+        {"return (lookupDog({this = t.this}))", true},  // the same live object
+        {"return (lookupDog(s))", false},                // another native type
+        {"return (lookupDog({this = io.stdout}))", false},
+        {"return (lookupDog({this = newproxy()}))", false},  // too small to hold a pointer
+        {"return (lookupDog(setmetatable({}, getmetatable(t))))", false},
     };
     for (const Case& c : cases) {
         player.Clear();

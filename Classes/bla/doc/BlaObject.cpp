@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include "BooTypes.h"
 
@@ -80,6 +81,15 @@ void Free(void* ptr)
         return;
     }
     std::free(p - kHeapHeader);
+}
+
+void* BlaObject::OutOfMemory()
+{
+#if defined(__cpp_exceptions)
+    throw std::bad_alloc();
+#else
+    abort();
+#endif
 }
 
 }  // namespace bla

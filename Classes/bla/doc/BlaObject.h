@@ -23,12 +23,9 @@ public:
     static void operator delete[](void* p) { Free(p); }
 
 private:
-    static void* Checked(void* p)
-    {
-        if (!p)
-            throw std::bad_alloc();
-        return p;
-    }
+    static void* Checked(void* p) { return p ? p : OutOfMemory(); }
+    // Throws std::bad_alloc; in a build without C++ exceptions it aborts.
+    [[noreturn]] static void* OutOfMemory();
 };
 
 }  // namespace bla

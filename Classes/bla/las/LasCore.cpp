@@ -243,6 +243,12 @@ int on_error(lua_State* L)
             continue;
         }
         lua_getinfo(L, "nSlu", &ar);
+#ifdef VELMORA_LUAJIT
+        // Level 0 is this handler. Lua 5.1 never finds a name for it; LuaJIT
+        // names it after the metamethod whose failure called it ("__index").
+        if (level == 0)
+            ar.name = nullptr;
+#endif
         if (level == 0)
             print_error(L, "\t<call stack>");
         const char* prefix = level == 0 ? "->\t" : "\t";
