@@ -1,6 +1,7 @@
 #include "SdlView.h"
 
 #include <GLES/gl.h>
+#include <GLES/glext.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 namespace platform {
 
-SdlView::SdlView() : window_(nullptr), context_(nullptr), ownsVideo_(false) {}
+SdlView::SdlView() : window_(nullptr), context_(nullptr), ownsVideo_(false), bgraReadable_(false) {}
 
 SdlView::~SdlView() { Destroy(); }
 
@@ -47,6 +48,8 @@ bool SdlView::Create(const char* title, int width, int height) {
         int w = 0, h = 0;
         GetDrawableSize(w, h);
         if (w > 0 && h > 0 && offscreen_.Create(w, h) && SDL_GetWindowSurface(window_)) {
+            const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+            bgraReadable_ = extensions && strstr(extensions, "GL_EXT_read_format_bgra");
             UpdateFrameSize();
             return true;
         }
@@ -141,18 +144,27 @@ void SdlView::PresentOffscreen() {
     const int h = std::min(offscreen_.GetHeight(), surface->h);
     if (w <= 0 || h <= 0) return;
     pixels_.resize(size_t(offscreen_.GetWidth()) * size_t(offscreen_.GetHeight()));
+    // Mesa keeps its colour buffers as BGRA: read that way they come out by
+    // plain copy, and a window surface of 32-bit XRGB/ARGB takes them as
+    // they are. Any other pair goes through SDL's converter.
+    const Uint32 format = surface->format->format;
+    const bool direct = bgraReadable_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, offscreen_.GetWidth(), offscreen_.GetHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels_.data());
+    glReadPixels(0, 0, offscreen_.GetWidth(), offscreen_.GetHeight(), direct ? GL_BGRA_EXT : GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels_.data());
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    // GL rows run bottom up, the window's top down: one converted row at a time.
+    // GL rows run bottom up, the window's top down: one row at a time.
     const int stride = offscreen_.GetWidth() * 4;
     const unsigned char* source = reinterpret_cast<const unsigned char*>(pixels_.data());
     unsigned char* target = static_cast<unsigned char*>(surface->pixels);
-    for (int y = 0; y < h; ++y)
-        SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_ABGR8888,
-                          source + size_t(offscreen_.GetHeight() - 1 - y) * stride, stride,
-                          surface->format->format, target + size_t(y) * surface->pitch, surface->pitch);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = source + size_t(offscreen_.GetHeight() - 1 - y) * stride;
+        unsigned char* out = target + size_t(y) * surface->pitch;
+        if (direct)
+            memcpy(out, row, size_t(w) * 4);
+        else
+            SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_ABGR8888, row, stride, format, out, surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
 }

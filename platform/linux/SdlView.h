@@ -49,6 +49,7 @@ private:
     SDL_Window* window_;
     void* context_;
     bool ownsVideo_;
+    bool bgraReadable_;  // GL_EXT_read_format_bgra
     EglView offscreen_;
     std::vector<uint32_t> pixels_;
 };
