@@ -288,4 +288,13 @@ TEST_F(ChildrenTest, DisplayListKeepsEachShapeOnceInZOrder)
     std::vector<bla::TreeItemShape*> list(1, rod);
     Root()->AddShapeList(list);
     EXPECT_EQ(rod, Root()->GetDisplayList().back());
+    // Whichever way it came back, it is in the list once: a second add
+    // changes nothing, and after a removal an add brings it back.
+    Root()->AddShape(rod);
+    EXPECT_EQ(count, Root()->GetDisplayList().size());
+    EXPECT_TRUE(Root()->RemoveShape(rod));
+    Root()->AddShape(rod);
+    Root()->AddShape(rod);
+    EXPECT_EQ(count, Root()->GetDisplayList().size());
+    EXPECT_EQ(rod, Root()->GetDisplayList().back());
 }

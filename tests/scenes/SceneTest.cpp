@@ -3,6 +3,8 @@
 // VELMORA_UPDATE_GOLDEN=1 rewrites the goldens from the current pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +255,73 @@ TEST_F(SceneTest, WindowShotsMatchTheHeadlessOnes)
     }
 }
 
+// How a picture reaches the screen (deferred or at once, paced or back to
+// back) changes neither the pictures nor the traces; a timed run adds one line
+// counting the frames after its warm-up. The demo ticks 30 times a second and
+// the step is 1/60 s, so 20 timed frames draw 10 pictures.
+TEST_F(SceneTest, PresentModesKeepPicturesAndTracesAndTimedRunsReportTheirFrames)
+{
+    const std::vector<std::string> common = {"--size", "240x160", "--frames", "24", "--dt", "0.0166667",
+                                             "--trace"};
+    struct Mode {
+        const char* name;
+        std::vector<std::string> args;
+        bool window;
+    };
+    std::vector<Mode> modes = {
+        {"headless", {"--headless"}, false},
+        {"headless-low-latency", {"--headless", "--low-latency"}, false},
+        {"headless-timed", {"--headless", "--unpaced", "--stats", "4"}, false},
+    };
+    const bool haveX = system("command -v xvfb-run >/dev/null 2>&1") == 0;
+    if (haveX) {
+        modes.push_back({"window", {}, true});
+        modes.push_back({"window-low-latency", {"--low-latency"}, true});
+        modes.push_back({"window-timed", {"--unpaced", "--stats", "4"}, true});
+    }
+    std::string referenceOut;
+    platform::RgbaPicture reference;
+    for (const Mode& mode : modes) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), mode.args.begin(), mode.args.end());
+        args.insert(args.end(), {"--shot", "23:" + Path(std::string(mode.name) + ".png")});
+        Outcome run;
+        if (mode.window) {
+            args.insert(args.begin(), {"-a", kVelmora});
+            run = Exec("xvfb-run", args);
+        } else {
+            run = Velmora(args);
+        }
+        ASSERT_EQ(run.status, 0) << mode.name << ": " << run.err;
+        EXPECT_EQ(run.err, "") << mode.name;
+        std::string traces = run.out;
+        const bool timed = std::find(mode.args.begin(), mode.args.end(), "--stats") != mode.args.end();
+        if (timed) {
+            std::vector<std::string> lines = Lines(run.out);
+            ASSERT_FALSE(lines.empty()) << mode.name;
+            const std::string last = lines.back();
+            EXPECT_EQ(last.rfind("velmora: 20 frames (10 drawn), ", 0), 0u) << mode.name << ": " << last;
+            EXPECT_EQ(last.size() - last.rfind(" ms/frame"), strlen(" ms/frame")) << last;
+            traces.resize(traces.size() - last.size() - 1);
+        }
+        platform::RgbaPicture shot;
+        ASSERT_TRUE(platform::ReadPngFile(Path(std::string(mode.name) + ".png").c_str(), shot)) << mode.name;
+        if (reference.pixels.empty()) {
+            reference = shot;
+            referenceOut = traces;
+            EXPECT_NE(referenceOut, "");
+            continue;
+        }
+        EXPECT_EQ(traces, referenceOut) << mode.name;
+        ASSERT_EQ(shot.width, reference.width) << mode.name;
+        ASSERT_EQ(shot.height, reference.height) << mode.name;
+        int differing = 0;
+        for (size_t i = 0; i < shot.pixels.size(); ++i)
+            differing += std::abs(int(shot.pixels[i]) - int(reference.pixels[i])) > kTolerance;
+        EXPECT_EQ(differing, 0) << mode.name;
+    }
+}
+
 TEST_F(SceneTest, TracesStayOffWithoutTheOption)
 {
     const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "3"});
@@ -407,6 +476,9 @@ TEST_F(SceneTest, BadCommandLinesAreRefused)
         {{"--dt", "0"}, "--dt"},
         {{"--no-such-option"}, "--no-such-option"},
         {{"--frames", "10", "--shot", "20:x.png"}, "--shot 20"},
+        {{"--stats", "-1"}, "--stats"},
+        {{"--stats", "some"}, "--stats"},
+        {{"--stats"}, "--stats"},
     };
     for (const auto& c : cases) {
         const Outcome run = Velmora(c.args);
@@ -423,6 +495,7 @@ TEST_F(SceneTest, HelpDescribesTheOptions)
     const Outcome run = Velmora({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--size", "--frames", "--dt", "--shot", "--input", "--trace",
-                               "--archive-offset", "FRAME down|move|up X Y [POINTER]"})
+                               "--archive-offset", "--unpaced", "--low-latency", "--stats",
+                               "FRAME down|move|up X Y [POINTER]"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
