@@ -2,10 +2,11 @@
 BUILD_RELEASE ?= build/release
 BUILD_TEST    ?= build/test
 BUILD_LUAJIT  ?= build/release-luajit
+BUILD_TEST_LUAJIT ?= build/test-luajit
 JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS      ?=
 
-.PHONY: run test deps build build-test bench bench-peers build-luajit clean check-warnings
+.PHONY: run test test-luajit deps build build-test bench bench-peers build-luajit clean check-warnings
 
 deps:
 	./scripts/install-deps
@@ -29,6 +30,19 @@ test: build-test
 	# llvmpipe rasterises on the calling thread: pictures stay reproducible and the
 	# leak checker never has to stop a pool of driver threads at exit.
 	cd $(BUILD_TEST) && LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=use_tls=0:suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# The same suite on the LuaJIT build of the engine.
+$(BUILD_TEST_LUAJIT)/CMakeCache.txt: | deps
+	./scripts/install-deps luajit
+	cmake -S . -B $(BUILD_TEST_LUAJIT) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF \
+	  -DVELMORA_LUA=luajit
+
+test-luajit: deps $(BUILD_TEST_LUAJIT)/CMakeCache.txt
+	cmake --build $(BUILD_TEST_LUAJIT) -j $(JOBS)
+	cd $(BUILD_TEST_LUAJIT) && LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  LSAN_OPTIONS=use_tls=0:suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
