@@ -6,10 +6,13 @@ ratio velmora / LOVE (below 1: velmora is faster).
 usage: run.py --velmora BUILD/velmora [--luajit BUILD_LUAJIT/velmora]
               [--runs 3] [--out RESULTS.md] [--only NAME,NAME]
 
-Runs are interleaved: every round runs every engine once on every scene, so a
-machine that gets busier or quieter during the run shifts all columns alike.
-Each cell is the median of the rounds. LOVE has no headless mode; velmora's
-headless column is compared with LOVE's window too.
+Runs are interleaved: every round runs every engine once on every scene, one
+right after the other, starting with another engine each round, so a machine
+that gets busier or quieter during the run shifts all columns alike. Times are
+the medians of the rounds; a ratio is the median of the rounds' own ratios
+(each taken between runs made seconds apart), which a shared machine's swings
+disturb far less than a ratio of medians. LOVE has no headless mode; velmora's
+headless columns are compared with LOVE's window too.
 """
 import argparse
 import datetime
@@ -120,17 +123,20 @@ def main():
     xvfb, display = start_xvfb()
     engines = engine_commands(args)
     times = {}
+    rounds = {}
     failures = {}
     try:
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
         env.pop("WAYLAND_DISPLAY", None)
         for r in range(args.runs):
             for scene, warm, frames in scenes:
-                for column, build in engines:
+                shift = r % len(engines)
+                for column, build in engines[shift:] + engines[:shift]:
                     cmd, is_love = build(scene, warm, frames, root)
                     cwd = os.path.join(root, "love" if is_love else "velmora", scene)
                     run_env = dict(env, BENCH_WARMUP=str(warm), BENCH_FRAMES=str(frames))
                     ms, error = run_one(cmd, cwd, run_env, args.timeout)
+                    rounds.setdefault((scene, column), {})[r] = ms
                     if ms is None:
                         failures[(scene, column)] = error
                         print("round %d %-20s %-26s failed: %s" % (r + 1, scene, column, error), flush=True)
@@ -147,9 +153,10 @@ def main():
     lines.append("# velmora and LÖVE side by side")
     lines.append("")
     lines.append("Written by `make bench-peers` (bench/peers/run.py) on %s, %s, %d cores; "
-                 "one Xvfb, Mesa llvmpipe, %d interleaved rounds, medians. Milliseconds per frame; "
-                 "the ratio is velmora / LÖVE (below 1: velmora is faster). LÖVE has no headless mode: "
-                 "the headless columns are compared with LÖVE's window."
+                 "one Xvfb, Mesa llvmpipe, %d interleaved rounds. Milliseconds per frame (medians); "
+                 "the ratio is velmora / LÖVE (below 1: velmora is faster), the median of each round's "
+                 "own ratio. LÖVE has no headless mode: the headless columns are compared with LÖVE's "
+                 "window."
                  % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), platform.node() or "this machine",
                     os.cpu_count() or 0, args.runs))
     lines.append("")
@@ -169,7 +176,10 @@ def main():
                 row += ["failed", ""]
                 continue
             ms = statistics.median(t)
-            ratio = ms / love_ms if love_ms else None
+            paired = [rounds[(scene, c)][r] / rounds[(scene, columns[0])][r]
+                      for r in range(args.runs)
+                      if rounds.get((scene, c), {}).get(r) and rounds.get((scene, columns[0]), {}).get(r)]
+            ratio = statistics.median(paired) if paired else None
             if ratio:
                 worst = max(worst, ratio)
             row += ["%.2f" % ms, "%.2f" % ratio if ratio else ""]
