@@ -142,8 +142,12 @@ void GameShell::Frame(float elapsedSeconds) {
     if (!player_) return;
     if (!player_->Run(elapsedSeconds)) return;
     // The previous picture goes out only now: its rasterisation overlapped
-    // this frame's scripts.
-    PresentPending();
+    // this frame's scripts, and what the view still has to do to show it
+    // overlaps the rasterisation of this frame's picture.
+    platform::IGLView* view = platform::GetGLView();
+    const bool presenting = presentPending_ && view;
+    presentPending_ = false;
+    if (presenting) view->SwapBuffers();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     player_->Render(&g_renderer);
     g_renderer.Flush();
@@ -151,6 +155,7 @@ void GameShell::Frame(float elapsedSeconds) {
         glFlush();
         presentPending_ = true;
     }
+    if (presenting) view->CompletePresent();
     ++drawnFrames_;
 }
 
@@ -160,6 +165,7 @@ bool GameShell::PresentPending() {
     platform::IGLView* view = platform::GetGLView();
     if (!view) return false;
     view->SwapBuffers();
+    view->CompletePresent();
     return true;
 }
 

@@ -86,6 +86,11 @@ public:
     virtual bool MakeCurrent() = 0;
     // Presents the frame (a no-op for an off-screen surface).
     virtual void SwapBuffers() = 0;
+    // A view that presents in two steps (read the picture back, then hand it
+    // to the window system) may leave the second one to this call, which the
+    // shell makes once the next picture has gone to the rasteriser, so the
+    // two overlap. Views that present in one step need nothing here.
+    virtual void CompletePresent() {}
 };
 
 // The application object; the shell registers itself when it is constructed.

@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
     GameShell* shell = GameShell::GetInstance();
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
     shell->SetDeferredPresent(!options.lowLatency);
+    window.SetSplitPresent(!options.lowLatency);
 
     // The same order as on a device: paths first, then the first surface,
     // which attaches the view and starts the game.

@@ -13,7 +13,9 @@
 
 namespace platform {
 
-SdlView::SdlView() : window_(nullptr), context_(nullptr), ownsVideo_(false), bgraReadable_(false) {}
+SdlView::SdlView()
+    : window_(nullptr), context_(nullptr), ownsVideo_(false), bgraReadable_(false),
+      splitPresent_(false), readPending_(false), readDirect_(false), readWidth_(0), readHeight_(0) {}
 
 SdlView::~SdlView() { Destroy(); }
 
@@ -112,6 +114,7 @@ void SdlView::UpdateFrameSize() {
 void SdlView::Destroy() {
     offscreen_.Destroy();
     pixels_.clear();
+    readPending_ = false;
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -129,36 +132,56 @@ bool SdlView::MakeCurrent() {
 
 void SdlView::SwapBuffers() {
     if (!IsCreated()) return;
-    if (IsOffscreen())
-        PresentOffscreen();
-    else
+    if (!IsOffscreen()) {
         SDL_GL_SwapWindow(window_);
+        return;
+    }
+    ReadOffscreen();
+    if (!splitPresent_) ShowOffscreen();
 }
 
-void SdlView::PresentOffscreen() {
+void SdlView::CompletePresent() {
+    if (IsCreated() && IsOffscreen()) ShowOffscreen();
+}
+
+void SdlView::ReadOffscreen() {
     // The window surface is made again by SDL after a resize; asking each
     // time is cheap and never uses a stale one.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    const int w = std::min(offscreen_.GetWidth(), surface->w);
-    const int h = std::min(offscreen_.GetHeight(), surface->h);
-    if (w <= 0 || h <= 0) return;
-    pixels_.resize(size_t(offscreen_.GetWidth()) * size_t(offscreen_.GetHeight()));
+    readWidth_ = offscreen_.GetWidth();
+    readHeight_ = offscreen_.GetHeight();
+    if (readWidth_ <= 0 || readHeight_ <= 0) return;
+    pixels_.resize(size_t(readWidth_) * size_t(readHeight_));
     // Mesa keeps its colour buffers as BGRA: read that way they come out by
     // plain copy, and a window surface of 32-bit XRGB/ARGB takes them as
     // they are. Any other pair goes through SDL's converter.
     const Uint32 format = surface->format->format;
-    const bool direct = bgraReadable_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+    readDirect_ = bgraReadable_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, offscreen_.GetWidth(), offscreen_.GetHeight(), direct ? GL_BGRA_EXT : GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels_.data());
+    glReadPixels(0, 0, readWidth_, readHeight_, readDirect_ ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels_.data());
+    readPending_ = true;
+}
+
+void SdlView::ShowOffscreen() {
+    if (!readPending_) return;
+    readPending_ = false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const Uint32 format = surface->format->format;
+    const bool direct = readDirect_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+    if (readDirect_ && !direct) return;  // the surface changed format since the read
+    const int w = std::min(readWidth_, surface->w);
+    const int h = std::min(readHeight_, surface->h);
+    if (w <= 0 || h <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     // GL rows run bottom up, the window's top down: one row at a time.
-    const int stride = offscreen_.GetWidth() * 4;
+    const int stride = readWidth_ * 4;
     const unsigned char* source = reinterpret_cast<const unsigned char*>(pixels_.data());
     unsigned char* target = static_cast<unsigned char*>(surface->pixels);
     for (int y = 0; y < h; ++y) {
-        const unsigned char* row = source + size_t(offscreen_.GetHeight() - 1 - y) * stride;
+        const unsigned char* row = source + size_t(readHeight_ - 1 - y) * stride;
         unsigned char* out = target + size_t(y) * surface->pitch;
         if (direct)
             memcpy(out, row, size_t(w) * 4);

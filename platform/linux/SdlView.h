@@ -31,7 +31,13 @@ public:
     bool IsOffscreen() const { return offscreen_.IsCreated(); }
 
     bool MakeCurrent() override;
+    // Off-screen: reads the picture back; it reaches the window here, or in
+    // CompletePresent when the present is split.
     void SwapBuffers() override;
+    void CompletePresent() override;
+    // With a split present the copy into the window waits for
+    // CompletePresent (the shell's deferred present makes that call).
+    void SetSplitPresent(bool split) { splitPresent_ = split; }
 
     SDL_Window* GetWindow() const { return window_; }
     // The window's drawable size in pixels.
@@ -44,12 +50,17 @@ public:
 
 private:
     bool CreateGlWindow(const char* title, int width, int height);
-    void PresentOffscreen();
+    void ReadOffscreen();
+    void ShowOffscreen();
 
     SDL_Window* window_;
     void* context_;
     bool ownsVideo_;
     bool bgraReadable_;  // GL_EXT_read_format_bgra
+    bool splitPresent_;
+    bool readPending_;   // pixels_ holds a picture not yet shown
+    bool readDirect_;    // ... in the window surface's own byte order
+    int readWidth_, readHeight_;
     EglView offscreen_;
     std::vector<uint32_t> pixels_;
 };

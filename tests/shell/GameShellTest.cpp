@@ -169,6 +169,68 @@ TEST(GameShell, FrameBetweenTicksLeavesThePreviousPicture)
     });
 }
 
+// Records the shell's present calls and the colour the surface held when the
+// picture was handed on.
+class RecordingView : public platform::EglView {
+public:
+    std::vector<std::string> calls;
+    void SwapBuffers() override
+    {
+        platform::RgbaPicture picture;
+        SHELL_CHECK(platform::ReadFramebuffer(0, 0, 4, 4, picture));
+        calls.push_back(picture.At(0, 0)[0] == 255 ? "swap white" : "swap black");
+        EglView::SwapBuffers();
+    }
+    void CompletePresent() override { calls.push_back("complete"); }
+};
+
+// With a deferred present a picture is handed on during the next frame that
+// draws, after its scripts and before its clear, and once only; frames
+// between ticks hand nothing on; the host takes over when it is switched off.
+TEST(GameShell, DeferredPresentHandsEachPictureOnInTheNextDrawingFrame)
+{
+    shelltest::RunIsolated([] {
+        PackageDir package(MakePackage(boo::TSRECT<float>(0.0f, 0.0f, 64.0f, 64.0f)));
+        platform::InstallLinuxServices(platform::kSoundSilent);
+        RecordingView view;
+        SHELL_CHECK(view.Create(64, 64));
+        bridge::SetPaths("", package.path.c_str(), 0);
+        platform::RegisterHostView(&view);
+        bridge::SurfaceCreated(64, 64);
+        GameShell* shell = GameShell::GetInstance();
+        SHELL_CHECK(shell->GetPlayer());
+        shell->SetDeferredPresent(true);
+        const std::vector<std::string> none;
+        const std::vector<std::string> black = {"swap black", "complete"};
+        const std::vector<std::string> blackWhite = {"swap black", "complete", "swap white", "complete"};
+
+        bridge::Frame(16);
+        SHELL_CHECK(view.calls == none);
+        // The drawn picture, replaced behind the shell's back: what the next
+        // frame hands on is whatever the surface holds before it clears.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        bridge::Frame(16);  // between two ticks
+        SHELL_CHECK(view.calls == none);
+        bridge::Frame(40);
+        SHELL_CHECK(view.calls == black);
+        SHELL_CHECK(shell->PresentPending());
+        SHELL_CHECK(view.calls == blackWhite);
+        SHELL_CHECK(!shell->PresentPending());
+
+        shell->SetDeferredPresent(false);
+        bridge::Frame(40);
+        SHELL_CHECK(!shell->PresentPending());
+        SHELL_CHECK(view.calls == blackWhite);
+
+        bridge::ResetTouches();
+        shell->DestroyPlayer();
+        platform::DetachGLView();
+        view.Destroy();
+    });
+}
+
 TEST(GameShell, DrawsTheDocumentWithLinesOverTheClearColour)
 {
     shelltest::RunIsolated([] {
