@@ -6,7 +6,9 @@
 // and the engine's heap allocations per frame in steady state, which must be
 // 0: scripts, ticks, tweens, key-frame actions and rendering reuse what the
 // first frames set up. Scripts' own new values (a physics vector is a new
-// table by definition, a number turned into a new string) count too.
+// table by definition, a number turned into a new string) count too, and so
+// does Box2D's solver, which takes the heap for an island that outgrows its
+// fixed 100 KB stack (1 000 boxes in one pile: two blocks a step).
 // The GL driver's own allocations (inside draw, clear, flush and finish, and
 // on its rasteriser threads) are not the engine's and are left out.
 //
