@@ -94,10 +94,11 @@ SPRITE_SYMBOLS = [
     '<SYMBOL name="sprite" symbolType="0" libraryIdx="0" guid="1" fileName="sprite.png" />',
     '<SYMBOL name="Ball" symbolType="1" libraryIdx="0" guid="2">%s</SYMBOL>'
     % scene("Ball", [("img", [frame([instance(1, -16, -16)])])]),
-    # Two key frames of 25 ticks: the first tweens linearly toward the second.
+    # Two key frames of 25 ticks: the first tweens linearly toward the second;
+    # entering either runs its action, as timelines with scripts do.
     '<SYMBOL name="Slider" symbolType="1" libraryIdx="0" guid="3">%s</SYMBOL>'
-    % scene("Slider", [("img", [frame([instance(1, 0, 0)], 25, tween=1),
-                                frame([instance(1, 100, 0)], 25, tween=1)])]),
+    % scene("Slider", [("img", [frame([instance(1, 0, 0)], 25, "slides = slides + 1", tween=1),
+                                frame([instance(1, 100, 0)], 25, "slides = slides + 1", tween=1)])]),
 ]
 
 
@@ -295,7 +296,8 @@ def tween_grid(n):
 
 def tweens(n):
     """The document places n tweened clips; the engine interpolates them."""
-    v = """local M = {}
+    v = """slides = slides or 0
+local M = {}
 function M.start(root) end
 return M
 """
@@ -303,9 +305,14 @@ return M
     # LOVE interpolates the same key frames in Lua: 25 ticks from x to x + 100,
     # 25 ticks back, linear, one tick per frame.
     l = "local grid = {%s}\n" % ",".join("%d,%d" % p for p in tween_grid(n)) + """
-local img, tick = nil, 0
+local img, tick, slides = nil, 0, 0
+local count = #grid / 2
 function love.load() img = love.graphics.newImage("sprite.png") end
-function update(dt) tick = (tick + 1) % 50 end
+function update(dt)
+    tick = (tick + 1) % 50
+    -- Each clip's key-frame action.
+    if tick % 25 == 0 then for i = 1, count do slides = slides + 1 end end
+end
 function draw()
     local dx
     if tick < 25 then dx = 100 * tick / 25 else dx = 100 - 100 * (tick - 25) / 25 end
