@@ -80,17 +80,15 @@ GameShell* GameShell::GetInstance() { return &g_gameShell; }
 
 BlaRenderer& GameShell::GetRenderer() { return g_renderer; }
 
-void GameShell::ApplyGLDefaults() {
-    if (platform::IGLView* view = platform::GetGLView()) {
-        float w = 0.0f, h = 0.0f;
-        view->GetSizeInPoints(w, h);
-        view->SetViewportInPoints(0.0f, 0.0f, w, h);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0.0f, w, 0.0f, h, kNearPlane, kFarPlane);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
+void GameShell::ApplyProjection(float width, float height) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0.0f, width, 0.0f, height, kNearPlane, kFarPlane);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void GameShell::ApplyDrawingState() {
     glEnable(GL_BLEND);
     glClearDepthf(1.0f);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -100,6 +98,16 @@ void GameShell::ApplyGLDefaults() {
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
+}
+
+void GameShell::ApplyGLDefaults() {
+    if (platform::IGLView* view = platform::GetGLView()) {
+        float w = 0.0f, h = 0.0f;
+        view->GetSizeInPoints(w, h);
+        view->SetViewportInPoints(0.0f, 0.0f, w, h);
+        ApplyProjection(w, h);
+    }
+    ApplyDrawingState();
     if (player_) ApplyViewportMapping();
 }
 

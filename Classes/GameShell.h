@@ -24,6 +24,12 @@ public:
     static BlaRenderer& GetRenderer();
 
     void ApplyGLDefaults() override;
+    // The GL state the shell draws with, in the order it sets it: an
+    // orthographic projection over width x height points, then blending,
+    // depth, the clear colour, the three client arrays and texturing. Code that
+    // draws without a shell (tests, benchmarks) sets up the same state with these.
+    static void ApplyProjection(float width, float height);
+    static void ApplyDrawingState();
     bool StartUp() override;
     void SurfaceRestored() override;
     void Frame(float elapsedSeconds) override;

@@ -16,6 +16,7 @@
 #include "EglView.h"
 #include "GLTextureService.h"
 #include "Image2D.h"
+#include "GameShell.h"
 
 namespace {
 
@@ -147,17 +148,8 @@ struct Scene {
     Scene() {
         if (!view.Create(kWidth, kHeight)) return;
         glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0, kWidth, 0, kHeight, -1024, 1024);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnable(GL_TEXTURE_2D);
+        GameShell::ApplyProjection(float(kWidth), float(kHeight));
+        GameShell::ApplyDrawingState();
 
         platform::Image image;
         image.Reset(256, 256, true, 8, true);

@@ -31,6 +31,7 @@
 #include "TreeItemRoot.h"
 #include "TreeItemShape.h"
 #include "BenchSymbols.h"
+#include "GameShell.h"
 
 // --- counting ------------------------------------------------------------------
 
@@ -211,17 +212,8 @@ struct Session {
                             boo::TPOINT<float>(0.0f, float(kSurfaceH)));
         // The GL state the shell sets up.
         glViewport(0, 0, kSurfaceW, kSurfaceH);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0.0f, float(kSurfaceW), 0.0f, float(kSurfaceH), -1024.0f, 1024.0f);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnable(GL_TEXTURE_2D);
+        GameShell::ApplyProjection(float(kSurfaceW), float(kSurfaceH));
+        GameShell::ApplyDrawingState();
         return player->GetRoot()->GetDisplayList().size() == size_t(kSprites);
     }
 

@@ -16,6 +16,7 @@
 #include "Screenshot.h"
 #include "TextureMgr.h"
 #include "Transform.h"
+#include "GameShell.h"
 
 namespace {
 
@@ -43,19 +44,10 @@ public:
         if (!view_.Create(width, height))
             return;
         glViewport(0, 0, width, height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0.0f, float(width), 0.0f, float(height), -1024.0f, 1024.0f);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
+        GameShell::ApplyProjection(float(width), float(height));
+        GameShell::ApplyDrawingState();
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnable(GL_TEXTURE_2D);
-        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     ~Surface() { view_.Destroy(); }
     bool Ok() const { return view_.IsCreated(); }

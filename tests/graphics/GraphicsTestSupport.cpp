@@ -11,6 +11,7 @@
 
 #include "MyFile.h"
 #include "ResourceFiles.h"
+#include "GameShell.h"
 
 namespace gfxtest {
 
@@ -96,19 +97,8 @@ HeadlessGL::~HeadlessGL() { view_.Destroy(); }
 
 void HeadlessGL::ApplyShellState() {
     glViewport(0, 0, width_, height_);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0.0f, float(width_), 0.0f, float(height_), -1024.0f, 1024.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glClearDepthf(1.0f);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnable(GL_TEXTURE_2D);
+    GameShell::ApplyProjection(float(width_), float(height_));
+    GameShell::ApplyDrawingState();
 }
 
 void HeadlessGL::Clear(float r, float g, float b, float a) {
