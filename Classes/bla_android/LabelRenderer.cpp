@@ -8,6 +8,14 @@
 #include "TextureMgr.h"
 #include "Transform.h"
 
+const las::enum_Reg kTextAlignFlags[] = {
+    {"center", kTextAlignCenter},
+    {"right", kTextAlignRight},
+    {"middle", kTextAlignMiddle},
+    {"bottom", kTextAlignBottom},
+    {nullptr, 0},
+};
+
 namespace {
 
 // Font metrics and document boxes are outside input: the layout works in 64
@@ -105,13 +113,13 @@ void LabelRenderer::Update(const bla::ShapeEntry* entry)
     const int width = Narrow(widest + pad), height = Narrow(blockHeight + pad);
     const float W = label->cx, H = label->cy;
     const DWORD align = label->textAlign;
-    if (align & 2)
+    if (align & kTextAlignRight)
         left = Truncate(W - float(width));
-    if (align & 1)
+    if (align & kTextAlignCenter)
         left = Truncate((W - float(width)) / 2);
-    if (align & 8)
+    if (align & kTextAlignBottom)
         top = Truncate(H - float(height));
-    if (align & 4)
+    if (align & kTextAlignMiddle)
         top = Truncate((H - float(height)) / 2);
     m_rcText = boo::TSRECT<int>(left, top, width, height);
 }

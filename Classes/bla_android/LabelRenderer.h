@@ -3,6 +3,7 @@
 
 #include "BlaObject.h"
 #include "BooMath.h"
+#include "LasEnum.h"
 #include "MyShapeRenderer.h"
 
 #include <string>
@@ -13,6 +14,17 @@ class BMFont;
 // terminating zero. Nothing is decoded, so text reads as an 8-bit character
 // set and fonts are looked up by byte values.
 std::u16string Utf8ToUtf16(const char* s);
+
+// Bits of a label's textAlign. Centring wins over the right or bottom edge
+// when both are set; 0 is the top left of the box.
+enum {
+    kTextAlignCenter = 1,
+    kTextAlignRight = 2,
+    kTextAlignMiddle = 4,
+    kTextAlignBottom = 8
+};
+// The bits above by name, for `velmora --api`; ends with a null name.
+extern const las::enum_Reg kTextAlignFlags[];
 
 // The renderer of one label shape: lays its text out with the label's bitmap
 // font when the label changes, and draws one textured quad per visible glyph,

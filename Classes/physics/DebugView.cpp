@@ -7,6 +7,8 @@
 
 namespace physics {
 
+const char* const kDebugDrawCallbacks[] = {kDrawLine, kDrawPolygon, kDrawCircle, nullptr};
+
 namespace {
 
 const float kAxisScale = 0.4f;
@@ -72,7 +74,7 @@ DebugView::~DebugView() {}
 void DebugView::Line(const b2Vec2& from, const b2Vec2& to, unsigned int colour)
 {
     lua_State* L = L_;
-    callTarget(L, target_, "DrawLine", refused_, [&](lua_State* S) {
+    callTarget(L, target_, kDrawLine, refused_, [&](lua_State* S) {
         pushVec2(S, from);
         pushVec2(S, to);
         lua_pushnumber(S, colour);
@@ -83,7 +85,7 @@ void DebugView::Line(const b2Vec2& from, const b2Vec2& to, unsigned int colour)
 void DebugView::DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color)
 {
     lua_State* L = L_;
-    callTarget(L, target_, "DrawPolygon", refused_, [&](lua_State* S) {
+    callTarget(L, target_, kDrawPolygon, refused_, [&](lua_State* S) {
         pushVertices(S, vertices, vertexCount);
         lua_pushnumber(S, packColour(color));
         return 2;
@@ -98,7 +100,7 @@ void DebugView::DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, cons
 void DebugView::DrawCircle(const b2Vec2& center, float radius, const b2Color& color)
 {
     lua_State* L = L_;
-    callTarget(L, target_, "DrawCircle", refused_, [&](lua_State* S) {
+    callTarget(L, target_, kDrawCircle, refused_, [&](lua_State* S) {
         pushVec2(S, center);
         lua_pushnumber(S, radius);
         lua_pushnumber(S, packColour(color));

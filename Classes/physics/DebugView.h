@@ -52,6 +52,12 @@ private:
 // and blue, each truncated to 8 bits.
 unsigned int packColour(const b2Color& color);
 
+// Callbacks DrawDebugData calls on its target table.
+inline constexpr char kDrawLine[] = "DrawLine";
+inline constexpr char kDrawPolygon[] = "DrawPolygon";
+inline constexpr char kDrawCircle[] = "DrawCircle";
+extern const char* const kDebugDrawCallbacks[];  // the three above, null-terminated
+
 }  // namespace physics
 
 #endif

@@ -5,6 +5,8 @@
 
 namespace physics {
 
+const char* const kQueryCallbacks[] = {kReportFixture, nullptr};
+
 QueryCallback::QueryCallback(lua_State* L, int target) : target_(L, target), L_(L), refused_(false) {}
 
 QueryCallback::~QueryCallback() {}
@@ -26,7 +28,7 @@ bool QueryCallback::ReportFixture(b2Fixture* fixture)
             refused_ = true;
             return;
         }
-        lua_getfield(S, targetIndex, "ReportFixture");
+        lua_getfield(S, targetIndex, kReportFixture);
         if (!lua_isfunction(S, -1))
             return;
         lua_pushvalue(S, targetIndex);

@@ -27,6 +27,10 @@ private:
     bool refused_;
 };
 
+// The callback QueryAABB calls on its target table.
+inline constexpr char kReportFixture[] = "ReportFixture";
+extern const char* const kQueryCallbacks[];  // the one above, null-terminated
+
 }  // namespace physics
 
 #endif

@@ -13,6 +13,8 @@
 
 namespace physics {
 
+const char* const kContactHandlers[] = {kBeginContact, kEndContact, kPreSolve, kPostSolve, nullptr};
+
 namespace {
 
 // Every world in the process, to tell a world's proxy from any other block.
@@ -74,22 +76,22 @@ void World::PushNewTable(lua_State* L)
 
 void World::BeginContact(b2Contact* contact)
 {
-    Report("BeginContact", contact, nullptr, nullptr);
+    Report(kBeginContact, contact, nullptr, nullptr);
 }
 
 void World::EndContact(b2Contact* contact)
 {
-    Report("EndContact", contact, nullptr, nullptr);
+    Report(kEndContact, contact, nullptr, nullptr);
 }
 
 void World::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
 {
-    Report("PreSolve", contact, oldManifold, nullptr);
+    Report(kPreSolve, contact, oldManifold, nullptr);
 }
 
 void World::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
 {
-    Report("PostSolve", contact, nullptr, impulse);
+    Report(kPostSolve, contact, nullptr, impulse);
 }
 
 void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold,
@@ -134,7 +136,7 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
         lua_pushvalue(S, worldIndex);
         lua_pushvalue(S, contactIndex);
         int nargs = 2;
-        if (std::strcmp(name, "PreSolve") == 0) {
+        if (std::strcmp(name, kPreSolve) == 0) {
             pushManifold(S, oldManifold);
             ++nargs;
         } else if (impulse) {

@@ -98,6 +98,14 @@ private:
 
 extern const luaL_Reg kWorldFunctions[];
 
+// Contact handlers a script stores in a world's table; the world calls them
+// by these names only.
+inline constexpr char kBeginContact[] = "BeginContact";
+inline constexpr char kEndContact[] = "EndContact";
+inline constexpr char kPreSolve[] = "PreSolve";
+inline constexpr char kPostSolve[] = "PostSolve";
+extern const char* const kContactHandlers[];  // the four above, null-terminated
+
 }  // namespace physics
 
 #endif

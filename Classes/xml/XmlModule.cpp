@@ -16,6 +16,7 @@
 #include "BlaXml.h"
 #include "LasCore.h"
 #include "WritablePath.h"
+#include "XmlModule.h"
 #include "XmlTable.h"
 
 namespace xmlmodule {
@@ -162,6 +163,11 @@ const luaL_Reg kModuleFunctions[] = {
 };
 
 }  // namespace
+
+void DescribeApi(las::ApiList& api)
+{
+    api.AddFunctions("module", "xml", kModuleFunctions);
+}
 
 }  // namespace xmlmodule
 

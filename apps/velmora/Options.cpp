@@ -46,6 +46,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         };
         if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             options.help = true;
+        } else if (!strcmp(arg, "--api")) {
+            options.api = true;
         } else if (!strcmp(arg, "--headless")) {
             options.headless = true;
         } else if (!strcmp(arg, "--trace")) {
@@ -156,6 +158,9 @@ void PrintUsage(const char* program) {
         "  --trace             script traces on stdout, one line each (script\n"
         "                      errors, with their call stacks, always go to stderr)\n"
         "  --verbose           every platform log line on stderr (default: warnings)\n"
+        "  --api               print every global, module and class function, handler\n"
+        "                      and constant scripts can use, one per line (tab-\n"
+        "                      separated: kind, owner, name, value), and stop\n"
         "  --help              this text\n"
         "\n"
         "In a window the left mouse button is pointer 0.\n",

@@ -29,6 +29,7 @@ struct Options {
     bool trace = false;
     bool verbose = false;
     bool help = false;
+    bool api = false;          // print the script interface and stop
 };
 
 // Parses argv. On a malformed command line returns false with a one-line

@@ -28,6 +28,10 @@
 #include "StderrLog.h"
 #include "TouchScript.h"
 #include "DocumentCheck.h"
+#include "LabelRenderer.h"
+#include "LasEnvironment.h"
+#include "PhysicsApiDescription.h"
+#include "XmlModule.h"
 
 namespace {
 
@@ -153,6 +157,16 @@ bool PumpWindowEvents(platform::SdlView& view) {
     return true;
 }
 
+// The script interface, from the tables the runtime registers it with.
+void PrintApi() {
+    las::ApiList api;
+    bla::lasDescribeEnvironment(api);
+    api.AddConstants("textAlign", kTextAlignFlags);
+    physics::DescribeApi(api);
+    xmlmodule::DescribeApi(api);
+    fputs(api.Format().c_str(), stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,6 +178,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         velmora::PrintUsage(kProgram);
+        return 0;
+    }
+    if (options.api) {
+        PrintApi();
         return 0;
     }
 

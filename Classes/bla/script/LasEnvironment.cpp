@@ -6,9 +6,11 @@
 
 #include "BlaPlayer.h"
 #include "Context.h"
+#include "ClipHandlers.h"
 #include "LasCore.h"
 #include "LasDisplayApi.h"
 #include "LasStackGuard.h"
+#include "MotionTween.h"
 
 namespace bla {
 
@@ -141,20 +143,56 @@ const luaL_Reg kSysFunctions[] = {
     {nullptr, nullptr},
 };
 
-void registerClass(lua_State* L, const char* name, std::initializer_list<const luaL_Reg*> lists)
+// The display classes, in registration order, with their function lists; a
+// later list replaces an earlier entry of the same name.
+struct ClassLists {
+    const char* name;
+    const luaL_Reg* lists[3];
+};
+
+const ClassLists kClasses[] = {
+    {"MovieClip", {lasShapeFunctions, lasClipRectFunctions, lasMovieClipFunctions}},
+    {"Sound", {lasSoundFunctions, nullptr, nullptr}},
+    {"Symbol", {lasShapeFunctions, lasClipRectFunctions, nullptr}},
+    {"Line", {lasShapeFunctions, nullptr, nullptr}},
+    {"Polyline", {lasShapeFunctions, lasPolyLineFunctions, nullptr}},
+    {"Label", {lasShapeFunctions, lasLabelFunctions, nullptr}},
+};
+
+// "print" is the same function as "trace".
+const luaL_Reg kGlobalFunctions[] = {
+    {"trace", lasTrace},
+    {"print", lasTrace},
+    {"dofile", lasDofile},
+    {"sendCommand", lasSendCommand},
+    {"getTime", lasGetTime},
+    {nullptr, nullptr},
+};
+
+void registerClass(lua_State* L, const ClassLists& lists)
 {
-    luaL_newmetatable(L, name);
+    luaL_newmetatable(L, lists.name);
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
-    for (const luaL_Reg* list : lists)
-        luaL_register(L, nullptr, list);
+    for (const luaL_Reg* list : lists.lists) {
+        if (list)
+            luaL_register(L, nullptr, list);
+    }
     lua_pop(L, 1);
 }
 
-void setGlobalFunction(lua_State* L, const char* name, lua_CFunction fn)
+void registerGlobals(lua_State* L)
 {
-    lua_pushcfunction(L, fn);
-    lua_setglobal(L, name);
+    for (const luaL_Reg* g = kGlobalFunctions; g->name; ++g) {
+        const luaL_Reg* first = kGlobalFunctions;
+        while (first->func != g->func)
+            ++first;
+        if (first != g)
+            lua_getglobal(L, first->name);
+        else
+            lua_pushcfunction(L, g->func);
+        lua_setglobal(L, g->name);
+    }
 }
 
 }  // namespace
@@ -202,21 +240,9 @@ lua_State* lasCreateEnvironment()
     lua_State* L = las::open();
     las::CheckLuaStackDepth guard(L, 0);
 
-    registerClass(L, "MovieClip", {lasShapeFunctions, lasClipRectFunctions, lasMovieClipFunctions});
-    registerClass(L, "Sound", {lasSoundFunctions});
-    registerClass(L, "Symbol", {lasShapeFunctions, lasClipRectFunctions});
-    registerClass(L, "Line", {lasShapeFunctions});
-    registerClass(L, "Polyline", {lasShapeFunctions, lasPolyLineFunctions});
-    registerClass(L, "Label", {lasShapeFunctions, lasLabelFunctions});
-
-    // One function under both names.
-    lua_pushcfunction(L, lasTrace);
-    lua_pushvalue(L, -1);
-    lua_setglobal(L, "trace");
-    lua_setglobal(L, "print");
-    setGlobalFunction(L, "dofile", lasDofile);
-    setGlobalFunction(L, "sendCommand", lasSendCommand);
-    setGlobalFunction(L, "getTime", lasGetTime);
+    for (const ClassLists& lists : kClasses)
+        registerClass(L, lists);
+    registerGlobals(L);
 
     luaL_openlib(L, "sys", kSysFunctions, 0);
     lua_pop(L, 1);
@@ -246,6 +272,25 @@ void lasRegisterPreload(const char* name, lua_CFunction opener)
         }
     }
     preloads().push_back(Preload{name, opener});
+}
+
+void lasDescribeEnvironment(las::ApiList& api)
+{
+    for (const luaL_Reg* g = kGlobalFunctions; g->name; ++g)
+        api.AddGlobal(g->name);
+    for (const char* const* name = kClipGlobals; *name; ++name)
+        api.AddGlobal(*name);
+    api.AddGlobal("sys");
+    api.AddFunctions("module", "sys", kSysFunctions);
+    for (const ClassLists& lists : kClasses) {
+        for (const luaL_Reg* list : lists.lists)
+            api.AddFunctions("class", lists.name, list);
+    }
+    api.AddNames("handler", "MovieClip", kClipHandlers);
+    api.AddConstants("keycode", las::keycode_Reg);
+    // Document values that scripts meet through the display items.
+    for (const MotionTweenType* type = kMotionTweenTypes; type->name; ++type)
+        api.AddConstant("motionTweenType", type->name, type->value);
 }
 
 }  // namespace bla

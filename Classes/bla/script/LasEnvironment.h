@@ -4,12 +4,17 @@
 // The script world of one player: the interpreter with the display classes, the
 // global functions, the "sys" table, the preloaded modules and the loader that
 // finds modules through the engine context's files.
+#include "LasApi.h"
 #include "LasLua.h"
 
 namespace bla {
 
 // Builds the state; the player stores its link right afterwards.
 lua_State* lasCreateEnvironment();
+
+// The globals, the "sys" table, the display classes with their functions, the
+// clip handlers and the key codes, from the tables the builder registers.
+void lasDescribeEnvironment(las::ApiList& api);
 
 // The script loader appended to package.loaders.
 int lasScriptLoader(lua_State* L);

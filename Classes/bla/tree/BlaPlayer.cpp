@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "BlaRsrcMgr.h"
 #include "BooAssert.h"
+#include "ClipHandlers.h"
 #include "DocumentCheck.h"
 #include "LasCall.h"
 #include "LasCore.h"
@@ -20,19 +22,15 @@ namespace {
 // Names the tree looks up on every tick. Kept alive in the registry so that the
 // interpreter never has to create them again: the tick path then allocates
 // nothing even when no script mentions them.
-const char* const kTickNames[] = {
-    "this",        "parent",      "root",        "onLoad",       "onUnload",  "onEnterFrame",
-    "onBeginScene", "onEndScene", "onMouseMove", "onMouseDown",  "onMouseUp", "onMouseRDown",
-    "onMouseRUp",  "onRollOver",  "onRollOut",   "onKeyDown",    "onKeyUp",   "onAccelerate",
-};
-
 void AnchorNames(lua_State* L)
 {
     lua_newtable(L);
     int i = 1;
-    for (const char* name : kTickNames) {
-        lua_pushstring(L, name);
-        lua_rawseti(L, -2, i++);
+    for (const char* const* list : {kClipGlobals, kClipHandlers}) {
+        for (const char* const* name = list; *name; ++name) {
+            lua_pushstring(L, *name);
+            lua_rawseti(L, -2, i++);
+        }
     }
     lua_setfield(L, LUA_REGISTRYINDEX, "bla.tickNames");
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BooString.h"
+#include "ClipHandlers.h"
 #include "LasCall.h"
 #include "LasObjectTable.h"
 #include "TimeLineController.h"
@@ -442,15 +443,15 @@ void TreeItemMovieClip::TickLoop(int b)
             return;
         const int len = GetCurScene()->GetMaxFrameLength();
         if (f == 0 && len >= 2 && timeline_->IsPlaying())
-            CallHandler("onBeginScene");
+            CallHandler(handler::kOnBeginScene);
         if (deactivations_ != deactivations)
             return;
         if (!removed_)
-            CallHandler("onEnterFrame", dt);
+            CallHandler(handler::kOnEnterFrame, dt);
         if (deactivations_ != deactivations)
             return;
         if (!timeline_->IncFrame(len) && len > 1)
-            CallHandler("onEndScene");
+            CallHandler(handler::kOnEndScene);
         if (deactivations_ != deactivations || !timeline_->IsJumped())
             return;
     }
@@ -503,7 +504,7 @@ void TreeItemMovieClip::OnMsg(int message, int a, int b)
         mouseCapture_ = false;
         soundEnabled_ = true;
         timeline_->Init();
-        CallHandler("onUnload");
+        CallHandler(handler::kOnUnload);
         PostEnterFrame();
         break;
     }
@@ -517,7 +518,7 @@ void TreeItemMovieClip::OnMsg(int message, int a, int b)
         SendChildrenMsg(MSG_LOAD, 0, 0);
         if (TreeItemScene* scene = GetCurScene())
             scene->OnMsg(MSG_LOAD, 0, 0);
-        CallHandler("onLoad");
+        CallHandler(handler::kOnLoad);
         PostEnterFrame();
         break;
     case MSG_REMOVE:

@@ -2,6 +2,7 @@
 // roll-over and capture, and the key and accelerometer handlers.
 #include <vector>
 
+#include "ClipHandlers.h"
 #include "LasCall.h"
 #include "TreeItemMovieClip.h"
 #include "TreeItemRoot.h"
@@ -59,24 +60,24 @@ void TreeItemMovieClip::UpdateMouseEvent()
         if (!inside) {
             if (rolledOver_) {
                 rolledOver_ = false;
-                las::call_tablefun<void>(L, -1, "onRollOut");
+                las::call_tablefun<void>(L, -1, handler::kOnRollOut);
             }
             continue;
         }
         switch (event.type) {
         case TreeItemRoot::MOUSE_BUTTON:
-            event.handled = las::call_tablefun<bool>(L, -1, event.state.down ? "onMouseDown" : "onMouseUp",
-                                                     p.x, p.y);
+            event.handled = las::call_tablefun<bool>(
+                L, -1, event.state.down ? handler::kOnMouseDown : handler::kOnMouseUp, p.x, p.y);
             break;
         case TreeItemRoot::MOUSE_RBUTTON:
             event.handled = las::call_tablefun<bool>(
-                L, -1, event.state.rightDown ? "onMouseRDown" : "onMouseRUp", p.x, p.y);
+                L, -1, event.state.rightDown ? handler::kOnMouseRDown : handler::kOnMouseRUp, p.x, p.y);
             break;
         default:
-            event.handled = las::call_tablefun<bool>(L, -1, "onMouseMove", p.x, p.y);
+            event.handled = las::call_tablefun<bool>(L, -1, handler::kOnMouseMove, p.x, p.y);
             if (event.handled && !rolledOver_) {
                 rolledOver_ = true;
-                las::call_tablefun<void>(L, -1, "onRollOver");
+                las::call_tablefun<void>(L, -1, handler::kOnRollOver);
             }
             break;
         }
@@ -93,7 +94,8 @@ void TreeItemMovieClip::UpdateKeyEvent()
         TreeItemRoot::KeyEvent& event = events[i];
         if (event.handled)
             continue;
-        event.handled = las::call_tablefun<bool>(L, -1, event.down ? "onKeyDown" : "onKeyUp", event.key);
+        event.handled =
+            las::call_tablefun<bool>(L, -1, event.down ? handler::kOnKeyDown : handler::kOnKeyUp, event.key);
     }
 }
 
@@ -107,7 +109,7 @@ void TreeItemMovieClip::UpdateAccelerateEvent()
         TreeItemRoot::AccelerateState& event = events[i];
         if (event.handled)
             continue;
-        event.handled = las::call_tablefun<bool>(L, -1, "onAccelerate", event.x, event.y, event.z);
+        event.handled = las::call_tablefun<bool>(L, -1, handler::kOnAccelerate, event.x, event.y, event.z);
     }
 }
 
