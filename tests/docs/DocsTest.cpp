@@ -1,0 +1,351 @@
+// The developer documentation kept true: the script reference names exactly
+// what `velmora --api` lists, and every example marked runnable is packaged,
+// played headless by the real player and checked against the traces (and the
+// picture) its page states. VELMORA_UPDATE_GOLDEN=1 rewrites the pictures.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DocPages.h"
+#include "Screenshot.h"
+
+namespace {
+
+const std::string kSource = VELMORA_SOURCE_DIR;
+const std::string kDocs = kSource + "/docs";
+const std::string kBinary = VELMORA_BINARY_DIR;
+const std::string kVelmora = kBinary + "/velmora";
+const std::string kBlatool = kBinary + "/blatool";
+const std::string kLeakSuppressions = std::string(VELMORA_TEST_DATA) + "/scenes/velmora-lsan.supp";
+
+// Largest difference allowed in any channel of any pixel of a shot.
+const int kTolerance = 6;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WriteAll(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::vector<std::string> DocPages()
+{
+    std::vector<std::string> pages;
+    if (DIR* dir = opendir(kDocs.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0)
+                pages.push_back(name);
+        }
+        closedir(dir);
+    }
+    return pages;
+}
+
+std::vector<docs::Example> AllExamples()
+{
+    std::vector<docs::Block> blocks;
+    for (const std::string& page : DocPages()) {
+        std::vector<docs::Block> b = docs::ReadBlocks(page, ReadAll(kDocs + "/" + page));
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    return docs::CollectExamples(blocks);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class Workspace {
+public:
+    Workspace()
+    {
+        char pattern[] = "/tmp/velmora-docs-XXXXXX";
+        if (mkdtemp(pattern))
+            dir_ = pattern;
+    }
+    ~Workspace()
+    {
+        if (!dir_.empty() && system(("rm -rf " + Quote(dir_)).c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << dir_;
+    }
+    const std::string& Dir() const { return dir_; }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Runs a shell command line in the workspace; stdout and stderr are kept.
+    Outcome Run(const std::string& line) const
+    {
+        const std::string cmd = "cd " + Quote(dir_) + " && LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
+                                ":print_suppressions=0:use_tls=0' " + line + " >" + Quote(Path("out.txt")) +
+                                " 2>" + Quote(Path("err.txt"));
+        Outcome o;
+        const int raw = system(cmd.c_str());
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = ReadAll(Path("out.txt"));
+        o.err = ReadAll(Path("err.txt"));
+        return o;
+    }
+
+private:
+    std::string dir_;
+};
+
+// --- the reference and the registration tables ---------------------------------------------
+
+TEST(ApiListingTest, ListsTheRegisteredNamesWithTheirOwners)
+{
+    Workspace w;
+    ASSERT_EQ(0, access(kVelmora.c_str(), X_OK)) << "build the velmora target first";
+    Outcome o = w.Run(Quote(kVelmora) + " --api");
+    ASSERT_EQ(0, o.status) << o.err;
+    std::set<docs::ApiName> api = docs::ReadApiListing(o.out);
+    // Entries of each kind, as the runtime registers them: the common shape
+    // functions reach every shape class, the clip's own Remove replaces the
+    // common one, a joint kind has its own functions only, and a key name
+    // keeps its trailing blank.
+    const docs::ApiName present[] = {
+        {"global", "", "trace", ""},
+        {"global", "", "this", ""},
+        {"module", "sys", "getDeviceResolution", ""},
+        {"class", "Label", "SetX", ""},
+        {"class", "Label", "SetText", ""},
+        {"class", "MovieClip", "Remove", ""},
+        {"class", "Sound", "Play", ""},
+        {"handler", "MovieClip", "onMouseDown", ""},
+        {"module", "physics", "createWorld", ""},
+        {"class", "physics.body", "ApplyLinearImpulse", ""},
+        {"class", "physics.joint.type1", "GetJointAngle", ""},
+        {"class", "physics.joint.type2", "GetJointTranslation", ""},
+        {"handler", "physics", "PreSolve", ""},
+        {"handler", "QueryAABB", "ReportFixture", ""},
+        {"module", "xml", "parseFile", ""},
+        {"constant", "keycode", "CLEAR ", "12"},
+        {"constant", "keycode", "A", "65"},
+        {"constant", "motionTweenType", "BackEaseInOut", "32"},
+        {"constant", "jointType", "friction", "9"},
+        {"constant", "textAlign", "bottom", "8"},
+    };
+    for (const docs::ApiName& n : present)
+        EXPECT_EQ(1u, api.count(n)) << n.Describe();
+    const docs::ApiName absent[] = {
+        {"class", "Sound", "SetX", ""},
+        {"class", "Line", "SetText", ""},
+        {"class", "physics.joint.type1", "GetJointTranslation", ""},
+        {"constant", "keycode", "CLEAR", "12"},
+    };
+    for (const docs::ApiName& n : absent)
+        EXPECT_EQ(0u, api.count(n)) << n.Describe();
+}
+
+TEST(ReferenceMarkupTest, ReadsNamesOwnersAndValuesAndReportsBrokenMarkup)
+{
+    const std::string page =
+        "# Page\n"
+        "<!-- api: class MovieClip Label -->\n"
+        "| Function | Does |\n"
+        "|---|---|\n"
+        "| `SetX(x)` | moves; `a|b` stays one cell |\n"
+        "| `GetX()` | reads |\n"
+        "\n"
+        "```lua\n"
+        "<!-- api: class Ignored -->\n"
+        "```\n"
+        "<!-- api: constant keycode -->\n"
+        "\n"
+        "| Name | Value |\n"
+        "|---|---|\n"
+        "| `CLEAR ` | 12 |\n"
+        "| `A` | |\n"
+        "<!-- api: handler MovieClip -->\n"
+        "Not a table.\n";
+    std::vector<std::string> errors;
+    std::set<docs::ApiName> names = docs::ReadReference(page, errors);
+    std::set<docs::ApiName> expected = {
+        {"class", "MovieClip", "SetX", ""}, {"class", "Label", "SetX", ""},
+        {"class", "MovieClip", "GetX", ""}, {"class", "Label", "GetX", ""},
+        {"constant", "keycode", "CLEAR ", "12"},
+    };
+    EXPECT_EQ(expected, names);
+    ASSERT_EQ(2u, errors.size()) << ::testing::PrintToString(errors);
+    EXPECT_EQ("line 16: a constant row needs its value in the second cell", errors[0]);
+    EXPECT_EQ("line 17: the marker is not followed by a table", errors[1]);
+}
+
+TEST(ReferenceTest, ScriptingPageNamesEveryRegisteredNameAndNothingElse)
+{
+    Workspace w;
+    ASSERT_EQ(0, access(kVelmora.c_str(), X_OK)) << "build the velmora target first";
+    Outcome o = w.Run(Quote(kVelmora) + " --api");
+    ASSERT_EQ(0, o.status) << o.err;
+    std::set<docs::ApiName> api = docs::ReadApiListing(o.out);
+    ASSERT_FALSE(api.empty());
+
+    const std::string page = ReadAll(kDocs + "/scripting.md");
+    ASSERT_FALSE(page.empty()) << "docs/scripting.md is missing";
+    std::vector<std::string> errors;
+    std::set<docs::ApiName> documented = docs::ReadReference(page, errors);
+    for (const std::string& e : errors)
+        ADD_FAILURE() << "docs/scripting.md " << e;
+
+    // Constants are compared with their values as numbers.
+    auto normal = [](std::set<docs::ApiName> names) {
+        std::set<docs::ApiName> out;
+        for (docs::ApiName n : names) {
+            if (n.kind == "constant") {
+                char v[32];
+                std::snprintf(v, sizeof v, "%.17g", std::strtod(n.value.c_str(), nullptr));
+                n.value = v;
+            }
+            out.insert(n);
+        }
+        return out;
+    };
+    api = normal(api);
+    documented = normal(documented);
+    for (const docs::ApiName& n : api) {
+        if (!documented.count(n))
+            ADD_FAILURE() << "docs/scripting.md does not document " << n.Describe();
+    }
+    for (const docs::ApiName& n : documented) {
+        if (!api.count(n))
+            ADD_FAILURE() << "docs/scripting.md documents " << n.Describe() << ", which the runtime does not register";
+    }
+}
+
+// --- runnable examples ---------------------------------------------------------------------
+
+TEST(DocExamplesTest, EveryRunnableExampleStatesWhatItShows)
+{
+    std::vector<docs::Example> examples = AllExamples();
+    ASSERT_FALSE(examples.empty()) << "no runnable examples in docs/";
+    bool gettingStarted = false;
+    for (const docs::Example& e : examples) {
+        for (const std::string& error : e.errors)
+            ADD_FAILURE() << error;
+        if (e.name == "starter")
+            continue;
+        EXPECT_TRUE(e.hasOutput) << e.page << ":" << e.line << ": example " << e.name << " states no output";
+        EXPECT_TRUE(e.files.count("velmora.bla")) << e.page << ":" << e.line << ": example " << e.name
+                                                  << " has no document (and there is no starter example)";
+        gettingStarted = gettingStarted || e.page == "getting-started.md";
+    }
+    EXPECT_TRUE(gettingStarted) << "the getting-started game is not marked runnable";
+}
+
+class DocExampleTest : public ::testing::TestWithParam<docs::Example> {};
+// EveryRunnableExampleStatesWhatItShows fails when there are none.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DocExampleTest);
+
+TEST_P(DocExampleTest, PlaysAsThePageSays)
+{
+    const docs::Example& e = GetParam();
+    const std::string where = e.page + ":" + std::to_string(e.line) + " example " + e.name;
+    ASSERT_TRUE(e.errors.empty()) << where;
+    ASSERT_TRUE(e.hasOutput) << where;
+    ASSERT_EQ(0, access(kVelmora.c_str(), X_OK)) << "build the velmora target first";
+    Workspace w;
+    ASSERT_FALSE(w.Dir().empty());
+    const std::string package = w.Path("package");
+    for (const auto& file : e.files) {
+        const std::string path = package + "/" + file.first;
+        ASSERT_EQ(0, w.Run("mkdir -p " + Quote(path.substr(0, path.rfind('/')))).status);
+        ASSERT_TRUE(WriteAll(path, file.second)) << path;
+    }
+    for (const auto& copy : e.copies) {
+        const std::string to = package + "/" + copy.second;
+        Outcome c = w.Run("mkdir -p " + Quote(to.substr(0, to.rfind('/'))) + " && cp " +
+                          Quote(kSource + "/" + copy.first) + " " + Quote(to));
+        ASSERT_EQ(0, c.status) << where << ": " << c.err;
+    }
+    std::string args = " --headless --trace --frames " + std::to_string(e.frames);
+    if (!e.input.empty()) {
+        ASSERT_TRUE(WriteAll(w.Path("input.txt"), e.input));
+        args += " --input input.txt";
+    }
+    if (!e.shotFrame.empty())
+        args += " --shot " + e.shotFrame + ":shot.png";
+
+    Outcome o = w.Run(Quote(kVelmora) + args + " package");
+    EXPECT_EQ(0, o.status) << where << "\n" << o.err;
+    EXPECT_EQ(e.output, o.out) << where;
+    EXPECT_EQ("", o.err) << where;
+
+    if (!e.shotFrame.empty()) {
+        platform::RgbaPicture actual, expected;
+        ASSERT_TRUE(platform::ReadPngFile(w.Path("shot.png").c_str(), actual)) << where;
+        const std::string image = kDocs + "/" + e.shotImage;
+        const char* update = std::getenv("VELMORA_UPDATE_GOLDEN");
+        if (update && std::string(update) == "1") {
+            ASSERT_EQ(0, w.Run("mkdir -p " + Quote(image.substr(0, image.rfind('/'))) + " && cp shot.png " +
+                               Quote(image))
+                             .status);
+        }
+        ASSERT_TRUE(platform::ReadPngFile(image.c_str(), expected)) << where << ": no picture " << image;
+        ASSERT_EQ(expected.width, actual.width) << where;
+        ASSERT_EQ(expected.height, actual.height) << where;
+        int worst = 0;
+        for (size_t i = 0; i < actual.pixels.size(); ++i)
+            worst = std::max(worst, std::abs(int(actual.pixels[i]) - int(expected.pixels[i])));
+        EXPECT_LE(worst, kTolerance) << where << ": the shot differs from " << e.shotImage;
+    }
+
+    if (e.pack) {
+        ASSERT_EQ(0, access(kBlatool.c_str(), X_OK)) << "build the blatool target first";
+        Outcome p = w.Run(Quote(kBlatool) + " pack package game.zip");
+        ASSERT_EQ(0, p.status) << where << ": " << p.err;
+        Outcome z = w.Run(Quote(kVelmora) + " --headless --trace --frames " + std::to_string(e.frames) +
+                          (e.input.empty() ? "" : " --input input.txt") + " game.zip");
+        EXPECT_EQ(0, z.status) << where << "\n" << z.err;
+        EXPECT_EQ(e.output, z.out) << where << " (from the zip)";
+    }
+}
+
+std::vector<docs::Example> PlayableExamples()
+{
+    std::vector<docs::Example> playable;
+    for (const docs::Example& e : AllExamples()) {
+        if (e.name != "starter" || e.hasOutput)
+            playable.push_back(e);
+    }
+    return playable;
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, DocExampleTest, ::testing::ValuesIn(PlayableExamples()),
+                         [](const ::testing::TestParamInfo<docs::Example>& info) {
+                             std::string name;
+                             for (char c : info.param.page + "_" + info.param.name)
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+}  // namespace
