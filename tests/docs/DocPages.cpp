@@ -213,6 +213,11 @@ std::set<ApiName> ReadApiListing(const std::string& listing)
     return names;
 }
 
+void PrintTo(const Example& example, std::ostream* out)
+{
+    *out << example.page << ":" << example.line << " example " << example.name;
+}
+
 std::vector<Example> CollectExamples(const std::vector<Block>& blocks)
 {
     std::map<std::string, Example> byName;
@@ -273,8 +278,14 @@ std::vector<Example> CollectExamples(const std::vector<Block>& blocks)
     const Example* starter = byName.count("starter") ? &byName["starter"] : nullptr;
     for (const std::string& name : order) {
         Example e = byName[name];
-        if (!e.files.count("velmora.bla") && starter && starter->files.count("velmora.bla"))
-            e.files["velmora.bla"] = starter->files.at("velmora.bla");
+        // The starter's document comes with the media it names.
+        if (!e.files.count("velmora.bla") && starter && starter->files.count("velmora.bla")) {
+            for (const auto& file : starter->files) {
+                if (!e.files.count(file.first))
+                    e.files[file.first] = file.second;
+            }
+            e.copies.insert(e.copies.begin(), starter->copies.begin(), starter->copies.end());
+        }
         examples.push_back(e);
     }
     return examples;

@@ -5,6 +5,7 @@
 // blocks of a page with their info strings, the reference tables marked with
 // an "api:" comment, and the runnable examples assembled from their blocks.
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,8 +64,12 @@ struct Example {
     std::vector<std::string> errors;
 };
 
+// Test names and failures show an example by where it is.
+void PrintTo(const Example& example, std::ostream* out);
+
 // Groups the runnable blocks of all pages into examples. An example without a
-// first document takes the "starter" example's.
+// first document takes the "starter" example's, with the starter's other files
+// (where it has none of that name) and copies.
 std::vector<Example> CollectExamples(const std::vector<Block>& blocks);
 
 }  // namespace docs
