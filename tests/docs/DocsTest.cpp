@@ -287,15 +287,17 @@ TEST_P(DocExampleTest, PlaysAsThePageSays)
                           Quote(kSource + "/" + copy.first) + " " + Quote(to));
         ASSERT_EQ(0, c.status) << where << ": " << c.err;
     }
+    // Played from inside the package folder, as the pages say: the xml
+    // module opens device paths, which are then the package's files.
     std::string args = " --headless --trace --frames " + std::to_string(e.frames);
     if (!e.input.empty()) {
         ASSERT_TRUE(WriteAll(w.Path("input.txt"), e.input));
-        args += " --input input.txt";
+        args += " --input ../input.txt";
     }
     if (!e.shotFrame.empty())
-        args += " --shot " + e.shotFrame + ":shot.png";
+        args += " --shot " + e.shotFrame + ":../shot.png";
 
-    Outcome o = w.Run(Quote(kVelmora) + args + " package");
+    Outcome o = w.Run("cd package && " + Quote(kVelmora) + args + " .");
     EXPECT_EQ(0, o.status) << where << "\n" << o.err;
     EXPECT_EQ(e.output, o.out) << where;
     EXPECT_EQ("", o.err) << where;
