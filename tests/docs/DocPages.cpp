@@ -220,21 +220,26 @@ void PrintTo(const Example& example, std::ostream* out)
 
 std::vector<Example> CollectExamples(const std::vector<Block>& blocks)
 {
-    std::map<std::string, Example> byName;
+    // Examples belong to their page; only the starter is shared by all pages.
+    std::map<std::string, Example> byKey;
     std::vector<std::string> order;
+    std::string starterKey;
     for (const Block& block : blocks) {
         if (!block.Has("runnable"))
             continue;
         const std::string name = block.Value("example");
+        const std::string key = block.page + "#" + name;
         const std::string where = block.page + ":" + std::to_string(block.line);
-        if (!byName.count(name)) {
-            order.push_back(name);
-            Example& e = byName[name];
+        if (!byKey.count(key)) {
+            order.push_back(key);
+            Example& e = byKey[key];
             e.name = name;
             e.page = block.page;
             e.line = block.line;
+            if (name == "starter" && starterKey.empty())
+                starterKey = key;
         }
-        Example& e = byName[name];
+        Example& e = byKey[key];
         if (name.empty()) {
             e.errors.push_back(where + ": a runnable block names no example=");
             continue;
@@ -275,9 +280,9 @@ std::vector<Example> CollectExamples(const std::vector<Block>& blocks)
         }
     }
     std::vector<Example> examples;
-    const Example* starter = byName.count("starter") ? &byName["starter"] : nullptr;
-    for (const std::string& name : order) {
-        Example e = byName[name];
+    const Example* starter = starterKey.empty() ? nullptr : &byKey[starterKey];
+    for (const std::string& key : order) {
+        Example e = byKey[key];
         // The starter's document comes with the media it names.
         if (!e.files.count("velmora.bla") && starter && starter->files.count("velmora.bla")) {
             for (const auto& file : starter->files) {
