@@ -1,5 +1,6 @@
 #include "DocPages.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -109,6 +110,60 @@ std::vector<Block> ReadBlocks(const std::string& page, const std::string& markdo
         blocks.push_back(block);
     }
     return blocks;
+}
+
+std::vector<Link> ReadLinks(const std::string& markdown)
+{
+    std::vector<Link> links;
+    std::vector<std::string> lines = Split(markdown, '\n');
+    bool inFence = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (StartsWith(line, "```")) {
+            inFence = !inFence;
+            continue;
+        }
+        if (inFence)
+            continue;
+        bool code = false;
+        for (size_t k = 0; k < line.size(); ++k) {
+            if (line[k] == '`')
+                code = !code;
+            if (code || line.compare(k, 2, "](") != 0)
+                continue;
+            size_t end = line.find(')', k + 2);
+            if (end == std::string::npos)
+                break;
+            links.push_back(Link{line.substr(k + 2, end - k - 2), static_cast<int>(i + 1)});
+            k = end;
+        }
+    }
+    return links;
+}
+
+std::set<std::string> HeadingAnchors(const std::string& markdown)
+{
+    std::set<std::string> anchors;
+    bool inFence = false;
+    for (const std::string& line : Split(markdown, '\n')) {
+        if (StartsWith(line, "```"))
+            inFence = !inFence;
+        if (inFence || !StartsWith(line, "#"))
+            continue;
+        size_t start = line.find_first_not_of('#');
+        if (start == std::string::npos || line[start] != ' ')
+            continue;
+        std::string anchor;
+        for (char c : Trim(line.substr(start))) {
+            unsigned char u = static_cast<unsigned char>(c);
+            if (std::isalnum(u) || c == '-' || c == '_')
+                anchor += static_cast<char>(std::tolower(u));
+            else if (c == ' ')
+                anchor += '-';
+        }
+        anchors.insert(anchor);
+    }
+    return anchors;
 }
 
 bool ApiName::operator<(const ApiName& o) const

@@ -26,6 +26,19 @@ struct Block {
 
 std::vector<Block> ReadBlocks(const std::string& page, const std::string& markdown);
 
+// A link of a page outside code: its target as written ("page.md#anchor",
+// "#anchor", "images/x.png", "https://...") and its line.
+struct Link {
+    std::string target;
+    int line = 0;
+};
+std::vector<Link> ReadLinks(const std::string& markdown);
+
+// The anchors of a page's headings, made as the common Markdown renderers
+// make them: lower case, letters, digits, blanks, "-" and "_" kept, blanks
+// turned into "-".
+std::set<std::string> HeadingAnchors(const std::string& markdown);
+
 // One documented name: kind, owner, name and, for constants, the value as
 // written. Ordered so that sets of them compare and print readably.
 struct ApiName {

@@ -242,6 +242,57 @@ TEST(ReferenceTest, ScriptingPageNamesEveryRegisteredNameAndNothingElse)
     }
 }
 
+// --- links ---------------------------------------------------------------------------------
+
+TEST(LinkMarkupTest, ReadsLinksOutsideCodeAndMakesHeadingAnchors)
+{
+    const std::string page =
+        "# Getting started\n"
+        "See [the tools](tools.md#blatool-pack) and ![a shot](images/a.png).\n"
+        "Not a link: `[x](y.md)`.\n"
+        "```\n"
+        "[z](z.md)\n"
+        "```\n"
+        "### World (class `physics`)\n"
+        "## 1. Build the programs\n"
+        "### --api\n";
+    std::vector<docs::Link> links = docs::ReadLinks(page);
+    ASSERT_EQ(2u, links.size());
+    EXPECT_EQ("tools.md#blatool-pack", links[0].target);
+    EXPECT_EQ("images/a.png", links[1].target);
+    EXPECT_EQ(2, links[1].line);
+    std::set<std::string> expected = {"getting-started", "world-class-physics", "1-build-the-programs", "--api"};
+    EXPECT_EQ(expected, docs::HeadingAnchors(page));
+}
+
+TEST(LinksTest, EveryLinkOfThePagesLeadsToAFileAndHeadingThatExist)
+{
+    const std::vector<std::string> pages = DocPages();
+    ASSERT_FALSE(pages.empty());
+    int checked = 0;
+    for (const std::string& page : pages) {
+        const std::string text = ReadAll(kDocs + "/" + page);
+        for (const docs::Link& link : docs::ReadLinks(text)) {
+            const std::string& target = link.target;
+            if (target.find("://") != std::string::npos)
+                continue;
+            const size_t hash = target.find('#');
+            const std::string file = target.substr(0, hash);
+            const std::string anchor = hash == std::string::npos ? "" : target.substr(hash + 1);
+            const std::string path = file.empty() ? kDocs + "/" + page : kDocs + "/" + file;
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0) {
+                ADD_FAILURE() << page << ":" << link.line << ": " << target << " leads to no file";
+                continue;
+            }
+            if (!anchor.empty() && !docs::HeadingAnchors(ReadAll(path)).count(anchor))
+                ADD_FAILURE() << page << ":" << link.line << ": " << target << " leads to no heading";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // --- runnable examples ---------------------------------------------------------------------
 
 TEST(DocExamplesTest, EveryRunnableExampleStatesWhatItShows)
