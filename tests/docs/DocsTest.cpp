@@ -1,7 +1,8 @@
 // The developer documentation kept true: the script reference names exactly
-// what `velmora --api` lists, and every example marked runnable is packaged,
-// played headless by the real player and checked against the traces (and the
-// picture) its page states. VELMORA_UPDATE_GOLDEN=1 rewrites the pictures.
+// what `velmora --api` lists, every link leads somewhere, and every example
+// marked runnable is packaged, played headless by the real player and checked
+// against the traces (and the picture) its page states.
+// VELMORA_UPDATE_GOLDEN=1 rewrites the pictures.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -13,14 +14,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "DocPages.h"
 #include "Screenshot.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -34,20 +34,8 @@ const std::string kLeakSuppressions = std::string(VELMORA_TEST_DATA) + "/scenes/
 // Largest difference allowed in any channel of any pixel of a shot.
 const int kTolerance = 6;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool WriteAll(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return bool(out);
-}
+using testsupport::ReadAll;
+using testsupport::WriteFile;
 
 std::string Quote(const std::string& s)
 {
@@ -86,26 +74,17 @@ struct Outcome {
     std::string out, err;
 };
 
+// A scratch folder to build and play packages in.
 class Workspace {
 public:
-    Workspace()
-    {
-        char pattern[] = "/tmp/velmora-docs-XXXXXX";
-        if (mkdtemp(pattern))
-            dir_ = pattern;
-    }
-    ~Workspace()
-    {
-        if (!dir_.empty() && system(("rm -rf " + Quote(dir_)).c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << dir_;
-    }
-    const std::string& Dir() const { return dir_; }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    Workspace() : dir_("docs") {}
+    const std::string& Dir() const { return dir_.Path(); }
+    std::string Path(const std::string& name) const { return dir_ / name; }
 
     // Runs a shell command line in the workspace; stdout and stderr are kept.
     Outcome Run(const std::string& line) const
     {
-        const std::string cmd = "cd " + Quote(dir_) + " && LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
+        const std::string cmd = "cd " + Quote(Dir()) + " && LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
                                 ":print_suppressions=0:use_tls=0' " + line + " >" + Quote(Path("out.txt")) +
                                 " 2>" + Quote(Path("err.txt"));
         Outcome o;
@@ -117,7 +96,7 @@ public:
     }
 
 private:
-    std::string dir_;
+    testsupport::ScratchDir dir_;
 };
 
 // --- the reference and the registration tables ---------------------------------------------
@@ -327,11 +306,8 @@ TEST_P(DocExampleTest, PlaysAsThePageSays)
     Workspace w;
     ASSERT_FALSE(w.Dir().empty());
     const std::string package = w.Path("package");
-    for (const auto& file : e.files) {
-        const std::string path = package + "/" + file.first;
-        ASSERT_EQ(0, w.Run("mkdir -p " + Quote(path.substr(0, path.rfind('/')))).status);
-        ASSERT_TRUE(WriteAll(path, file.second)) << path;
-    }
+    for (const auto& file : e.files)
+        ASSERT_TRUE(WriteFile(package + "/" + file.first, file.second)) << file.first;
     for (const auto& copy : e.copies) {
         const std::string to = package + "/" + copy.second;
         Outcome c = w.Run("mkdir -p " + Quote(to.substr(0, to.rfind('/'))) + " && cp " +
@@ -342,7 +318,7 @@ TEST_P(DocExampleTest, PlaysAsThePageSays)
     // module opens device paths, which are then the package's files.
     std::string args = " --headless --trace --frames " + std::to_string(e.frames);
     if (!e.input.empty()) {
-        ASSERT_TRUE(WriteAll(w.Path("input.txt"), e.input));
+        ASSERT_TRUE(WriteFile(w.Path("input.txt"), e.input));
         args += " --input ../input.txt";
     }
     if (!e.shotFrame.empty())
