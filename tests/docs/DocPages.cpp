@@ -42,7 +42,8 @@ bool StartsWith(const std::string& s, const std::string& prefix)
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The cells of a table row "| a | b |", trimmed; empty for other lines.
+// The cells of a table row "| a | b |", trimmed; empty for other lines. As
+// in the renderers, only "\|" keeps a bar inside a cell, code spans do not.
 std::vector<std::string> Cells(const std::string& line)
 {
     std::string row = Trim(line);
@@ -50,12 +51,12 @@ std::vector<std::string> Cells(const std::string& line)
         return {};
     std::vector<std::string> cells;
     std::string cell;
-    bool code = false;
     for (size_t i = 1; i < row.size(); ++i) {
         char c = row[i];
-        if (c == '`')
-            code = !code;
-        if (c == '|' && !code) {
+        if (c == '\\' && i + 1 < row.size() && row[i + 1] == '|') {
+            cell += '|';
+            ++i;
+        } else if (c == '|') {
             cells.push_back(Trim(cell));
             cell.clear();
         } else {

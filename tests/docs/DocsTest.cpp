@@ -153,7 +153,7 @@ TEST(ReferenceMarkupTest, ReadsNamesOwnersAndValuesAndReportsBrokenMarkup)
         "<!-- api: class MovieClip Label -->\n"
         "| Function | Does |\n"
         "|---|---|\n"
-        "| `SetX(x)` | moves; `a|b` stays one cell |\n"
+        "| `SetX(x)` | moves |\n"
         "| `GetX()` | reads |\n"
         "\n"
         "```lua\n"
