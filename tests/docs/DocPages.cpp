@@ -252,6 +252,43 @@ std::set<ApiName> ReadReference(const std::string& markdown, std::vector<std::st
     return names;
 }
 
+std::vector<std::pair<int, std::string>> ReadReferenceExamples(const std::string& markdown)
+{
+    std::vector<std::pair<int, std::string>> examples;
+    std::vector<std::string> lines = Split(markdown, '\n');
+    bool inFence = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (StartsWith(lines[i], "```"))
+            inFence = !inFence;
+        if (inFence || !StartsWith(Trim(lines[i]), "<!-- api:"))
+            continue;
+        size_t j = i + 1;
+        while (j < lines.size() && Trim(lines[j]).empty())
+            ++j;
+        std::vector<std::string> header = Cells(j < lines.size() ? lines[j] : "");
+        size_t column = header.size();
+        for (size_t c = 0; c < header.size(); ++c) {
+            if (header[c] == "Example")
+                column = c;
+        }
+        if (column == header.size())
+            continue;
+        for (++j; j < lines.size(); ++j) {
+            std::vector<std::string> cells = Cells(lines[j]);
+            if (cells.empty())
+                break;
+            if (IsSeparatorRow(cells) || cells.size() <= column)
+                continue;
+            const std::string& cell = cells[column];
+            size_t open = cell.find('`');
+            size_t close = open == std::string::npos ? open : cell.rfind('`');
+            if (close != std::string::npos && close > open)
+                examples.emplace_back(static_cast<int>(j + 1), cell.substr(open + 1, close - open - 1));
+        }
+    }
+    return examples;
+}
+
 std::set<ApiName> ReadApiListing(const std::string& listing)
 {
     std::set<ApiName> names;

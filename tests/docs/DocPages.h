@@ -56,6 +56,9 @@ struct ApiName {
 // added to errors.
 std::set<ApiName> ReadReference(const std::string& markdown, std::vector<std::string>& errors);
 
+// The code of the "Example" column of the reference tables, with its line.
+std::vector<std::pair<int, std::string>> ReadReferenceExamples(const std::string& markdown);
+
 // The tab-separated lines of `velmora --api`.
 std::set<ApiName> ReadApiListing(const std::string& listing);
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DocPages.h"
+#include "LasLua.h"
 #include "Screenshot.h"
 #include "TestFiles.h"
 
@@ -270,6 +271,25 @@ TEST(LinksTest, EveryLinkOfThePagesLeadsToAFileAndHeadingThatExist)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+TEST(ReferenceTest, EveryExampleOfTheReferenceIsLua)
+{
+    const std::vector<std::pair<int, std::string>> examples =
+        docs::ReadReferenceExamples(ReadAll(kDocs + "/scripting.md"));
+    EXPECT_GT(examples.size(), 100u);
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(nullptr, L);
+    for (const auto& example : examples) {
+        // "if ... then ... end" stands for a statement: the ellipsis is filled in.
+        std::string code = example.second;
+        for (size_t at = code.find("..."); at != std::string::npos; at = code.find("...", at))
+            code.replace(at, 3, "local _ = 0");
+        if (luaL_loadbuffer(L, code.data(), code.size(), "example") != 0)
+            ADD_FAILURE() << "docs/scripting.md:" << example.first << ": " << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
+    lua_close(L);
 }
 
 // --- runnable examples ---------------------------------------------------------------------
