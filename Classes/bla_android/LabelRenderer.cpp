@@ -8,14 +8,6 @@
 #include "TextureMgr.h"
 #include "Transform.h"
 
-const las::enum_Reg kTextAlignFlags[] = {
-    {"center", kTextAlignCenter},
-    {"right", kTextAlignRight},
-    {"middle", kTextAlignMiddle},
-    {"bottom", kTextAlignBottom},
-    {nullptr, 0},
-};
-
 namespace {
 
 // Font metrics and document boxes are outside input: the layout works in 64

@@ -3,7 +3,6 @@
 
 #include "BlaObject.h"
 #include "BooMath.h"
-#include "LasEnum.h"
 #include "MyShapeRenderer.h"
 
 #include <string>
@@ -23,8 +22,6 @@ enum {
     kTextAlignMiddle = 4,
     kTextAlignBottom = 8
 };
-// The bits above by name, for `velmora --api`; ends with a null name.
-extern const las::enum_Reg kTextAlignFlags[];
 
 // The renderer of one label shape: lays its text out with the label's bitmap
 // font when the label changes, and draws one textured quad per visible glyph,

@@ -28,7 +28,6 @@
 #include "StderrLog.h"
 #include "TouchScript.h"
 #include "DocumentCheck.h"
-#include "LabelRenderer.h"
 #include "LasEnvironment.h"
 #include "PhysicsApiDescription.h"
 #include "XmlModule.h"
@@ -161,7 +160,6 @@ bool PumpWindowEvents(platform::SdlView& view) {
 void PrintApi() {
     las::ApiList api;
     bla::lasDescribeEnvironment(api);
-    api.AddConstants("textAlign", kTextAlignFlags);
     physics::DescribeApi(api);
     xmlmodule::DescribeApi(api);
     fputs(api.Format().c_str(), stdout);

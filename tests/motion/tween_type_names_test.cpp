@@ -1,12 +1,12 @@
-// The names of the motionTweenType values that `velmora --api` and the
-// documentation use: each easing name stands at the index of that very
-// function in the table files store indexes of.
+// The names of the motionTweenType values, which the XML form reads and
+// `velmora --api` and the documentation use: each easing name stands at the
+// index of that very function in the table files store indexes of.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Easing.h"
-#include "MotionTween.h"
+#include "XmlNames.h"
 
 namespace {
 
@@ -31,16 +31,17 @@ TEST(TweenTypeNamesTest, EachNameIsTheEasingFunctionAtItsIndex)
         {"BackEaseInOut", BackEaseInOut},
     };
     int named = 0;
-    bool seen[kEaseFunctionCount] = {};
-    for (const bla::MotionTweenType* type = bla::kMotionTweenTypes; type->name; ++type, ++named) {
-        ASSERT_GE(type->value, 0) << type->name;
-        ASSERT_LT(type->value, kEaseFunctionCount) << type->name;
-        EXPECT_FALSE(seen[type->value]) << type->name << ": value " << type->value << " named twice";
-        seen[type->value] = true;
-        const std::string name = type->name;
+    for (INT32 type = 0; type < kEaseFunctionCount; ++type) {
+        const char* typeName = bla::xml::TweenTypeName(type);
+        ASSERT_NE(nullptr, typeName) << type;
+        ++named;
+        const std::string name = typeName;
+        INT32 back = -1;
+        EXPECT_TRUE(bla::xml::TweenTypeFromName(typeName, back)) << name;
+        EXPECT_EQ(type, back) << name;
         if (name == "none" || name == "path") {
-            EXPECT_EQ(name == "none" ? 0 : 2, type->value);
-            EXPECT_EQ(nullptr, easeFunctions_[type->value]) << name;
+            EXPECT_EQ(name == "none" ? 0 : 2, type);
+            EXPECT_EQ(nullptr, easeFunctions_[type]) << name;
             continue;
         }
         EaseFunction expected = nullptr;
@@ -49,8 +50,9 @@ TEST(TweenTypeNamesTest, EachNameIsTheEasingFunctionAtItsIndex)
                 expected = f.function;
         }
         ASSERT_NE(nullptr, expected) << name << " is no easing function";
-        EXPECT_EQ(expected, easeFunctions_[type->value]) << name << " at " << type->value;
+        EXPECT_EQ(expected, easeFunctions_[type]) << name << " at " << type;
     }
+    EXPECT_EQ(nullptr, bla::xml::TweenTypeName(kEaseFunctionCount));
     EXPECT_EQ(kEaseFunctionCount, named);
 }
 

@@ -84,6 +84,14 @@ const char* NameOf(const Named (&table)[N], DWORD value)
 
 }  // namespace
 
+const char* AlignmentWord(size_t i, DWORD& bits)
+{
+    if (i >= sizeof kAlignWords / sizeof kAlignWords[0])
+        return nullptr;
+    bits = kAlignWords[i].value;
+    return kAlignWords[i].name;
+}
+
 bool IsName(const char* value)
 {
     if (!value)

@@ -26,6 +26,10 @@ bool BlendTypeFromName(const char* name, DWORD& type);
 // top, middle, bottom.
 bool AlignmentFromName(const char* name, DWORD& align);
 
+// The alignment word at position i of the words AlignmentFromName knows, with
+// the bits it stands for (left and top are 0); null past the last.
+const char* AlignmentWord(size_t i, DWORD& bits);
+
 // The name of a value, or null when it has none (the number is written).
 const char* ShapeKindName(DWORD kind);
 const char* TweenTypeName(INT32 type);

@@ -8,16 +8,6 @@
 
 namespace bla {
 
-const MotionTweenType kMotionTweenTypes[] = {
-    {"none", 0}, {"LinearEaseIn", 1}, {"path", 2}, {"QuadEaseIn", 3}, {"QuadEaseOut", 4}, {"QuadEaseInOut", 5},
-    {"QuartEaseIn", 6}, {"QuartEaseOut", 7}, {"QuartEaseInOut", 8}, {"QuintEaseIn", 9}, {"QuintEaseOut", 10},
-    {"QuintEaseInOut", 11}, {"SineEaseIn", 12}, {"SineEaseOut", 13}, {"SineEaseInOut", 14}, {"ExpoEaseIn", 15},
-    {"ExpoEaseOut", 16}, {"ExpoEaseInOut", 17}, {"ElasticEaseIn", 18}, {"ElasticEaseOut", 19},
-    {"ElasticEaseInOut", 20}, {"CubicEaseIn", 21}, {"CubicEaseOut", 22}, {"CubicEaseInOut", 23},
-    {"CircEaseIn", 24}, {"CircEaseOut", 25}, {"CircEaseInOut", 26}, {"BounceEaseIn", 27}, {"BounceEaseOut", 28},
-    {"BounceEaseInOut", 29}, {"BackEaseIn", 30}, {"BackEaseOut", 31}, {"BackEaseInOut", 32}, {nullptr, 0},
-};
-
 namespace {
 
 const INT32 kLinear = 1;

@@ -73,15 +73,6 @@ inline void Interpolation(int& value, int target, INT32 type, float t)
     Interpolation<int>(value, target, type, t);
 }
 
-// The motionTweenType values by name: 0 no tween, 2 path motion, and every
-// other value the easing function at that index of easeFunctions_, named after
-// it. Ends with a null name.
-struct MotionTweenType {
-    const char* name;
-    INT32 value;
-};
-extern const MotionTweenType kMotionTweenTypes[];
-
 // Time after the frame's speed adjustment: with k = speed / 100,
 // (k + 1) * t - k * t * t.
 float MotionTweenTime(INT32 speed, float t);

@@ -10,7 +10,8 @@
 #include "LasCore.h"
 #include "LasDisplayApi.h"
 #include "LasStackGuard.h"
-#include "MotionTween.h"
+#include "Easing.h"
+#include "XmlNames.h"
 
 namespace bla {
 
@@ -288,9 +289,19 @@ void lasDescribeEnvironment(las::ApiList& api)
     }
     api.AddNames("handler", "MovieClip", kClipHandlers);
     api.AddConstants("keycode", las::keycode_Reg);
-    // Document values that scripts meet through the display items.
-    for (const MotionTweenType* type = kMotionTweenTypes; type->name; ++type)
-        api.AddConstant("motionTweenType", type->name, type->value);
+    // Document values that scripts meet through the display items, by the
+    // names the XML form reads for them.
+    for (INT32 type = 0; type < boo::math::kEaseFunctionCount; ++type) {
+        if (const char* name = xml::TweenTypeName(type))
+            api.AddConstant("motionTweenType", name, type);
+    }
+    DWORD bits = 0;
+    for (size_t i = 0; const char* word = xml::AlignmentWord(i, bits); ++i)
+        api.AddConstant("textAlign", word, bits);
+    for (DWORD type = 0; type < 256; ++type) {
+        if (const char* name = xml::BlendTypeName(type))
+            api.AddConstant("blendType", name, type);
+    }
 }
 
 }  // namespace bla
