@@ -14,10 +14,10 @@ namespace {
         return 0;                                                                                                      \
     b2Contact* c = contact->contact_
 
-int pushFixture(lua_State*, b2Fixture* f)
+int pushFixture(lua_State* L, b2Fixture* f)
 {
     Fixture* wrapper = f ? Fixture::FromB2(f) : nullptr;
-    return wrapper ? wrapper->table_.push() : 0;
+    return wrapper ? wrapper->table_.push(L) : 0;
 }
 
 int GetManifold(lua_State* L)

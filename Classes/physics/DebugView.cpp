@@ -27,7 +27,7 @@ template <typename F> void callTarget(lua_State* L, const las::object& target, c
     if (refused)
         return;
     auto call = [&](lua_State* S) {
-        target.push();
+        target.push(S);
         int targetIndex = lua_gettop(S);
         if (!lua_istable(S, targetIndex)) {
             refused = true;

@@ -34,7 +34,7 @@ int GetBody(lua_State* L)
 {
     FIXTURE_OR_RETURN;
     (void)f;
-    return fixture->body_->table_.push();
+    return fixture->body_->table_.push(L);
 }
 
 int GetType(lua_State* L)

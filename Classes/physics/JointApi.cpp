@@ -14,10 +14,10 @@ template <typename W> W* kind(lua_State* L, const las::TypeInfo* type)
     return static_cast<W*>(static_cast<Joint*>(las::getObject(L, 1, type)));
 }
 
-int pushBody(lua_State*, b2Body* b)
+int pushBody(lua_State* L, b2Body* b)
 {
     Body* wrapper = b ? Body::FromB2(b) : nullptr;
-    return wrapper ? wrapper->table_.push() : 0;
+    return wrapper ? wrapper->table_.push(L) : 0;
 }
 
 // Box2D 2.4 reports motor torques and forces for a given inverse time step.

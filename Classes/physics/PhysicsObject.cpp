@@ -136,14 +136,17 @@ void pushNewObjectTable(lua_State* L, const char* className, void* object, const
 
 void clearThis(las::object& table, void* object)
 {
-    lua_State* L = table.state();
-    if (!L)
+    if (table.empty())
         return;
+    // Objects end inside whatever thread destroys them, and a script may have
+    // given the table a metatable that raises: the entry is cleared raw.
+    lua_State* L = las::runningThread(table.state());
     las::CheckLuaStackDepth guard(L, 0);
-    int pushed = table.push();
+    int pushed = table.push(L);
     if (pushed && lua_istable(L, -1)) {
+        lua_pushstring(L, "this");
         lua_pushnil(L);
-        lua_setfield(L, -2, "this");
+        lua_rawset(L, -3);
     }
     lua_pop(L, pushed);
     las::unbindThis(L, object);

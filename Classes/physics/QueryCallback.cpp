@@ -22,7 +22,7 @@ bool QueryCallback::ReportFixture(b2Fixture* fixture)
     // raise outside the handler's own protected call.
     bool more = false;
     auto call = [&](lua_State* S) {
-        target_.push();
+        target_.push(S);
         int targetIndex = lua_gettop(S);
         if (!lua_istable(S, targetIndex)) {
             refused_ = true;
@@ -32,13 +32,13 @@ bool QueryCallback::ReportFixture(b2Fixture* fixture)
         if (!lua_isfunction(S, -1))
             return;
         lua_pushvalue(S, targetIndex);
-        wrapper->table_.push();
+        wrapper->table_.push(S);
         las::pcall(S, 2, 1);
         more = las::read<bool>(S, -1);
     };
     lua_State* L = L_;
     int top = lua_gettop(L);
-    target_.push();
+    target_.push(L);
     bool plain = lua_istable(L, -1) && !lua_getmetatable(L, -1);
     lua_settop(L, top);
     if (plain)

@@ -28,7 +28,7 @@ std::vector<World*>& liveWorlds()
 
 World::World(lua_State* L)
     : world_(new b2World(b2Vec2(0.0f, 9.81f))),
-      L_(L),
+      L_(las::mainThread(L)),
       busy_(0),
       deleteRequested_(false),
       proxyBlock_(nullptr)
@@ -100,9 +100,11 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
     // Runs inside Box2D: nothing here may raise, so the stack is restored by
     // hand rather than checked by a guard, and what can run scripts runs as a
     // protected call.
-    lua_State* L = L_;
+    // Box2D calls back on behalf of whichever thread stepped or edited the
+    // world: the handler runs there, as if that script had called it.
+    lua_State* L = las::runningThread(L_);
     int top = lua_gettop(L);
-    if (!table_.push()) {
+    if (!table_.push(L)) {
         lua_settop(L, top);
         return;
     }
@@ -124,7 +126,7 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
     WorldLock lock(this);
     Contact wrapper(contact);
     auto call = [&](lua_State* S) {
-        if (!table_.push())
+        if (!table_.push(S))
             return;
         int worldIndex = lua_gettop(S);
         lua_getfield(S, worldIndex, name);

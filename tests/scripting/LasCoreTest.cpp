@@ -383,7 +383,7 @@ TEST_F(LasCoreTest, ObjectOwnsOneReference)
         EXPECT_NE(a.ref(), b.ref());
         las::object c = std::move(b);
         EXPECT_TRUE(b.empty());
-        EXPECT_EQ(1, c.push());
+        EXPECT_EQ(1, c.push(L));
         EXPECT_STREQ("kept", lua_tostring(L, -1));
         lua_pop(L, 1);
     }
@@ -394,7 +394,7 @@ TEST_F(LasCoreTest, ObjectOwnsOneReference)
 
     int ref = a.ref();
     a.reset();
-    EXPECT_EQ(0, a.push());
+    EXPECT_EQ(0, a.push(L));
     // A released reference is free for the next one.
     lua_pushboolean(L, 1);
     las::object d(L, -1);

@@ -7,6 +7,7 @@
 #include "LasCore.h"
 #include "LasEnum.h"
 #include "LasObject.h"
+#include "LasState.h"
 #include "LasStackGuard.h"
 #include "LasThis.h"
 

@@ -77,7 +77,9 @@ R call_tablefun(lua_State* L, int index, const char* name, const A&... args)
         print_error(L, "stack overflow");
         return detail::result<R>::zero();
     }
-    lua_getfield(L, index, name);
+    // A metatable of the script's may stand behind the table; looking the
+    // handler up must not raise from native code.
+    getfield(L, index, name);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return detail::result<R>::zero();

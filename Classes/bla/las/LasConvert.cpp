@@ -206,9 +206,9 @@ int push(lua_State* L, const boo::TMATRIX3D<float>& value)
     }
     return 1;
 }
-int push(lua_State*, const object& value)
+int push(lua_State* L, const object& value)
 {
-    return value.push();
+    return value.push(L);
 }
 
 }  // namespace las

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BooAssert.h"
+#include "LasState.h"
 
 // The packaged headers of the socket cores pull in private headers that are not
 // installed; the two openers are all this layer needs from them.
@@ -70,41 +71,6 @@ int scriptPcall(lua_State* L)
 
 }  // namespace
 
-lua_State* open()
-{
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    lua_register(L, "pcall", scriptPcall);
-
-    // The opener registers the global "bit"; its table is kept at index 1,
-    // below the message handler. Lua 5.1's packaged opener also leaves its
-    // self-test number beneath the table, LuaJIT's opener only the table, so
-    // the table is taken from the global.
-    luaopen_bit(L);
-    lua_getglobal(L, "bit");
-    lua_replace(L, 1);
-    lua_settop(L, 1);
-
-    lua_getglobal(L, "package");
-    lua_getfield(L, -1, "preload");
-    lua_pushcfunction(L, luaopen_socket_core);
-    lua_setfield(L, -2, "socket.core");
-    lua_pushcfunction(L, luaopen_mime_core);
-    lua_setfield(L, -2, "mime.core");
-    lua_pop(L, 2);
-
-    lua_pushcfunction(L, on_error);
-    errfunc = lua_gettop(L);
-    return L;
-}
-
-void close(lua_State*& L)
-{
-    if (L)
-        lua_close(L);
-    L = nullptr;
-}
-
 namespace {
 
 // The handler closure is made once per state and kept in the registry: pushing
@@ -126,6 +92,47 @@ void pushHandler(lua_State* L)
 
 }  // namespace
 
+lua_State* open()
+{
+    lua_State* L = newState();
+    luaL_openlibs(L);
+    lua_register(L, "pcall", scriptPcall);
+    installThreadTracking(L);
+
+    // The opener registers the global "bit"; its table is kept at index 1,
+    // below the message handler. Lua 5.1's packaged opener also leaves its
+    // self-test number beneath the table, LuaJIT's opener only the table, so
+    // the table is taken from the global.
+    luaopen_bit(L);
+    lua_getglobal(L, "bit");
+    lua_replace(L, 1);
+    lua_settop(L, 1);
+
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, luaopen_socket_core);
+    lua_setfield(L, -2, "socket.core");
+    lua_pushcfunction(L, luaopen_mime_core);
+    lua_setfield(L, -2, "mime.core");
+    lua_pop(L, 2);
+
+    lua_pushcfunction(L, on_error);
+    errfunc = lua_gettop(L);
+    // Made now, so that entering a protected call later allocates nothing
+    // before the call is protected.
+    pushHandler(L);
+    lua_pop(L, 1);
+    return L;
+}
+
+void close(lua_State*& L)
+{
+    if (L)
+        closeState(L);
+    L = nullptr;
+}
+
+
 int pcall(lua_State* L, int nargs, int nresults)
 {
     // Stack indexes are relative to the running C function, so the handler at
@@ -136,15 +143,34 @@ int pcall(lua_State* L, int nargs, int nresults)
     int function = lua_gettop(L) - nargs;
     pushHandler(L);
     lua_insert(L, function);
-    ++s_protectedDepth;
-    int status = lua_pcall(L, nargs, nresults, function);
-    --s_protectedDepth;
+    int status;
+    {
+        ScriptEntry entry(L);
+        ++s_protectedDepth;
+        status = lua_pcall(L, nargs, nresults, function);
+        --s_protectedDepth;
+    }
     lua_remove(L, function);
+    if (status == LUA_ERRMEM || status == LUA_ERRERR) {
+        // The interpreter calls no message handler for these: the report is
+        // made here, and the value left is nil as after any failed call.
+        lua_pop(L, 1);
+        print_error(L, "%s", status == LUA_ERRMEM ? "not enough memory" : "error in error handling");
+        lua_pushnil(L);
+    }
     return status;
 }
 
-bool isHandlerActive(lua_State*)
+bool isHandlerActive(lua_State* L)
 {
+    // A coroutine runs only inside a resume, which catches what it raises; the
+    // main thread is protected only while it runs one of this layer's calls,
+    // not while it waits for a coroutine to yield.
+    lua_State* running = runningThread(L);
+    if (L != running)
+        return false;
+    if (L != mainThread(L))
+        return true;
     return s_protectedDepth > 0;
 }
 
@@ -359,6 +385,96 @@ void throwerror(lua_State* L, const char* format, ...)
         luaL_error(L, "%s", text);
     else
         print_error(L, "%s", text);
+}
+
+namespace {
+
+const int kIndexChainLimit = 100;
+
+int indexProtected(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int newindexProtected(lua_State* L)
+{
+    lua_settable(L, 1);
+    return 0;
+}
+
+}  // namespace
+
+void getfield(lua_State* L, int index, const char* key)
+{
+    index = absIndex(L, index);
+    lua_pushvalue(L, index);
+    for (int step = 0; step < kIndexChainLimit && lua_istable(L, -1); ++step) {
+        lua_pushstring(L, key);
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+            lua_remove(L, -2);
+            return;
+        }
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        // Now: table, nil, metatable, __index.
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 4);
+            lua_pushnil(L);
+            return;
+        }
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 3);
+            break;
+        }
+        lua_replace(L, -4);
+        lua_pop(L, 2);
+    }
+    // A function (or a value with a metatable of its own) decides: that is
+    // script code.
+    int value = lua_gettop(L);
+    lua_pushcfunction(L, indexProtected);
+    lua_insert(L, value);
+    lua_pushstring(L, key);
+    if (pcall(L, 2, 1) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+void setfield(lua_State* L, int index, const char* key)
+{
+    index = absIndex(L, index);
+    bool raw = false;
+    if (lua_istable(L, index)) {
+        lua_pushstring(L, key);
+        lua_rawget(L, index);
+        raw = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!raw && lua_getmetatable(L, index)) {
+            lua_pushliteral(L, "__newindex");
+            lua_rawget(L, -2);
+            raw = lua_isnil(L, -1);
+            lua_pop(L, 2);
+        } else if (!raw) {
+            raw = true;
+        }
+    }
+    if (raw) {
+        lua_pushstring(L, key);
+        lua_insert(L, -2);
+        lua_rawset(L, index);
+        return;
+    }
+    int value = lua_gettop(L);
+    lua_pushcfunction(L, newindexProtected);
+    lua_pushvalue(L, index);
+    lua_pushstring(L, key);
+    lua_pushvalue(L, value);
+    if (pcall(L, 3, 0) != 0)
+        lua_pop(L, 1);
+    lua_pop(L, 1);
 }
 
 void enum_stack(lua_State* L)

@@ -39,6 +39,16 @@ void throwerror(lua_State* L, const char* format, ...) __attribute__((format(pri
 // error reaches `on_error` instead of the interpreter's panic function.
 bool isHandlerActive(lua_State* L);
 
+// Pushes t[key] for the table at `index` as ordinary indexing would, without
+// ever raising: chains of "__index" tables are followed raw, and where a
+// metamethod function would run, the lookup runs as a protected call whose
+// error is reported (the value is then nil). Engine code that reads script
+// tables outside a script call uses this.
+void getfield(lua_State* L, int index, const char* key);
+// Sets t[key] to the value on top (popped) with the same guarantee: a raw set
+// where no "__newindex" can run, a protected one otherwise.
+void setfield(lua_State* L, int index, const char* key);
+
 void enum_stack(lua_State* L);
 void meta_push(lua_State* L, const char* name);
 
@@ -64,6 +74,7 @@ void detachPlayerLink(lua_State* L);
 #include "LasConvert.h"
 #include "LasEnum.h"
 #include "LasObject.h"
+#include "LasState.h"
 #include "LasStackGuard.h"
 #include "LasThis.h"
 

@@ -1,8 +1,10 @@
 #include "LasObject.h"
 
+#include "LasState.h"
+
 namespace las {
 
-object::object(lua_State* L, int index) : L_(L), ref_(0)
+object::object(lua_State* L, int index) : L_(mainThread(L)), ref_(0)
 {
     lua_pushvalue(L, index);
     ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -30,7 +32,7 @@ object& object::operator=(const object& other)
         return *this;
     reset();
     if (other.L_) {
-        other.push();
+        other.push(other.L_);
         L_ = other.L_;
         ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     }
@@ -49,11 +51,11 @@ object& object::operator=(object&& other) noexcept
     return *this;
 }
 
-int object::push() const
+int object::push(lua_State* L) const
 {
     if (!L_)
         return 0;
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
     return 1;
 }
 

@@ -102,6 +102,22 @@ bool isUserdataOrNil(lua_State* L, int index)
     return lua_isnil(L, index) || lua_isuserdata(L, index);
 }
 
+// The engine's globals ("this", "parent", the root's table) are read and
+// written raw: a script's guard on the globals table ("strict" undeclared
+// names) must not run, and cannot raise, in the middle of frame processing.
+void rawGetGlobal(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+void rawSetGlobal(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
 }  // namespace
 
 void lasCreateMovieClip(lua_State* L, int parentIndex, TreeItemMovieClip* clip)
@@ -142,7 +158,7 @@ void lasCreateMovieClip(lua_State* L, int parentIndex, TreeItemMovieClip* clip)
         }
     } else {
         lua_pushvalue(L, table);
-        lua_setglobal(L, hasName(name) ? name : "root");
+        rawSetGlobal(L, hasName(name) ? name : "root");
     }
     lua_pop(L, 1);
 }
@@ -294,11 +310,11 @@ void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
     const bool room = lua_checkstack(L, 3 + LUA_MINSTACK) != 0;
     BOO_ASSERT(room);
     las::CheckLuaStackDepth guard(L, 3);
-    lua_getglobal(L, "this");
-    lua_getglobal(L, "parent");
+    rawGetGlobal(L, "this");
+    rawGetGlobal(L, "parent");
 
     if (!clip->GetClip()) {
-        lua_getglobal(L, "root");
+        rawGetGlobal(L, "root");
     } else if (!isClipTable(L, -3)) {
         las::print_error(L, "can't find parent table.");
         lua_pushnil(L);
@@ -319,7 +335,7 @@ void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
         las::print_error(L, "can't find \"this\" key.");
         return;
     }
-    lua_setglobal(L, "this");
+    rawSetGlobal(L, "this");
     lua_pushstring(L, "parent");
     lua_rawget(L, table);
     if (!isUserdataOrNil(L, -1)) {
@@ -327,7 +343,7 @@ void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
         las::print_error(L, "can't find \"parent\" key.");
         return;
     }
-    lua_setglobal(L, "parent");
+    rawSetGlobal(L, "parent");
 }
 
 void lasPostEnterFrame(lua_State* L)
@@ -336,13 +352,13 @@ void lasPostEnterFrame(lua_State* L)
     bool ok = lua_istable(L, -1);
     lua_pop(L, 1);
     if (isUserdataOrNil(L, -1)) {
-        lua_setglobal(L, "parent");
+        rawSetGlobal(L, "parent");
     } else {
         ok = false;
         lua_pop(L, 1);
     }
     if (isUserdataOrNil(L, -1)) {
-        lua_setglobal(L, "this");
+        rawSetGlobal(L, "this");
     } else {
         ok = false;
         lua_pop(L, 1);
@@ -368,6 +384,19 @@ void lasDropNameEntry(lua_State* L, TreeItem* item, const char* name)
         lua_pushnil(L);
         lua_rawset(L, parent);
     }
+}
+
+void lasDetachRoot(lua_State* L, TreeItemMovieClip* root)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    las::unbindThis(L, static_cast<TreeItem*>(root));
+    rawGetGlobal(L, "root");
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "this");
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
 }
 
 }  // namespace bla

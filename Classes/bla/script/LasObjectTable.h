@@ -56,6 +56,10 @@ void lasPostEnterFrame(lua_State* L);
 // (the parent's table on top of the stack): a script-placed item being removed.
 void lasDropNameEntry(lua_State* L, TreeItem* item, const char* name);
 
+// Takes the root clip out of the script world when the player closes: its
+// table loses "this" and no kept proxy reaches it any more.
+void lasDetachRoot(lua_State* L, TreeItemMovieClip* root);
+
 }  // namespace bla
 
 #endif

@@ -12,6 +12,7 @@
 #include "LasCall.h"
 #include "LasCore.h"
 #include "LasEnvironment.h"
+#include "LasObjectTable.h"
 #include "TimeLineController.h"
 #include "TreeItemRoot.h"
 
@@ -76,6 +77,11 @@ void CBlaPlayer::Close()
 {
     if (root_) {
         root_->OnMsg(TreeItem::MSG_DEACTIVATE, 0, 0);
+        // Deactivation detached every item below the root; the root's own
+        // table goes too, so that finalizers run by closing the state (or by a
+        // collection before it) meet no item at all.
+        if (L_)
+            lasDetachRoot(L_, root_);
         delete root_;
         root_ = nullptr;
     }
@@ -273,7 +279,7 @@ bool CBlaPlayer::EnterTable(TablePath& path, const char* name, bool create)
     if (name && name[0]) {
         PushCurrentTable(path);
         const int current = lua_gettop(L_);
-        lua_getfield(L_, current, name);
+        las::getfield(L_, current, name);
         if (!lua_istable(L_, -1)) {
             lua_pop(L_, 1);
             if (!create) {
@@ -282,7 +288,7 @@ bool CBlaPlayer::EnterTable(TablePath& path, const char* name, bool create)
             }
             lua_newtable(L_);
             lua_pushvalue(L_, -1);
-            lua_setfield(L_, current, name);
+            las::setfield(L_, current, name);
         }
         // Keep only the entered table; the current one stays where the path says.
         lua_remove(L_, current);
@@ -312,7 +318,7 @@ const char* CBlaPlayer::GetValueToString(const TablePath& path, const char* key)
     if (!key)
         return nullptr;
     PushCurrentTable(path);
-    lua_getfield(L_, -1, key);
+    las::getfield(L_, -1, key);
     const char* value = las::read<const char*>(L_, -1);
     // The value may be a number converted on the stack, which the interpreter
     // is free to collect once popped.
@@ -327,7 +333,7 @@ double CBlaPlayer::GetValueToNumber(const TablePath& path, const char* key)
     if (!key)
         return 0.0;
     PushCurrentTable(path);
-    lua_getfield(L_, -1, key);
+    las::getfield(L_, -1, key);
     const double value = las::read<double>(L_, -1);
     lua_pop(L_, 2);
     return value;
@@ -339,7 +345,7 @@ void CBlaPlayer::SetValueFromString(const TablePath& path, const char* key, cons
         return;
     PushCurrentTable(path);
     las::push(L_, value);
-    lua_setfield(L_, -2, key);
+    las::setfield(L_, -2, key);
     lua_pop(L_, 1);
 }
 
@@ -349,7 +355,7 @@ void CBlaPlayer::SetValueFromNumber(const TablePath& path, const char* key, doub
         return;
     PushCurrentTable(path);
     las::push(L_, value);
-    lua_setfield(L_, -2, key);
+    las::setfield(L_, -2, key);
     lua_pop(L_, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BlaPlayer.h"
+#include "LasState.h"
 
 namespace bla {
 
@@ -29,6 +30,8 @@ TreeItemRoot::TreeItemRoot(CBlaPlayer* player, lua_State* L)
 }
 
 TreeItemRoot::~TreeItemRoot() { FreeBuried(); }
+
+lua_State* TreeItemRoot::GetScriptState() const { return L_ ? las::runningThread(L_) : nullptr; }
 
 bool TreeItemRoot::DefersDeletion() const { return player_ && player_->IsReentered(); }
 

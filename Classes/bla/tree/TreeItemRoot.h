@@ -52,7 +52,9 @@ public:
     void UpdateInput() override;
 
     CBlaPlayer* GetPlayer() const { return player_; }
-    lua_State* GetScriptState() const { return L_; }
+    // The thread scripts run on right now: tree operations that a coroutine
+    // asks for work on its stack and call handlers there.
+    lua_State* GetScriptState() const;
 
     const MouseState& GetMouseState() const { return mouse_; }
     void SetMouseState(const MouseState& state) { mouse_ = state; }

@@ -1,0 +1,297 @@
+#include "LasState.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+namespace las {
+
+namespace {
+
+struct StateInfo {
+    size_t used;
+    size_t limit;
+    lua_State* main;
+    lua_State* running;
+};
+
+// Depth of the engine's protected calls into scripts, and of the engine
+// sections open inside the innermost one.
+int s_scriptCalls = 0;
+int s_sections = 0;
+
+double s_timeout = 0.0;
+bool s_deadlineArmed = false;
+std::chrono::steady_clock::time_point s_deadline;
+
+// Instructions between two looks at the clock: a fraction of a millisecond of
+// script time, and no measurable cost.
+const int kWatchdogCount = 10000;
+
+char s_infoKey;
+
+void* budgetedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
+{
+    StateInfo* info = static_cast<StateInfo*>(ud);
+    if (nsize == 0) {
+        std::free(ptr);
+        info->used -= ptr ? osize : 0;
+        return nullptr;
+    }
+    const size_t old = ptr ? osize : 0;
+    if (nsize > old && info->limit) {
+        const bool scriptOnly = s_scriptCalls > 0 && s_sections == 0;
+        const size_t cap = info->limit + (scriptOnly ? 0 : kEngineHeadroom);
+        if (info->used + (nsize - old) > cap)
+            return nullptr;
+    }
+    void* block = std::realloc(ptr, nsize);
+    if (!block)
+        return nullptr;
+    info->used = info->used - old + nsize;
+    return block;
+}
+
+StateInfo* info(lua_State* L)
+{
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) == budgetedAlloc)
+        return static_cast<StateInfo*>(ud);
+    lua_pushlightuserdata(L, &s_infoKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    StateInfo* found = static_cast<StateInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return found;
+}
+
+void watchdog(lua_State* L, lua_Debug*)
+{
+    // Only raised inside the engine's protected calls: a finalizer running
+    // during frame processing has nowhere to raise to.
+    if (s_deadlineArmed && s_scriptCalls > 0 && std::chrono::steady_clock::now() >= s_deadline)
+        luaL_error(L, "script ran longer than %g s", s_timeout);
+}
+
+void armHook(lua_State* L)
+{
+    if (s_timeout > 0.0) {
+        if (lua_gethook(L) != watchdog || lua_gethookcount(L) != kWatchdogCount)
+            lua_sethook(L, watchdog, LUA_MASKCOUNT, kWatchdogCount);
+    } else if (lua_gethook(L) == watchdog) {
+        lua_sethook(L, nullptr, 0, 0);
+    }
+}
+
+// --- coroutine library -------------------------------------------------------------------
+//
+// The library's resume, unchanged in behaviour, with the running thread kept
+// for the engine while the coroutine runs.
+
+enum ThreadStatus { kRunning, kSuspended, kNormal, kDead };
+const char* const kStatusNames[] = {"running", "suspended", "normal", "dead"};
+
+ThreadStatus statusOf(lua_State* L, lua_State* co)
+{
+    if (L == co)
+        return kRunning;
+    switch (lua_status(co)) {
+    case LUA_YIELD:
+        return kSuspended;
+    case 0: {
+        lua_Debug ar;
+        if (lua_getstack(co, 0, &ar) > 0)
+            return kNormal;
+        return lua_gettop(co) == 0 ? kDead : kSuspended;
+    }
+    default:
+        return kDead;
+    }
+}
+
+int resumeThread(lua_State* L, lua_State* co, int narg)
+{
+    ThreadStatus status = statusOf(L, co);
+    if (!lua_checkstack(co, narg))
+        luaL_error(L, "too many arguments to resume");
+    if (status != kSuspended) {
+        lua_pushfstring(L, "cannot resume %s coroutine", kStatusNames[status]);
+        return -1;
+    }
+    armHook(co);
+    lua_xmove(L, co, narg);
+    StateInfo* state = info(L);
+    lua_State* previous = state ? state->running : nullptr;
+    if (state)
+        state->running = co;
+    int result = lua_resume(co, narg);
+    if (state)
+        state->running = previous;
+    if (result == 0 || result == LUA_YIELD) {
+        int nres = lua_gettop(co);
+        if (!lua_checkstack(L, nres + 1))
+            luaL_error(L, "too many results to resume");
+        lua_xmove(co, L, nres);
+        return nres;
+    }
+    lua_xmove(co, L, 1);
+    return -1;
+}
+
+int coResume(lua_State* L)
+{
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argcheck(L, co, 1, "coroutine expected");
+    int r = resumeThread(L, co, lua_gettop(L) - 1);
+    if (r < 0) {
+        lua_pushboolean(L, 0);
+        lua_insert(L, -2);
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    lua_insert(L, -(r + 1));
+    return r + 1;
+}
+
+int coWrapped(lua_State* L)
+{
+    int r = resumeThread(L, lua_tothread(L, lua_upvalueindex(1)), lua_gettop(L));
+    if (r < 0) {
+        if (lua_isstring(L, -1)) {
+            luaL_where(L, 1);
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        }
+        lua_error(L);
+    }
+    return r;
+}
+
+int coWrap(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    lua_pushcclosure(L, coWrapped, 1);
+    return 1;
+}
+
+}  // namespace
+
+lua_State* newState()
+{
+    StateInfo* state = static_cast<StateInfo*>(std::malloc(sizeof(StateInfo)));
+    if (!state)
+        return nullptr;
+    state->used = 0;
+    state->limit = kDefaultMemoryLimit;
+    state->main = nullptr;
+    state->running = nullptr;
+    lua_State* L = lua_newstate(budgetedAlloc, state);
+    if (!L) {
+        // The VM keeps its own allocator (LuaJIT on 64-bit hosts): no budget,
+        // but the thread bookkeeping lives in the registry instead.
+        std::free(state);
+        L = luaL_newstate();
+        if (!L)
+            return nullptr;
+        lua_pushlightuserdata(L, &s_infoKey);
+        state = static_cast<StateInfo*>(lua_newuserdata(L, sizeof(StateInfo)));
+        state->used = 0;
+        state->limit = 0;
+        state->running = nullptr;
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    state->main = L;
+    return L;
+}
+
+void closeState(lua_State* L)
+{
+    void* ud = nullptr;
+    bool own = lua_getallocf(L, &ud) == budgetedAlloc;
+    lua_close(L);
+    if (own)
+        std::free(ud);
+}
+
+lua_State* mainThread(lua_State* L)
+{
+    StateInfo* state = info(L);
+    return state && state->main ? state->main : L;
+}
+
+lua_State* runningThread(lua_State* L)
+{
+    StateInfo* state = info(L);
+    if (!state)
+        return L;
+    return state->running ? state->running : state->main;
+}
+
+void installThreadTracking(lua_State* L)
+{
+    lua_getglobal(L, "coroutine");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, coResume);
+        lua_setfield(L, -2, "resume");
+        lua_pushcfunction(L, coWrap);
+        lua_setfield(L, -2, "wrap");
+    }
+    lua_pop(L, 1);
+}
+
+void setMemoryLimit(lua_State* L, size_t bytes)
+{
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) == budgetedAlloc)
+        static_cast<StateInfo*>(ud)->limit = bytes;
+}
+
+size_t memoryLimit(lua_State* L)
+{
+    void* ud = nullptr;
+    return lua_getallocf(L, &ud) == budgetedAlloc ? static_cast<StateInfo*>(ud)->limit : 0;
+}
+
+size_t memoryUsed(lua_State* L)
+{
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) == budgetedAlloc)
+        return static_cast<StateInfo*>(ud)->used;
+    return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024u;
+}
+
+EngineSection::EngineSection() { ++s_sections; }
+
+EngineSection::~EngineSection()
+{
+    if (s_sections > 0)
+        --s_sections;
+}
+
+void setScriptTimeout(double seconds) { s_timeout = seconds > 0.0 ? seconds : 0.0; }
+
+double scriptTimeout() { return s_timeout; }
+
+ScriptEntry::ScriptEntry(lua_State* L) : savedSections_(s_sections)
+{
+    if (s_scriptCalls++ == 0) {
+        armHook(L);
+        s_deadlineArmed = s_timeout > 0.0;
+        if (s_deadlineArmed)
+            s_deadline = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(s_timeout));
+    }
+    s_sections = 0;
+}
+
+ScriptEntry::~ScriptEntry()
+{
+    s_sections = savedSections_;
+    if (--s_scriptCalls == 0)
+        s_deadlineArmed = false;
+}
+
+}  // namespace las
