@@ -1,6 +1,7 @@
 #include "LasState.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -64,12 +65,24 @@ StateInfo* info(lua_State* L)
     return found;
 }
 
+bool expired()
+{
+    return s_deadlineArmed && s_scriptCalls > 0 && std::chrono::steady_clock::now() >= s_deadline;
+}
+
+int raiseTimeout(lua_State* L)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "script ran longer than %g s", s_timeout);
+    return luaL_error(L, "%s", text);
+}
+
 void watchdog(lua_State* L, lua_Debug*)
 {
     // Only raised inside the engine's protected calls: a finalizer running
     // during frame processing has nowhere to raise to.
-    if (s_deadlineArmed && s_scriptCalls > 0 && std::chrono::steady_clock::now() >= s_deadline)
-        luaL_error(L, "script ran longer than %g s", s_timeout);
+    if (expired())
+        raiseTimeout(L);
 }
 
 void armHook(lua_State* L)
@@ -110,6 +123,9 @@ ThreadStatus statusOf(lua_State* L, lua_State* co)
 
 int resumeThread(lua_State* L, lua_State* co, int narg)
 {
+    // A runaway script that resumes coroutines in a loop is not let back in.
+    if (expired())
+        raiseTimeout(L);
     ThreadStatus status = statusOf(L, co);
     if (!lua_checkstack(co, narg))
         luaL_error(L, "too many arguments to resume");
@@ -268,6 +284,12 @@ EngineSection::~EngineSection()
 {
     if (s_sections > 0)
         --s_sections;
+}
+
+void checkWatchdog(lua_State* L)
+{
+    if (expired())
+        raiseTimeout(L);
 }
 
 void setScriptTimeout(double seconds) { s_timeout = seconds > 0.0 ? seconds : 0.0; }

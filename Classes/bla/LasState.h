@@ -57,6 +57,10 @@ public:
 // switches the watchdog off (the default). Process-wide, like the player.
 void setScriptTimeout(double seconds);
 double scriptTimeout();
+// Raises the watchdog's error when the running call has had its time. The
+// library's protected calls check it on return, so a script that catches the
+// error cannot go on looping.
+void checkWatchdog(lua_State* L);
 
 // Book-keeping of the engine's protected calls into scripts, made by `pcall`:
 // the outermost entry starts the watchdog's clock and takes the headroom away.

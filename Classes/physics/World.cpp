@@ -124,6 +124,7 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
         return;
 
     WorldLock lock(this);
+    las::EngineSection section;
     Contact wrapper(contact);
     auto call = [&](lua_State* S) {
         if (!table_.push(S))

@@ -64,8 +64,21 @@ int scriptPcall(lua_State* L)
     s_protectedDepth = 0;
     int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
     s_protectedDepth = saved;
+    if (status != 0)
+        checkWatchdog(L);
     lua_pushboolean(L, status == 0);
     lua_insert(L, 1);
+    return lua_gettop(L);
+}
+
+// The library's xpcall, with the watchdog's check on return.
+int scriptXpcall(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (lua_toboolean(L, 1) == 0)
+        checkWatchdog(L);
     return lua_gettop(L);
 }
 
@@ -97,6 +110,9 @@ lua_State* open()
     lua_State* L = newState();
     luaL_openlibs(L);
     lua_register(L, "pcall", scriptPcall);
+    lua_getglobal(L, "xpcall");
+    lua_pushcclosure(L, scriptXpcall, 1);
+    lua_setglobal(L, "xpcall");
     installThreadTracking(L);
 
     // The opener registers the global "bit"; its table is kept at index 1,

@@ -62,11 +62,18 @@ int returnEntry(lua_State* L, int top, TreeItem* item)
 // The editing functions run with the item's parent table on top of the stack,
 // where the object-table code that keeps names and entries in step expects it,
 // and check afterwards that it is still there.
+//
+// They hold an engine section over the tree operation: the object tables the
+// tree makes for new items come out of the engine's headroom, so a script that
+// filled its memory gets its error from its own allocations, never from the
+// middle of a tree change. The handlers the change runs are scripts again and
+// have the script limit.
 template <class Edit>
 int editInParent(lua_State* L, TreeItem* item, Edit edit)
 {
     const int top = lua_gettop(L);
     pushParentTable(L, item);
+    las::EngineSection section;
     edit();
     popParentTable(L, top);
     return 0;
@@ -79,6 +86,7 @@ int makeInParent(lua_State* L, TreeItem* item, Make make)
 {
     const int top = lua_gettop(L);
     pushParentTable(L, item);
+    las::EngineSection section;
     TreeItem* made = make();
     return returnEntry(L, top, made);
 }
@@ -323,6 +331,7 @@ int AddSymbol(lua_State* L)
     const char* name = luaL_checkstring(L, 3);
     int top = lua_gettop(L);
     lua_pushvalue(L, 1);
+    las::EngineSection section;
     TreeItem* item = c->AddSymbol(symbolName, name);
     return returnEntry(L, top, item);
 }
@@ -335,6 +344,7 @@ int CreateEmptyMovieClip(lua_State* L)
     const char* name = luaL_checkstring(L, 2);
     int top = lua_gettop(L);
     lua_pushvalue(L, 1);
+    las::EngineSection section;
     TreeItem* item = c->CreateEmptyMovieClip(name);
     return returnEntry(L, top, item);
 }
