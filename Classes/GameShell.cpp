@@ -3,12 +3,14 @@
 #include <GLES/gl.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "BlaRenderer.h"
 #include "BlaTypes.h"
 #include "Context.h"
 #include "LasEnvironment.h"
+#include "LasState.h"
 #include "MyBlaPlayer.h"
 #include "MyContext.h"
 #include "PhysicsModule.h"
@@ -60,8 +62,9 @@ extern const int velmora_game_shell_anchor;
 const int velmora_game_shell_anchor = 1;
 }
 
-GameShell::GameShell() : player_(nullptr), factory_(nullptr), drawnFrames_(0),
-      deferredPresent_(false), presentPending_(false) {
+GameShell::GameShell()
+    : player_(nullptr), factory_(nullptr), drawnFrames_(0), deferredPresent_(false), presentPending_(false),
+      scriptMemoryLimit_(las::kDefaultMemoryLimit) {
     platform::SetApplication(this);
 }
 
@@ -120,13 +123,25 @@ int GameShell::loadPlayer(const char* name) {
     // The shell calls this once; a second call must not leak the first player.
     delete player_;
     player_ = (factory_ ? factory_ : CreatePlainPlayer)(this);
+    if (lua_State* L = player_->GetLuaState()) las::setMemoryLimit(L, scriptMemoryLimit_);
     const std::string resourcePath = bla::GetContext()->GetResourcePath();
     player_->AddLuaPath(FormatFolder(kScriptFolder, resourcePath).c_str());
     player_->AddLuaPath(FormatFolder(kCommonScriptFolder, resourcePath).c_str());
     player_->Load(name);
+    const bla::BlaData* data = player_->GetData();
+    if (data && data->scenes_.empty())
+        platform::LogPrintPriority(platform::kLogWarn, "GameShell",
+                                   "%s has no scenes: the game shows only its background", name);
     ApplyViewportMapping();
     return 1;
 }
+
+void GameShell::SetScriptMemoryLimit(size_t bytes) {
+    scriptMemoryLimit_ = bytes;
+    if (player_ && player_->GetLuaState()) las::setMemoryLimit(player_->GetLuaState(), bytes);
+}
+
+void GameShell::SetScriptTimeout(double seconds) { las::setScriptTimeout(seconds); }
 
 void GameShell::ApplyViewportMapping() {
     float width = 0.0f, height = 0.0f;
@@ -148,23 +163,30 @@ void GameShell::SurfaceRestored() {
 
 void GameShell::Frame(float elapsedSeconds) {
     if (!player_) return;
-    if (!player_->Run(elapsedSeconds)) return;
-    // The previous picture goes out only now: its rasterisation overlapped
-    // this frame's scripts, and what the view still has to do to show it
-    // overlaps the rasterisation of this frame's picture.
-    platform::IGLView* view = platform::GetGLView();
-    const bool presenting = presentPending_ && view;
-    presentPending_ = false;
-    if (presenting) view->SwapBuffers();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    player_->Render(&g_renderer);
-    g_renderer.Flush();
-    if (deferredPresent_) {
-        glFlush();
-        presentPending_ = true;
+    // Script memory has its limit, but the engine's own allocations can still
+    // fail when the process runs out: the frame is abandoned and reported, and
+    // the next one is tried, instead of the process ending.
+    try {
+        if (!player_->Run(elapsedSeconds)) return;
+        // The previous picture goes out only now: its rasterisation overlapped
+        // this frame's scripts, and what the view still has to do to show it
+        // overlaps the rasterisation of this frame's picture.
+        platform::IGLView* view = platform::GetGLView();
+        const bool presenting = presentPending_ && view;
+        presentPending_ = false;
+        if (presenting) view->SwapBuffers();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        player_->Render(&g_renderer);
+        g_renderer.Flush();
+        if (deferredPresent_) {
+            glFlush();
+            presentPending_ = true;
+        }
+        if (presenting) view->CompletePresent();
+        ++drawnFrames_;
+    } catch (const std::bad_alloc&) {
+        player_->OnError("out of memory: the frame was abandoned");
     }
-    if (presenting) view->CompletePresent();
-    ++drawnFrames_;
 }
 
 bool GameShell::PresentPending() {

@@ -1,6 +1,8 @@
 #ifndef GAME_SHELL_H
 #define GAME_SHELL_H
 
+#include <cstddef>
+
 #include "PlatformServices.h"
 
 class BlaRenderer;
@@ -67,6 +69,13 @@ public:
     // Must be set before start-up; null restores the plain MyBlaPlayer.
     void SetPlayerFactory(PlayerFactory factory) { factory_ = factory; }
 
+    // Script limits, applied to the current player and every later one. The
+    // memory limit is in bytes (0: none; the default is las::kDefaultMemoryLimit).
+    // The timeout is in seconds of one call into scripts (0: no watchdog, the
+    // default; a device has its own).
+    void SetScriptMemoryLimit(size_t bytes);
+    void SetScriptTimeout(double seconds);
+
 private:
     GameShell(const GameShell&) = delete;
     GameShell& operator=(const GameShell&) = delete;
@@ -79,6 +88,7 @@ private:
     unsigned long drawnFrames_;
     bool deferredPresent_;
     bool presentPending_;
+    size_t scriptMemoryLimit_;
 };
 
 #endif

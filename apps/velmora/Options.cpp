@@ -108,6 +108,24 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             options.shots.push_back(Shot{frame, colon + 1});
+        } else if (!strcmp(arg, "--script-timeout")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            char* end = nullptr;
+            const double seconds = strtod(v, &end);
+            if (end == v || *end != '\0' || !(seconds >= 0.0) || seconds > 86400.0) {
+                error = std::string("bad --script-timeout (seconds, 0 for none): ") + v;
+                return false;
+            }
+            options.scriptTimeout = seconds;
+        } else if (!strcmp(arg, "--script-memory")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!ParseLong(v, options.scriptMemoryMiB) || options.scriptMemoryMiB < 0 ||
+                options.scriptMemoryMiB > 65536) {
+                error = std::string("bad --script-memory (MiB, 0 for no limit): ") + v;
+                return false;
+            }
         } else if (!strcmp(arg, "--input")) {
             const char* v = value(arg);
             if (!v) return false;
@@ -155,6 +173,9 @@ void PrintUsage(const char* program) {
         "                      rasteriser works while they run)\n"
         "  --stats N           after the run print the mean time per frame on\n"
         "                      stdout, leaving out the first N frames\n"
+        "  --script-timeout S  stop a script call that runs longer than S seconds\n"
+        "                      with a script error (default 10, 0: never)\n"
+        "  --script-memory MIB memory scripts may use (default 256, 0: no limit)\n"
         "  --trace             script traces on stdout, one line each (script\n"
         "                      errors, with their call stacks, always go to stderr)\n"
         "  --verbose           every platform log line on stderr (default: warnings)\n"

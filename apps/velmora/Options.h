@@ -30,6 +30,8 @@ struct Options {
     bool verbose = false;
     bool help = false;
     bool api = false;          // print the script interface and stop
+    double scriptTimeout = 10.0;   // seconds one call into scripts may run; 0: no watchdog
+    long scriptMemoryMiB = 256;    // script memory limit; 0: none
 };
 
 // Parses argv. On a malformed command line returns false with a one-line

@@ -1,6 +1,9 @@
 #include "TouchScript.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -37,13 +40,21 @@ bool TouchScript::Parse(const std::string& text, const char* name, std::string& 
                     ": want FRAME down|move|up X Y [POINTER]";
             return false;
         }
-        if (!(fields >> event.pointer)) {
-            if (!fields.eof()) {
+        // The pointer is read as a word and converted whole: a stream read of
+        // an out-of-range number fails on the last word of a line exactly like
+        // a missing one, and would pass as pointer 0.
+        std::string pointer;
+        if (fields >> pointer) {
+            char* end = nullptr;
+            errno = 0;
+            const long value = strtol(pointer.c_str(), &end, 10);
+            if (errno != 0 || *end != '\0' || value < INT_MIN || value > INT_MAX) {
                 error = std::string(name) + ":" + std::to_string(number) + ": bad POINTER";
                 return false;
             }
-            event.pointer = 0;
-        } else if (fields >> extra) {
+            event.pointer = int(value);
+        }
+        if (fields >> extra) {
             error = std::string(name) + ":" + std::to_string(number) + ": unexpected \"" + extra + "\"";
             return false;
         }

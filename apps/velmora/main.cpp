@@ -231,6 +231,8 @@ int main(int argc, char** argv) {
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
     shell->SetDeferredPresent(!options.lowLatency);
     window.SetSplitPresent(!options.lowLatency);
+    shell->SetScriptTimeout(options.scriptTimeout);
+    shell->SetScriptMemoryLimit(size_t(options.scriptMemoryMiB) << 20);
 
     // The same order as on a device: paths first, then the first surface,
     // which attaches the view and starts the game.

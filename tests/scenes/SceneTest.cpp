@@ -151,20 +151,23 @@ private:
     FILE* f_;
 };
 
+// A null script writes a document without scenes.
 bool WriteScriptDocument(const std::string& folder, const char* script, float fps = 30.0f)
 {
     mkdir(folder.c_str(), 0755);
     bla::BlaData* data = new bla::BlaData();
     data->fps = fps;
     data->rcBack = boo::TSRECT<float>(0.0f, 0.0f, 64.0f, 64.0f);
-    bla::SceneEntry* scene = new bla::SceneEntry();
-    bla::LayerEntry* layer = new bla::LayerEntry();
-    bla::FrameEntry* frame = new bla::FrameEntry();
-    frame->frame_.length = 1;
-    frame->script_ = script;
-    layer->frames_.push_back(frame);
-    scene->layers_.push_back(layer);
-    data->scenes_.push_back(scene);
+    if (script) {
+        bla::SceneEntry* scene = new bla::SceneEntry();
+        bla::LayerEntry* layer = new bla::LayerEntry();
+        bla::FrameEntry* frame = new bla::FrameEntry();
+        frame->frame_.length = 1;
+        frame->script_ = script;
+        layer->frames_.push_back(frame);
+        scene->layers_.push_back(layer);
+        data->scenes_.push_back(scene);
+    }
     bool ok = false;
     {
         DiskFile file(folder + "/velmora.bla");
@@ -456,10 +459,37 @@ INSTANTIATE_TEST_SUITE_P(Packages, BadStartTest,
 
 TEST_F(SceneTest, MalformedTouchScriptNamesItsLine)
 {
-    WriteFile("touch.txt", "1 down 10 10\n2 jump 10 10\n");
-    const Outcome run = Velmora({"--headless", "--input", Path("touch.txt")});
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err.find("touch.txt:2:"), std::string::npos) << run.err;
+    // The second line is the bad one; a pointer out of the int range must not
+    // pass as pointer 0.
+    const char* const bad[] = {"2 jump 10 10", "2 down 10 10 2147483648", "2 up 10 10 99999999999999999999",
+                               "2 move 10 10 -2147483649", "2 down 10 10 1x", "2 down 10 10 1 2"};
+    for (const char* line : bad) {
+        WriteFile("touch.txt", std::string("1 down 10 10 3\n") + line + "\n");
+        const Outcome run = Velmora({"--headless", "--input", Path("touch.txt")});
+        EXPECT_NE(run.status, 0) << line;
+        EXPECT_NE(run.err.find("touch.txt:2:"), std::string::npos) << line << ": " << run.err;
+    }
+}
+
+TEST_F(SceneTest, RunawayScriptIsStoppedByTheWatchdog)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("runaway"),
+                                    "this.onEnterFrame = function() trace('tick') while true do end end"));
+    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "3", "--script-timeout", "0.2",
+                                 "--trace", Path("runaway")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Three frames at 60 a second are two ticks at 30: each handler call is stopped
+    // and the next tick calls it again.
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"tick", "tick"}));
+    EXPECT_NE(run.err.find("script ran longer than 0.2 s"), std::string::npos) << run.err;
+}
+
+TEST_F(SceneTest, FirstDocumentWithoutScenesIsWarnedAbout)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("sceneless"), nullptr));
+    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "2", Path("sceneless")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("velmora.bla has no scenes"), std::string::npos) << run.err;
 }
 
 TEST_F(SceneTest, BadCommandLinesAreRefused)
@@ -474,6 +504,9 @@ TEST_F(SceneTest, BadCommandLinesAreRefused)
         {{"--shot", "7"}, "--shot"},
         {{"--frames", "-2"}, "--frames"},
         {{"--dt", "0"}, "--dt"},
+        {{"--script-timeout", "-1"}, "--script-timeout"},
+        {{"--script-timeout", "soon"}, "--script-timeout"},
+        {{"--script-memory", "lots"}, "--script-memory"},
         {{"--no-such-option"}, "--no-such-option"},
         {{"--frames", "10", "--shot", "20:x.png"}, "--shot 20"},
         {{"--stats", "-1"}, "--stats"},
