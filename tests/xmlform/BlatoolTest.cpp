@@ -255,6 +255,22 @@ TEST_F(Blatool, ImportLibrariesAreFoundNextToTheInput)
     EXPECT_EQ(Lines(r.err).size(), 1u);
 }
 
+TEST_F(Blatool, CheckReportsAFirstDocumentWithoutScenes)
+{
+    const std::string doc = "<FILE_HEADER><SCENES></SCENES></FILE_HEADER>";
+    WriteFile(Path("velmora.bla"), doc);
+    Result r = Run({"check", Path("velmora.bla")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                "document: the first document has no scenes: the game shows only its background"}))
+        << r.out;
+    // The same document as a library of symbols is fine.
+    WriteFile(Path("library.xml"), doc);
+    r = Run({"check", Path("library.xml")});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(Blatool, CheckCompilesFrameScriptsAsThePlayerRunsThem)
 {
     auto frame = [](const char* name, const char* script) {
