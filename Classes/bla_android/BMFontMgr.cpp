@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "BlaXml.h"
+#include "XmlFile.h"
 #include "Context.h"
 #include "PlatformServices.h"
 
@@ -214,20 +214,10 @@ BMFont* BMFontMgr::ReadFontXML(const char* dir, const char* name)
     std::unique_ptr<boo::IBaseFile> file(OpenFont(dir, name));
     if (!file)
         return nullptr;
-    // The file is already whole in memory, so its size is what is there.
-    const unsigned long size = file->GetSize();
-    std::unique_ptr<char[]> text(new char[size + 1]);
-    if (file->Read(text.get(), size) != size)
-        return nullptr;
-    text[size] = '\0';
-    // Nesting deep enough to exhaust the parser's recursion is refused first.
-    if (!bla::xml::WithinParserLimits(text.get()))
-        return nullptr;
     TiXmlDocument doc;
-    doc.Parse(text.get());
-    const TiXmlElement* root = doc.RootElement();
-    if (doc.Error() || !root)
+    if (bla::xml::ParseFile(file.get(), doc, bla::xml::ParseOptions()) != bla::xml::kParsed)
         return nullptr;
+    const TiXmlElement* root = doc.RootElement();
 
     const TiXmlElement* common = root->FirstChildElement("common");
     const TiXmlElement* info = root->FirstChildElement("info");

@@ -10,28 +10,19 @@
 
 #include "BaseFile.h"
 #include "Context.h"
+#include "PlatformServices.h"
+#include "XmlFile.h"
 
 namespace {
 
 enum { kPathBuffer = 260 };
 
 // Reads a whole file through the context and parses it. Fails on a missing
-// file, a short read, an XML error or a document without root element.
+// file, a short read, text beyond the parser limits, an XML error or a
+// document without root element.
 bool LoadXml(const char* path, TiXmlDocument& doc)
 {
-    bla::IContext* context = bla::GetContext();
-    if (!path || !context)
-        return false;
-    std::unique_ptr<boo::IBaseFile> file(context->OpenFile(path, boo::OPEN_TYPE_READ));
-    if (!file)
-        return false;
-    const unsigned long size = file->GetSize();
-    std::unique_ptr<char[]> text(new char[size + 1]);
-    if (file->Read(text.get(), size) != size)
-        return false;
-    text[size] = '\0';
-    doc.Parse(text.get());
-    return !doc.Error() && doc.RootElement() != nullptr;
+    return bla::xml::ParseContextFile(path, doc, bla::xml::ParseOptions()) == bla::xml::kParsed;
 }
 
 // Matches text against a format made of literal characters and %d, with the
@@ -153,6 +144,32 @@ bool ReadMetadata(const TiXmlElement* metadata, TexturePack::ENTRY& entry)
     return true;
 }
 
+// Larger than any texture a GL implementation takes, and small enough that
+// sums and differences of two coordinates stay far from the int range.
+const long long kMaxCoordinate = 1 << 24;
+
+bool InRange(long long v, long long low, long long high) { return v >= low && v <= high; }
+
+// The frame rectangle lies on the declared page (or, for a pack that declares
+// none, within the coordinate range), and the trimming data is plausible.
+bool FitsPage(const TexturePack::FRAME& f, INT32 pageW, INT32 pageH)
+{
+    const long long w = pageW > 0 ? pageW : kMaxCoordinate;
+    const long long h = pageH > 0 ? pageH : kMaxCoordinate;
+    if (!InRange(w, 0, kMaxCoordinate) || !InRange(h, 0, kMaxCoordinate))
+        return false;
+    const long long x0 = f.rcFrame.x, y0 = f.rcFrame.y, fw = f.rcFrame.w, fh = f.rcFrame.h;
+    if (x0 < 0 || y0 < 0 || fw < 0 || fh < 0 || x0 + fw > w || y0 + fh > h)
+        return false;
+    const long long sx = f.rcSourceColor.x, sy = f.rcSourceColor.y;
+    const long long sw = f.rcSourceColor.w, sh = f.rcSourceColor.h;
+    return InRange(sx, -kMaxCoordinate, kMaxCoordinate) && InRange(sy, -kMaxCoordinate, kMaxCoordinate) &&
+           InRange(sw, 0, kMaxCoordinate) && InRange(sh, 0, kMaxCoordinate) &&
+           InRange(f.szSource.w, 0, kMaxCoordinate) && InRange(f.szSource.h, 0, kMaxCoordinate) &&
+           InRange(f.ptOffset.x, -kMaxCoordinate, kMaxCoordinate) &&
+           InRange(f.ptOffset.y, -kMaxCoordinate, kMaxCoordinate);
+}
+
 }  // namespace
 
 BOOL TexturePack::AddPackList(const char* path)
@@ -207,10 +224,23 @@ BOOL TexturePack::AddPack(const char* path, const char* root)
                     return FALSE;
             }
         }
+        // The renderer adds and subtracts these numbers in int; a frame that
+        // does not lie on its page is left out here, so none of that can
+        // overflow, and the name is drawn from its own file instead.
+        std::vector<FRAME> kept;
+        kept.reserve(entry.frames.size());
         for (FRAME& frame : entry.frames) {
+            if (!FitsPage(frame, entry.width, entry.height)) {
+                platform::LogPrintPriority(platform::kLogWarn, "TexturePack",
+                                           "pack %s: frame %s lies outside its %dx%d page; it is left out", path,
+                                           frame.name.c_str(), int(entry.width), int(entry.height));
+                continue;
+            }
             frame.szTexture.w = entry.width;
             frame.szTexture.h = entry.height;
+            kept.push_back(std::move(frame));
         }
+        entry.frames.swap(kept);
         m_vEntry.push_back(std::move(entry));
     }
     return TRUE;

@@ -2,10 +2,6 @@
 // tables and tables written back as XML files.
 #include "XmlModule.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <tinyxml.h>
 
 #include <climits>
@@ -13,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "BlaXml.h"
+#include "XmlFile.h"
 #include "LasCore.h"
 #include "WritablePath.h"
 #include "XmlModule.h"
@@ -25,7 +21,7 @@ namespace {
 
 // Files larger than this are not settings or saved games; they are not read,
 // so a script cannot make the module allocate without bound.
-const off_t kMaxFileSize = 16 * 1024 * 1024;
+const unsigned long kMaxFileSize = 16ul * 1024ul * 1024ul;
 
 // TinyXML compares every attribute with the element's earlier ones; beyond
 // this many on one element the file is refused instead of parsed in
@@ -33,45 +29,6 @@ const off_t kMaxFileSize = 16 * 1024 * 1024;
 const int kMaxAttributes = 4096;
 
 const char* const kWriteTooDeep = "LuaXML_WriteNode : recursion too deep";
-
-// The whole content of a plain file of the device, line ends turned into
-// line feeds and cut at the first zero byte, as TinyXML's own file loading
-// does. False for anything that is not a readable plain file of bounded size.
-bool ReadDeviceFile(const char* name, std::string& text)
-{
-    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        close(fd);
-        return false;
-    }
-    std::string raw(static_cast<size_t>(st.st_size), '\0');
-    size_t done = 0;
-    while (done < raw.size()) {
-        const ssize_t n = read(fd, &raw[done], raw.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-    if (done != raw.size())
-        return false;
-
-    text.clear();
-    text.reserve(raw.size());
-    for (size_t i = 0; i < raw.size() && raw[i] != '\0'; ++i) {
-        if (raw[i] == '\r') {
-            text.push_back('\n');
-            if (i + 1 < raw.size() && raw[i + 1] == '\n')
-                ++i;
-        } else {
-            text.push_back(raw[i]);
-        }
-    }
-    return true;
-}
 
 bool Save(const TiXmlDocument& doc, const char* name)
 {
@@ -89,24 +46,21 @@ bool Save(const TiXmlDocument& doc, const char* name)
 bool ParseInto(lua_State* L, const char* name)
 {
     std::string text;
-    if (!ReadDeviceFile(name, text))
+    if (!bla::xml::ReadDeviceText(name, text, kMaxFileSize))
         return true;
-    // The limits are checked on the text as the parser will read it, without
-    // a byte order mark (which the parser only uses to detect UTF-8).
-    const char* scan = text.c_str();
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        scan += 3;
-    if (!bla::xml::WithinParserLimits(scan, INT_MAX, INT_MAX))
-        return true;
-    if (!bla::xml::WithinParserLimits(scan, kMaxDepth, INT_MAX))
-        return false;
-    if (!bla::xml::WithinParserLimits(scan, INT_MAX, kMaxAttributes))
-        return true;
+    bla::xml::ParseOptions options;
+    options.maxDepth = kMaxDepth;
+    options.maxAttributes = kMaxAttributes;
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (doc.Error())
+    switch (bla::xml::ParseText(text.data(), text.size(), doc, options)) {
+    case bla::xml::kParsed:
+    case bla::xml::kNoRoot:
+        return FillTable(L, &doc);
+    case bla::xml::kTooDeep:
+        return false;
+    default:
         return true;
-    return FillTable(L, &doc);
+    }
 }
 
 // A name with a zero byte inside would name another file than the script's.

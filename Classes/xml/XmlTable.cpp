@@ -64,6 +64,20 @@ const char* AttributeText(lua_State* L, int index)
     }
 }
 
+// A name TinyXML can print and read back as one name: not empty, nothing that
+// ends or breaks the markup. Index names ("1", "2") stay writable, since text
+// children come back as attributes named by their index.
+bool IsWritableName(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        if (*p <= ' ' || std::strchr("<>&\"'=/?!", *p))
+            return false;
+    }
+    return true;
+}
+
 bool Write(lua_State* L, int index, TiXmlNode* parent, int depth)
 {
     if (depth > kMaxDepth || !lua_checkstack(L, 6))
@@ -72,7 +86,7 @@ bool Write(lua_State* L, int index, TiXmlNode* parent, int depth)
     lua_pushstring(L, "xml");
     lua_rawget(L, index);
     const int tagType = lua_type(L, -1);
-    if (tagType != LUA_TSTRING && tagType != LUA_TNUMBER) {
+    if ((tagType != LUA_TSTRING && tagType != LUA_TNUMBER) || !IsWritableName(lua_tostring(L, -1))) {
         lua_pop(L, 1);
         return true;
     }
@@ -98,7 +112,8 @@ bool Write(lua_State* L, int index, TiXmlNode* parent, int depth)
             lua_pushvalue(L, -2);
             const char* name = lua_tostring(L, -2);
             const char* value = AttributeText(L, -1);
-            if (value && std::strcmp(name, "xml") != 0)
+            if (value && std::strcmp(name, "xml") != 0 && IsWritableName(name) &&
+                std::strlen(name) == lua_objlen(L, -2))
                 element->SetAttribute(name, value);
             lua_pop(L, 2);
         }

@@ -105,6 +105,19 @@ TEST_P(TexturePackMalformed, FailsAndAddsNoEntry) {
 
 const std::string kMeta = Metadata("atlas.png", "{64,64}");
 
+std::string Nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<dict>";
+    for (int i = 0; i < depth; ++i) text += "</dict>";
+    return "<plist>" + text + "</plist>";
+}
+
+std::string ManyAttributes(int count) {
+    std::string text = "<plist><dict";
+    for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"1\"";
+    return text + "/></plist>";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TexturePackMalformed,
     ::testing::Values(
@@ -131,8 +144,31 @@ INSTANTIATE_TEST_SUITE_P(
                                     "<key>frame</key><string/>"),
                           kMeta)},
         BadPackCase{"broken_xml", "<plist><dict><key>frames</key><dict>"},
-        BadPackCase{"no_root_element", "<?xml version=\"1.0\"?>"}),
+        BadPackCase{"no_root_element", "<?xml version=\"1.0\"?>"},
+        // Beyond the parser limits: refused before TinyXML recurses or
+        // compares attributes.
+        BadPackCase{"nested_sixty_thousand_deep", Nested(60000)},
+        BadPackCase{"thousands_of_attributes", ManyAttributes(5000)},
+        // A UTF-8 lead byte as the last byte: TinyXML steps over the end.
+        BadPackCase{"utf8_lead_at_the_end", "<?xml><t>" + std::string(40, 'x') + "\xCD"}),
     [](const ::testing::TestParamInfo<BadPackCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TexturePackTest, FramesOffTheirPageAreLeftOut) {
+    // The page is 64 x 64; only "good" lies on it.
+    const std::string frames =
+        GoodFrame("good") + FrameDict("far", "{{2147483600,0},{100,10}}", "{0,0}", "{{0,0},{100,10}}", "{100,10}") +
+        FrameDict("huge", "{{0,0},{2147483647,2147483647}}", "{0,0}", "{{0,0},{1,1}}", "{1,1}") +
+        FrameDict("negative", "{{-4,0},{8,8}}", "{0,0}", "{{0,0},{8,8}}", "{8,8}") +
+        FrameDict("overhang", "{{60,0},{8,8}}", "{0,0}", "{{0,0},{8,8}}", "{8,8}") +
+        FrameDict("trim", "{{0,0},{8,8}}", "{0,0}", "{{2147483647,0},{8,8}}", "{8,8}");
+    ASSERT_TRUE(Add(Plist(frames, kMeta)));
+    ASSERT_EQ(1u, pack.m_vEntry.size());
+    ASSERT_EQ(1u, pack.m_vEntry[0].frames.size());
+    EXPECT_EQ("good", pack.m_vEntry[0].frames[0].name);
+    for (const char* name : {"ui/far", "ui/huge", "ui/negative", "ui/overhang", "ui/trim"})
+        EXPECT_EQ(nullptr, pack.GetFrame(name).second) << name;
+    EXPECT_NE(nullptr, pack.GetFrame("ui/good").second);
+}
 
 TEST_F(TexturePackTest, SpacesAfterNumbersParseLikeSscanf) {
     ASSERT_TRUE(Add(Plist(FrameDict("a", "{{ 1, 2},{ 3,4}}", "{ 0, 0}", "{{0,0},{1,1}}", "{1,1}"), kMeta)));

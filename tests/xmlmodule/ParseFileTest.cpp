@@ -60,6 +60,12 @@ TEST_F(ParseFile, UnreadableOrMalformedFilesGiveAnEmptyTable)
     }
 }
 
+TEST_F(ParseFile, TextEndingInAMultiByteLeadIsReadWithinItsEnd)
+{
+    // UTF-8 by the declaration; the last byte announces a two-byte character.
+    EXPECT_EQ(Parse("<?xml><t>" + std::string(40, 'x') + "\xCD"), "{}");
+}
+
 TEST_F(ParseFile, NestingIsBoundedWithTheRecursionError)
 {
     std::string deep;

@@ -47,6 +47,18 @@ TEST_F(WriteFile, OnlyScalarEntriesBecomeAttributes)
     EXPECT_EQ(docs.Read("out.xml"), "<a 1=\"text\" 2.5=\"y\" />\n");
 }
 
+TEST_F(WriteFile, NamesTheMarkupCannotHoldAreLeftOut)
+{
+    // Attribute and tag names that are empty, hold a zero byte, white space or
+    // markup characters would make TinyXML assert or write a file that does not
+    // read back; they are skipped with what they hold.
+    EXPECT_EQ(Run("local t = {xml = 'a', [''] = 'x', ['two words'] = 'y', ['q\"'] = 'z', ['n\\0ul'] = 'w',\n"
+                  "  ['<b>'] = 'v', ['k=v'] = 'u', ok = 'kept', {xml = ''}, {xml = 'c d', {xml = 'lost'}}}\n"
+                  "trace(tostring(xml.writeFile({t, {xml = '', n = 1}}, DOCS .. '/out.xml')))"),
+              "true");
+    EXPECT_EQ(docs.Read("out.xml"), "<a ok=\"kept\" />\n");
+}
+
 TEST_F(WriteFile, KeysAreNotConvertedInPlace)
 {
     EXPECT_EQ(Run("local t = {xml = 'a', [3] = 'x', [4] = 5}\n"

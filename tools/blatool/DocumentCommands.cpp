@@ -17,6 +17,7 @@
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
 #include "BlaXml.h"
+#include "XmlFile.h"
 #include "ToolFiles.h"
 #include "TreeItemLayer.h"
 
@@ -340,7 +341,8 @@ private:
     void ReadPackList(const std::string& path)
     {
         TiXmlDocument doc;
-        if (!IsPlainFile(path) || !doc.LoadFile(path.c_str()) || !doc.RootElement())
+        if (!IsPlainFile(path) ||
+            bla::xml::ParseDeviceFile(path.c_str(), doc, bla::xml::ParseOptions()) != bla::xml::kParsed)
             return;
         for (const TiXmlElement* list = doc.RootElement()->FirstChildElement("list"); list;
              list = list->NextSiblingElement("list")) {
@@ -355,7 +357,8 @@ private:
     void ReadPack(const std::string& path, const std::string& root)
     {
         TiXmlDocument doc;
-        if (!IsPlainFile(path) || !doc.LoadFile(path.c_str()) || !doc.RootElement())
+        if (!IsPlainFile(path) ||
+            bla::xml::ParseDeviceFile(path.c_str(), doc, bla::xml::ParseOptions()) != bla::xml::kParsed)
             return;
         // One dictionary per atlas page.
         for (const TiXmlElement* dict = doc.RootElement()->FirstChildElement("dict"); dict;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BlaXmlForm.h"
+#include "XmlFile.h"
 
 namespace bla {
 
@@ -237,18 +238,16 @@ BOOL WithinParserLimits(const char* text, int maxDepth, int maxAttributes)
 
 std::string DescribeParseError(const char* text)
 {
-    if (StartsWith(text, "\xEF\xBB\xBF"))
-        text += 3;
-    if (!WithinParserLimits(text))
+    ParseOptions options;
+    options.detectEncoding = false;
+    options.keepWhiteSpace = true;
+    TiXmlDocument doc;
+    const ParseResult result = ParseText(text, std::strlen(text), doc, options);
+    if (result == kTooDeep || result == kTooManyAttributes || result == kOddReference)
         return "elements nested deeper than " + std::to_string(int(kMaxDepth)) + ", more than " +
                std::to_string(int(kMaxAttributes)) +
                " attributes on one element, or an unusual character reference";
-    const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
-    TiXmlBase::SetCondenseWhiteSpace(false);
-    TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
-    TiXmlBase::SetCondenseWhiteSpace(condensed);
-    if (doc.Error()) {
+    if (result == kMalformed) {
         // Some failures (an empty or cut-off text) come without a place.
         if (doc.ErrorRow() < 1)
             return doc.ErrorDesc();

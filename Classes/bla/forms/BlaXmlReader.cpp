@@ -17,6 +17,7 @@
 #include "BooAssert.h"
 #include "BooString.h"
 #include "Symbol.h"
+#include "XmlFile.h"
 
 namespace bla {
 
@@ -133,39 +134,13 @@ BOOL ReadImportedBody(BlaData* data, TiXmlElement* element, ISymbol* symbol)
     return LoadSceneXML(data, scene, &scratch);
 }
 
-// The parser copies what it keeps, so the file's bytes live only while parsing.
+// The document form: bytes as they are, spaces kept exactly.
 BOOL ParseFile(boo::IBaseFile* file, TiXmlDocument& doc)
 {
-    const unsigned long size = file->GetSize();
-    if (size == static_cast<unsigned long>(-1))
-        return FALSE;
-    char* text = new (std::nothrow) char[size + 1];
-    if (!text)
-        return FALSE;
-    if (file->Read(text, size) != size) {
-        delete[] text;
-        return FALSE;
-    }
-    text[size] = '\0';
-
-    // A byte order mark is not text in the byte-for-byte reading used here.
-    const char* start = text;
-    if (StartsWith(start, "\xEF\xBB\xBF"))
-        start += 3;
-
-    BOOL ok = xml::WithinParserLimits(start);
-    if (ok) {
-        // Scripts and names keep their spaces exactly; the setting is global in
-        // TinyXML, so it is put back for its other users. Strings are 8-bit
-        // bytes, so no encoding is applied to them.
-        const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
-        TiXmlBase::SetCondenseWhiteSpace(false);
-        doc.Parse(start, nullptr, TIXML_ENCODING_LEGACY);
-        TiXmlBase::SetCondenseWhiteSpace(condensed);
-        ok = !doc.Error() && doc.RootElement() != nullptr;
-    }
-    delete[] text;
-    return ok;
+    xml::ParseOptions options;
+    options.detectEncoding = false;
+    options.keepWhiteSpace = true;
+    return xml::ParseFile(file, doc, options) == xml::kParsed;
 }
 
 }  // namespace
