@@ -46,6 +46,8 @@ bool Decode(DecodeState& state, MemoryReader& reader, Image& image) {
 
     png_set_read_fn(png, &reader, ReadFromMemory);
     png_set_user_limits(png, PngImageDecoder::kMaxSide, PngImageDecoder::kMaxSide);
+    png_set_chunk_malloc_max(png, PngImageDecoder::kMaxChunkBytes);
+    png_set_chunk_cache_max(png, PngImageDecoder::kMaxCachedChunks);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
@@ -66,6 +68,7 @@ bool Decode(DecodeState& state, MemoryReader& reader, Image& image) {
     if (outDepth != 8 || (channels != 3 && channels != 4)) return false;
     const bool hasAlpha = channels == 4;
     if (png_get_rowbytes(png, info) != size_t(width) * size_t(channels)) return false;
+    if (size_t(width) * size_t(height) * size_t(channels) > PngImageDecoder::kMaxDecodedBytes) return false;
 
     if (!image.Reset(int(width), int(height), hasAlpha, 8, hasAlpha)) return false;
     unsigned char* pixels = image.GetData();
@@ -88,11 +91,30 @@ bool Decode(DecodeState& state, MemoryReader& reader, Image& image) {
     return true;
 }
 
+// The whole file is in memory, so no chunk may claim more bytes than follow
+// it: libpng allocates an ancillary chunk's claimed length before it reads
+// it. Ancillary chunks are also held to kMaxChunkBytes.
+bool ChunksFitTheData(const unsigned char* data, size_t size) {
+    size_t at = 8;
+    while (at + 12 <= size) {
+        const unsigned long length = (unsigned long)data[at] << 24 | (unsigned long)data[at + 1] << 16 |
+                                     (unsigned long)data[at + 2] << 8 | data[at + 3];
+        const bool critical = (data[at + 4] & 0x20) == 0;
+        if (length > size - at - 12) return false;
+        if (!critical && length > PngImageDecoder::kMaxChunkBytes) return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + size_t(length);
+    }
+    // A cut-off file: libpng reports the missing end itself.
+    return true;
+}
+
 }  // namespace
 
 bool PngImageDecoder::DecodePng(const unsigned char* data, size_t size, Image& image) {
     image.Clear();
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    if (!ChunksFitTheData(data, size)) return false;
 
     DecodeState state;
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "GraphicsTestSupport.h"
 #include "LinuxPlatform.h"
@@ -187,6 +191,65 @@ TEST(PngDecoder, RefusesDimensionsBeyondTheLimitBeforeAllocating) {
     layout.rows.assign(size_t(layout.width), 0);
     Image image;
     EXPECT_FALSE(Decode(EncodePng(layout), image));
+}
+
+namespace {
+
+void Put32(std::vector<unsigned char>& out, unsigned long v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+// One chunk whose length field says `claimed` while `data` follows.
+void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data,
+           unsigned long claimed) {
+    Put32(out, claimed);
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    Put32(out, crc32(0, out.data() + start, uInt(out.size() - start)));
+}
+
+std::vector<unsigned char> Header(unsigned long width, unsigned long height, unsigned char colorType) {
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> ihdr;
+    Put32(ihdr, width);
+    Put32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, colorType, 0, 0, 0});
+    Chunk(png, "IHDR", ihdr, 13);
+    return png;
+}
+
+// Small files whose headers ask for huge allocations.
+int DecodeHostileFiles() {
+    // 44 bytes: a text chunk that claims 2 GiB.
+    std::vector<unsigned char> text = Header(1, 1, PNG_COLOR_TYPE_RGBA);
+    Chunk(text, "tEXt", {'k', 0}, 0x7FFFFFF0ul);
+    // Within the side limit, but 256 MiB of pixels.
+    std::vector<unsigned char> wide = Header(PngImageDecoder::kMaxSide, PngImageDecoder::kMaxSide,
+                                             PNG_COLOR_TYPE_RGBA);
+    Chunk(wide, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}, 8);
+    int decoded = 0;
+    for (const std::vector<unsigned char>* png : {&text, &wide}) {
+        Image image;
+        decoded += Decode(*png, image) ? 1 : 0;
+    }
+    return decoded;
+}
+
+}  // namespace
+
+TEST(PngDecoder, HugeChunksAndPixelCountsAreRefusedBeforeAllocating) {
+    // The child may not allocate more than 64 MiB at once: a decoder that
+    // believes either header dies of it instead of returning.
+    const char* old = getenv("ASAN_OPTIONS");
+    const std::string saved = old ? old : "";
+    setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=0:max_allocation_size_mb=64").c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(DecodeHostileFiles()), ::testing::ExitedWithCode(0), "");
+    if (old)
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
 }
 
 TEST(PngDecoder, DecodeImageFileReadsThroughTheResourceFiles) {
