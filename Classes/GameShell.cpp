@@ -128,10 +128,6 @@ int GameShell::loadPlayer(const char* name) {
     player_->AddLuaPath(FormatFolder(kScriptFolder, resourcePath).c_str());
     player_->AddLuaPath(FormatFolder(kCommonScriptFolder, resourcePath).c_str());
     player_->Load(name);
-    const bla::BlaData* data = player_->GetData();
-    if (data && data->scenes_.empty())
-        platform::LogPrintPriority(platform::kLogWarn, "GameShell",
-                                   "%s has no scenes: the game shows only its background", name);
     ApplyViewportMapping();
     return 1;
 }

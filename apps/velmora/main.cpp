@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BlaTypes.h"
 #include "ConsolePlayer.h"
 #include "EglView.h"
 #include "GameShell.h"
@@ -271,6 +272,10 @@ int main(int argc, char** argv) {
                                        : reported.front());
     } else {
         velmora::ConsolePlayer::ReleaseErrors();
+        // It plays, but shows nothing of itself.
+        if (shell->GetPlayer()->GetData()->scenes_.empty())
+            fprintf(stderr, "%s: warning: the first document \"%s\" has no scenes: only its background is shown\n",
+                    kProgram, kFirstDocument);
         const bool fixed = !windowed || options.fixedStep || options.unpaced;
         std::chrono::steady_clock::time_point statsStart;
         long statsFrames = 0;

@@ -489,7 +489,8 @@ TEST_F(SceneTest, FirstDocumentWithoutScenesIsWarnedAbout)
     ASSERT_TRUE(WriteScriptDocument(Path("sceneless"), nullptr));
     const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "2", Path("sceneless")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("velmora.bla has no scenes"), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(run.err), (std::vector<std::string>{"velmora: warning: the first document \"velmora.bla\" has no "
+                                                        "scenes: only its background is shown"}));
 }
 
 TEST_F(SceneTest, BadCommandLinesAreRefused)
