@@ -240,3 +240,24 @@ TEST_F(ClockTest, UndefinedStepsLeaveTheClockAlone)
     EXPECT_TRUE(player->Run(0.05f));
     EXPECT_GT(Tick(), tick);
 }
+
+TEST_F(ClockTest, HugeStepsTickABoundedBurstAndTheClockGoesOn)
+{
+    // A step no tick can count down (1e30 s minus 1/30 s is 1e30 s again)
+    // ends after the burst, and the next frames tick as before. Two key frames
+    // of one tick each: the counting script runs on every tick.
+    bla::BlaData data;
+    CountingDocument(data, 2);
+    ASSERT_TRUE(Play(data));
+    // The first tick stays on the key frame that loading entered.
+    ASSERT_TRUE(player->Run(0.001f));
+    const double burst = double(bla::CBlaPlayer::kMaxTicksPerRun);
+    for (float step : {1.0e30f, 1.0e6f}) {
+        const double before = Global("ticks");
+        EXPECT_TRUE(player->Run(step)) << step;
+        EXPECT_EQ(before + burst, Global("ticks")) << step;
+        EXPECT_FALSE(player->Run(0.0f)) << step;
+        EXPECT_TRUE(player->Run(1.0f / 30.0f + 0.001f)) << step;
+        EXPECT_EQ(before + burst + 1, Global("ticks")) << step;
+    }
+}

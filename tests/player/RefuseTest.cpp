@@ -76,6 +76,11 @@ const Case kCases[] = {
          MainFrame(data);
      },
      "the tick rate (fps -30) is not a positive number"},
+    {"TickRateBeyondTheClock", [](bla::BlaData& data) {
+         data.fps = 1.0e30f;
+         MainFrame(data);
+     },
+     "the tick rate (fps 1e+30) is above 1000 ticks a second"},
     {"NoFrameRate", [](bla::BlaData& data) {
          data.frameRate = 0.0f;
          MainFrame(data);

@@ -17,6 +17,8 @@ namespace {
 // of a scene would leave the range of int.
 const double kMaxTicks = 1.0e9;
 
+const double kMaxTickRate = 1000.0;
+
 class Checker {
 public:
     Checker(const BlaData* data, std::string& error) : data_(data), error_(error) {}
@@ -25,6 +27,11 @@ public:
     {
         if (!std::isfinite(data_->fps) || data_->fps <= 0.0f)
             return Fail("the tick rate (fps %g) is not a positive number", static_cast<double>(data_->fps));
+        // Beyond this a tick is shorter than the clock can count a frame's
+        // time down by, and a frame would never end.
+        if (data_->fps > kMaxTickRate)
+            return Fail("the tick rate (fps %g) is above %g ticks a second", static_cast<double>(data_->fps),
+                        kMaxTickRate);
         if (!std::isfinite(data_->frameRate) || data_->frameRate <= 0.0f)
             return Fail("the frame rate (%g ticks per frame) is not a positive number",
                         static_cast<double>(data_->frameRate));

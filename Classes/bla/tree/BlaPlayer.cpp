@@ -171,10 +171,17 @@ bool CBlaPlayer::Run(float dt)
     time_ += dt;
     accumulator_ += dt;
     const bool stepped = accumulator_ >= 0.0f;
-    while (accumulator_ >= 0.0f) {
+    // A host that hands over a huge step (a clock jump, a long stall) gets a
+    // bounded burst of ticks; the rest of the time is not made up. Without the
+    // bound a step far larger than a tick would never be counted down.
+    int ticks = 0;
+    while (accumulator_ >= 0.0f && ticks < kMaxTicksPerRun) {
         StepRoot(interval);
         accumulator_ -= interval;
+        ++ticks;
     }
+    if (accumulator_ >= 0.0f)
+        accumulator_ = std::fmod(accumulator_, interval) - interval;
     if (stepped && root_->HasInput())
         root_->UpdateInput();
     return stepped;

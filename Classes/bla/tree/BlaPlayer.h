@@ -44,6 +44,9 @@ public:
     bool Load(boo::Handle<tagBla> handle);
     BlaData* GetData() const;
 
+    // Ticks one Run steps at most; a longer step drops the time beyond them.
+    enum { kMaxTicksPerRun = 1000 };
+
     bool Run(float dt);
     void ProcessNextFrame(float interval);
     void Render(IRenderer* renderer);
