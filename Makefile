@@ -6,7 +6,7 @@ BUILD_TEST_LUAJIT ?= build/test-luajit
 JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS      ?=
 
-.PHONY: run test test-luajit deps build build-test bench bench-peers build-luajit clean check-warnings
+.PHONY: run test test-luajit deps build build-test bench bench-peers build-luajit clean check-warnings fuzz fuzz-build
 
 deps:
 	./scripts/install-deps
@@ -59,6 +59,21 @@ check-warnings: deps
 	cmake -S . -B build/werror-clang -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/werror-clang -j $(JOBS)
+
+# Fuzz targets with the whole engine instrumented (clang). `make fuzz` runs each
+# target for FUZZ_SECONDS (default 600), FUZZ_JOBS at a time; CI runs them for
+# 20 s each through .ci/run.
+BUILD_FUZZ    ?= build/fuzz
+FUZZ_SECONDS  ?= 600
+FUZZ_JOBS     ?= 2
+
+fuzz-build: deps
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF \
+	  -DVELMORA_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	./scripts/fuzz-run $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: build
 	for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done
