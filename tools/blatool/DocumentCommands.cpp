@@ -551,7 +551,6 @@ int blatool::CheckDocument(const std::string& path, std::string& error, const st
     checker.CheckSymbolMedia();
     // A library may hold symbols only; the game's first document without a
     // scene plays nothing but its background.
-    const std::string path = argv[1];
     const std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     if (data->scenes_.empty() && base == "velmora.bla")
         checker.Problem("document", "the first document has no scenes: the game shows only its background");
