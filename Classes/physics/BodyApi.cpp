@@ -9,30 +9,17 @@ namespace physics {
 
 namespace {
 
-Body* self(lua_State* L)
-{
-    return las::getObject<Body>(L, 1, &kTypeBody);
-}
-
+// The body at `index`, or null after the lookup's report.
+//
 // Every function holds its world for as long as it works on the body: the
 // tables it makes can run the collector, and with it script finalizers, which
 // must not destroy the body (or collect its world) under its feet. Arguments
 // that are tables are read first, before the body is looked up for good,
 // since reading them can run script code too.
-#define BODY_CHECK                                                                                                     \
-    if (!self(L))                                                                                                      \
-    return 0
-
-#define BODY_LOOKUP                                                                                                    \
-    Body* body = self(L);                                                                                              \
-    if (!body)                                                                                                         \
-        return 0;                                                                                                      \
-    b2Body* b = body->body_;                                                                                           \
-    (void)b
-
-#define BODY_OR_RETURN                                                                                                 \
-    BODY_LOOKUP;                                                                                                       \
-    WorldLock hold(body->world_)
+Body* checkBody(lua_State* L, int index)
+{
+    return las::getObject<Body>(L, index, &kTypeBody);
+}
 
 // Operations that Box2D refuses while it steps, or that would move fixtures in
 // the broad phase during a query or a drawing walk.
@@ -106,7 +93,9 @@ int CreateFixture(lua_State* L)
 
 int DestroyFixture(lua_State* L)
 {
-    BODY_LOOKUP;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
     Fixture* fixture = las::getObject<Fixture>(L, 2, &kTypeFixture);
     if (!fixture)
         return 0;
@@ -121,33 +110,51 @@ int DestroyFixture(lua_State* L)
 // Registered for scripts written against them; SetTransform moves and turns.
 int SetPos(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    WorldLock hold(body->world_);
     return 0;
 }
 
 int GetPos(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetPosition());
 }
 
 int SetAngle(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    WorldLock hold(body->world_);
     return 0;
 }
 
 int GetAngle(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushNumber(L, b->GetAngle());
 }
 
 int SetMassData(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     MassDataFields fields = readMassDataFields(L, 2);
-    BODY_LOOKUP;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
     b2MassData data;
     b->GetMassData(&data);
     fields.ApplyTo(data);
@@ -172,7 +179,11 @@ int SetMassData(lua_State* L)
 
 int GetMassData(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b2MassData data;
     b->GetMassData(&data);
     pushMassData(L, data);
@@ -181,7 +192,10 @@ int GetMassData(lua_State* L)
 
 int ResetMassData(lua_State* L)
 {
-    BODY_LOOKUP;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
     // The body's own reset computes what Box2D's does, without its assertion;
     // Box2D's own, unchanged by the body's rules, is all there is while the
     // world steps. The error is raised before the world is held.
@@ -200,7 +214,10 @@ int ResetMassData(lua_State* L)
 
 int SetType(lua_State* L)
 {
-    BODY_LOOKUP;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
     int type = las::read<int>(L, 2);
     if (type < b2_staticBody || type > b2_dynamicBody) {
         raiseInvalid(L, "SetType");
@@ -222,53 +239,84 @@ int SetType(lua_State* L)
 
 int GetType(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     lua_pushinteger(L, b->GetType());
     return 1;
 }
 
 int SetBullet(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->SetBullet(las::read<bool>(L, 2));
     return 0;
 }
 
 int IsBullet(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushBool(L, b->IsBullet());
 }
 
 int SetSleepingAllowed(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->SetSleepingAllowed(las::read<bool>(L, 2));
     return 0;
 }
 
 int IsSleepingAllowed(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushBool(L, b->IsSleepingAllowed());
 }
 
 int SetAwake(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->SetAwake(las::read<bool>(L, 2));
     return 0;
 }
 
 int IsAwake(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushBool(L, b->IsAwake());
 }
 
 int SetActive(lua_State* L)
 {
-    BODY_LOOKUP;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
     bool flag = las::read<bool>(L, 2);
     if (refuseWhenLocked(L, body, "SetActive"))
         return 0;
@@ -279,13 +327,20 @@ int SetActive(lua_State* L)
 
 int IsActive(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushBool(L, b->IsEnabled());
 }
 
 int SetFixedRotation(lua_State* L)
 {
-    BODY_LOOKUP;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
     // Box2D resets the mass only when the flag changes. While the world steps
     // the body cannot be given its mass afterwards, so a reset that would
     // assert is refused then (before the world is held).
@@ -305,18 +360,26 @@ int SetFixedRotation(lua_State* L)
 
 int IsFixedRotation(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushBool(L, b->IsFixedRotation());
 }
 
 int SetTransform(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 position;
     float angle;
     if (!vectorArg(L, 2, "SetTransform", position) || !numberArg(L, 3, "SetTransform", angle))
         return 0;
-    BODY_LOOKUP;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
     if (refuseWhenLocked(L, body, "SetTransform"))
         return 0;
     WorldLock hold(body->world_);
@@ -326,7 +389,11 @@ int SetTransform(lua_State* L)
 
 int GetTransform(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b2Transform xf = b->GetTransform();
     pushTransform(L, xf);
     return 1;
@@ -334,185 +401,287 @@ int GetTransform(lua_State* L)
 
 int GetWorldCenter(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetWorldCenter());
 }
 
 int GetLocalCenter(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetLocalCenter());
 }
 
 int SetLinearVelocity(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 v;
     if (!vectorArg(L, 2, "SetLinearVelocity", v))
         return 0;
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->SetLinearVelocity(v);
     return 0;
 }
 
 int GetLinearVelocity(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetLinearVelocity());
 }
 
 int SetAngularVelocity(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     float v;
     if (!numberArg(L, 2, "SetAngularVelocity", v))
         return 0;
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->SetAngularVelocity(v);
     return 0;
 }
 
 int GetAngularVelocity(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushNumber(L, b->GetAngularVelocity());
 }
 
 int SetLinearDamping(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     float v;
     if (!numberArg(L, 2, "SetLinearDamping", v))
         return 0;
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->SetLinearDamping(v);
     return 0;
 }
 
 int GetLinearDamping(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushNumber(L, b->GetLinearDamping());
 }
 
 int SetAngularDamping(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     float v;
     if (!numberArg(L, 2, "SetAngularDamping", v))
         return 0;
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->SetAngularDamping(v);
     return 0;
 }
 
 int GetAngularDamping(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushNumber(L, b->GetAngularDamping());
 }
 
 int ApplyForce(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 a, p;
     if (!vectorArg(L, 2, "ApplyForce", a) || !vectorArg(L, 3, "ApplyForce", p))
         return 0;
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->ApplyForce(a, p, true);
     return 0;
 }
 
 int ApplyTorque(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     float v;
     if (!numberArg(L, 2, "ApplyTorque", v))
         return 0;
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->ApplyTorque(v, true);
     return 0;
 }
 
 int ApplyLinearImpulse(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 a, p;
     if (!vectorArg(L, 2, "ApplyLinearImpulse", a) || !vectorArg(L, 3, "ApplyLinearImpulse", p))
         return 0;
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->ApplyLinearImpulse(a, p, true);
     return 0;
 }
 
 int ApplyAngularImpulse(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     float v;
     if (!numberArg(L, 2, "ApplyAngularImpulse", v))
         return 0;
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     b->ApplyAngularImpulse(v, true);
     return 0;
 }
 
 int GetMass(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushNumber(L, b->GetMass());
 }
 
 int GetInertia(lua_State* L)
 {
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushNumber(L, b->GetInertia());
 }
 
 int GetWorldPoint(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 v = readVec2(L, 2);
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetWorldPoint(v));
 }
 
 int GetWorldVector(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 v = readVec2(L, 2);
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetWorldVector(v));
 }
 
 int GetLocalPoint(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 v = readVec2(L, 2);
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetLocalPoint(v));
 }
 
 int GetLocalVector(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 v = readVec2(L, 2);
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetLocalVector(v));
 }
 
 int GetLinearVelocityFromWorldPoint(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 v = readVec2(L, 2);
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetLinearVelocityFromWorldPoint(v));
 }
 
 int GetLinearVelocityFromLocalPoint(lua_State* L)
 {
-    BODY_CHECK;
+    if (!checkBody(L, 1))
+        return 0;
     b2Vec2 v = readVec2(L, 2);
-    BODY_OR_RETURN;
+    Body* body = checkBody(L, 1);
+    if (!body)
+        return 0;
+    b2Body* b = body->body_;
+    WorldLock hold(body->world_);
     return pushVector(L, b->GetLinearVelocityFromLocalPoint(v));
 }
 

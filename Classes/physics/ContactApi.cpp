@@ -8,11 +8,11 @@ namespace physics {
 
 namespace {
 
-#define CONTACT_OR_RETURN                                                                                              \
-    Contact* contact = las::getObject<Contact>(L, 1, &kTypeContact);                                                  \
-    if (!contact)                                                                                                      \
-        return 0;                                                                                                      \
-    b2Contact* c = contact->contact_
+// The contact at `index`, or null after the lookup's report.
+Contact* checkContact(lua_State* L, int index)
+{
+    return las::getObject<Contact>(L, index, &kTypeContact);
+}
 
 int pushFixture(lua_State* L, b2Fixture* f)
 {
@@ -22,14 +22,20 @@ int pushFixture(lua_State* L, b2Fixture* f)
 
 int GetManifold(lua_State* L)
 {
-    CONTACT_OR_RETURN;
+    Contact* contact = checkContact(L, 1);
+    if (!contact)
+        return 0;
+    b2Contact* c = contact->contact_;
     pushManifold(L, c->GetManifold());
     return 1;
 }
 
 int GetWorldManifold(lua_State* L)
 {
-    CONTACT_OR_RETURN;
+    Contact* contact = checkContact(L, 1);
+    if (!contact)
+        return 0;
+    b2Contact* c = contact->contact_;
     // Box2D leaves the structure untouched for a contact without points.
     b2WorldManifold manifold;
     manifold.normal.SetZero();
@@ -44,31 +50,46 @@ int GetWorldManifold(lua_State* L)
 
 int IsTouching(lua_State* L)
 {
-    CONTACT_OR_RETURN;
+    Contact* contact = checkContact(L, 1);
+    if (!contact)
+        return 0;
+    b2Contact* c = contact->contact_;
     return pushBool(L, c->IsTouching());
 }
 
 int IsEnabled(lua_State* L)
 {
-    CONTACT_OR_RETURN;
+    Contact* contact = checkContact(L, 1);
+    if (!contact)
+        return 0;
+    b2Contact* c = contact->contact_;
     return pushBool(L, c->IsEnabled());
 }
 
 int GetFixtureA(lua_State* L)
 {
-    CONTACT_OR_RETURN;
+    Contact* contact = checkContact(L, 1);
+    if (!contact)
+        return 0;
+    b2Contact* c = contact->contact_;
     return pushFixture(L, c->GetFixtureA());
 }
 
 int GetFixtureB(lua_State* L)
 {
-    CONTACT_OR_RETURN;
+    Contact* contact = checkContact(L, 1);
+    if (!contact)
+        return 0;
+    b2Contact* c = contact->contact_;
     return pushFixture(L, c->GetFixtureB());
 }
 
 int SetEnabled(lua_State* L)
 {
-    CONTACT_OR_RETURN;
+    Contact* contact = checkContact(L, 1);
+    if (!contact)
+        return 0;
+    b2Contact* c = contact->contact_;
     c->SetEnabled(las::read<bool>(L, 2));
     return 0;
 }

@@ -9,9 +9,10 @@ namespace physics {
 
 namespace {
 
-template <typename W> W* kind(lua_State* L, const las::TypeInfo* type)
+// The joint of kind W at `index`, or null after the lookup's report.
+template <typename W> W* checkJoint(lua_State* L, int index, const las::TypeInfo* type)
 {
-    return static_cast<W*>(static_cast<Joint*>(las::getObject(L, 1, type)));
+    return static_cast<W*>(static_cast<Joint*>(las::getObject(L, index, type)));
 }
 
 int pushBody(lua_State* L, b2Body* b)
@@ -48,111 +49,137 @@ bool nonNegativeArg(lua_State* L, int index, const char* function, float& out)
     return false;
 }
 
-#define JOINT_OR_RETURN                                                                                                \
-    Joint* joint = kind<Joint>(L, &kTypeJoint);                                                                        \
-    if (!joint)                                                                                                        \
-    return 0
-
 int GetType(lua_State* L)
 {
-    JOINT_OR_RETURN;
+    Joint* joint = checkJoint<Joint>(L, 1, &kTypeJoint);
+    if (!joint)
+        return 0;
     lua_pushinteger(L, joint->GetType());
     return 1;
 }
 
 int GetBodyA(lua_State* L)
 {
-    JOINT_OR_RETURN;
+    Joint* joint = checkJoint<Joint>(L, 1, &kTypeJoint);
+    if (!joint)
+        return 0;
     return pushBody(L, joint->GetBodyA());
 }
 
 int GetBodyB(lua_State* L)
 {
-    JOINT_OR_RETURN;
+    Joint* joint = checkJoint<Joint>(L, 1, &kTypeJoint);
+    if (!joint)
+        return 0;
     return pushBody(L, joint->GetBodyB());
 }
 
 int GetAnchorA(lua_State* L)
 {
-    JOINT_OR_RETURN;
+    Joint* joint = checkJoint<Joint>(L, 1, &kTypeJoint);
+    if (!joint)
+        return 0;
     WorldLock hold(joint->world_);
     return pushVector(L, joint->GetAnchorA());
 }
 
 int GetAnchorB(lua_State* L)
 {
-    JOINT_OR_RETURN;
+    Joint* joint = checkJoint<Joint>(L, 1, &kTypeJoint);
+    if (!joint)
+        return 0;
     WorldLock hold(joint->world_);
     return pushVector(L, joint->GetAnchorB());
 }
 
 int GetReactionForce(lua_State* L)
 {
-    JOINT_OR_RETURN;
+    Joint* joint = checkJoint<Joint>(L, 1, &kTypeJoint);
+    if (!joint)
+        return 0;
     WorldLock hold(joint->world_);
     return pushVector(L, joint->GetReactionForce(las::read<float>(L, 2)));
 }
 
 int GetReactionTorque(lua_State* L)
 {
-    JOINT_OR_RETURN;
+    Joint* joint = checkJoint<Joint>(L, 1, &kTypeJoint);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->GetReactionTorque(las::read<float>(L, 2)));
 }
 
 int IsActive(lua_State* L)
 {
-    JOINT_OR_RETURN;
+    Joint* joint = checkJoint<Joint>(L, 1, &kTypeJoint);
+    if (!joint)
+        return 0;
     return pushBool(L, joint->GetBodyA()->IsEnabled() && joint->GetBodyB()->IsEnabled());
 }
 
 // Revolute joints.
 
-#define REVOLUTE_OR_RETURN                                                                                             \
-    RevoluteJoint* joint = kind<RevoluteJoint>(L, &kTypeRevoluteJoint);                                                \
-    if (!joint)                                                                                                        \
-        return 0;                                                                                                      \
-    b2RevoluteJoint* j = joint->Get()
-
 int Revolute_GetJointAngle(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     return pushNumber(L, j->GetJointAngle());
 }
 
 int Revolute_GetJointSpeed(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     return pushNumber(L, j->GetJointSpeed());
 }
 
 int Revolute_IsLimitEnabled(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     return pushBool(L, j->IsLimitEnabled());
 }
 
 int Revolute_EnableLimit(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     j->EnableLimit(las::read<bool>(L, 2));
     return 0;
 }
 
 int Revolute_GetLowerLimit(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     return pushNumber(L, j->GetLowerLimit());
 }
 
 int Revolute_GetUpperLimit(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     return pushNumber(L, j->GetUpperLimit());
 }
 
 int Revolute_SetLimits(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     float lower = las::read<float>(L, 2), upper = las::read<float>(L, 3);
     // Box2D asserts on crossed limits.
     if (!isFinite(lower) || !isFinite(upper) || lower > upper) {
@@ -165,20 +192,29 @@ int Revolute_SetLimits(lua_State* L)
 
 int Revolute_IsMotorEnabled(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     return pushBool(L, j->IsMotorEnabled());
 }
 
 int Revolute_EnableMotor(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     j->EnableMotor(las::read<bool>(L, 2));
     return 0;
 }
 
 int Revolute_SetMotorSpeed(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     float v;
     if (finiteArg(L, 2, "SetMotorSpeed", v))
         j->SetMotorSpeed(v);
@@ -187,13 +223,19 @@ int Revolute_SetMotorSpeed(lua_State* L)
 
 int Revolute_GetMotorSpeed(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     return pushNumber(L, j->GetMotorSpeed());
 }
 
 int Revolute_SetMaxMotorTorque(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     float v;
     if (finiteArg(L, 2, "SetMaxMotorTorque", v))
         j->SetMaxMotorTorque(v);
@@ -202,58 +244,70 @@ int Revolute_SetMaxMotorTorque(lua_State* L)
 
 int Revolute_GetMotorTorque(lua_State* L)
 {
-    REVOLUTE_OR_RETURN;
+    RevoluteJoint* joint = checkJoint<RevoluteJoint>(L, 1, &kTypeRevoluteJoint);
+    if (!joint)
+        return 0;
+    b2RevoluteJoint* j = joint->Get();
     return pushNumber(L, j->GetMotorTorque(motorInvDt(L)));
 }
 
 // Prismatic and line joints share the sliding functions: translation and
 // limit on `Limits()`, the motor on `Motor()`.
 
-#define SLIDER_OR_RETURN                                                                                               \
-    W* joint = kind<W>(L, T);                                                                                          \
-    if (!joint)                                                                                                        \
-    return 0
-
 template <typename W, const las::TypeInfo* T> int Slider_GetJointTranslation(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->Translation());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_GetJointSpeed(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->Speed());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_IsLimitEnabled(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     return pushBool(L, joint->Limits()->IsLimitEnabled());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_EnableLimit(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     joint->Limits()->EnableLimit(las::read<bool>(L, 2));
     return 0;
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_GetLowerLimit(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->Limits()->GetLowerLimit());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_GetUpperLimit(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->Limits()->GetUpperLimit());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_SetLimits(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     float lower = las::read<float>(L, 2), upper = las::read<float>(L, 3);
     // Box2D asserts on crossed limits.
     if (!isFinite(lower) || !isFinite(upper) || lower > upper) {
@@ -266,20 +320,26 @@ template <typename W, const las::TypeInfo* T> int Slider_SetLimits(lua_State* L)
 
 template <typename W, const las::TypeInfo* T> int Slider_IsMotorEnabled(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     return pushBool(L, joint->Motor()->IsMotorEnabled());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_EnableMotor(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     joint->Motor()->EnableMotor(las::read<bool>(L, 2));
     return 0;
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_SetMotorSpeed(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     float v;
     if (finiteArg(L, 2, "SetMotorSpeed", v))
         joint->Motor()->SetMotorSpeed(v);
@@ -288,13 +348,17 @@ template <typename W, const las::TypeInfo* T> int Slider_SetMotorSpeed(lua_State
 
 template <typename W, const las::TypeInfo* T> int Slider_GetMotorSpeed(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->Motor()->GetMotorSpeed());
 }
 
 template <typename W, const las::TypeInfo* T> int Slider_SetMaxMotorForce(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     float v;
     if (finiteArg(L, 2, "SetMaxMotorForce", v))
         joint->Motor()->SetMaxMotorForce(v);
@@ -303,7 +367,9 @@ template <typename W, const las::TypeInfo* T> int Slider_SetMaxMotorForce(lua_St
 
 template <typename W, const las::TypeInfo* T> int Slider_GetMotorForce(lua_State* L)
 {
-    SLIDER_OR_RETURN;
+    W* joint = checkJoint<W>(L, 1, T);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->Motor()->GetMotorForce(motorInvDt(L)));
 }
 
@@ -318,14 +384,11 @@ template <typename W, const las::TypeInfo* T> int Slider_GetMotorForce(lua_State
 
 // Distance joints.
 
-#define DISTANCE_OR_RETURN                                                                                             \
-    DistanceJoint* joint = kind<DistanceJoint>(L, &kTypeDistanceJoint);                                                \
-    if (!joint)                                                                                                        \
-    return 0
-
 int Distance_SetLength(lua_State* L)
 {
-    DISTANCE_OR_RETURN;
+    DistanceJoint* joint = checkJoint<DistanceJoint>(L, 1, &kTypeDistanceJoint);
+    if (!joint)
+        return 0;
     float v;
     if (finiteArg(L, 2, "SetLength", v))
         joint->SetLength(v);
@@ -334,13 +397,17 @@ int Distance_SetLength(lua_State* L)
 
 int Distance_GetLength(lua_State* L)
 {
-    DISTANCE_OR_RETURN;
+    DistanceJoint* joint = checkJoint<DistanceJoint>(L, 1, &kTypeDistanceJoint);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->Get()->GetLength());
 }
 
 int Distance_SetFrequency(lua_State* L)
 {
-    DISTANCE_OR_RETURN;
+    DistanceJoint* joint = checkJoint<DistanceJoint>(L, 1, &kTypeDistanceJoint);
+    if (!joint)
+        return 0;
     float v;
     if (nonNegativeArg(L, 2, "SetFrequency", v)) {
         joint->frequencyHz_ = v;
@@ -351,13 +418,17 @@ int Distance_SetFrequency(lua_State* L)
 
 int Distance_GetFrequency(lua_State* L)
 {
-    DISTANCE_OR_RETURN;
+    DistanceJoint* joint = checkJoint<DistanceJoint>(L, 1, &kTypeDistanceJoint);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->frequencyHz_);
 }
 
 int Distance_SetDampingRatio(lua_State* L)
 {
-    DISTANCE_OR_RETURN;
+    DistanceJoint* joint = checkJoint<DistanceJoint>(L, 1, &kTypeDistanceJoint);
+    if (!joint)
+        return 0;
     float v;
     if (nonNegativeArg(L, 2, "SetDampingRatio", v)) {
         joint->dampingRatio_ = v;
@@ -368,28 +439,30 @@ int Distance_SetDampingRatio(lua_State* L)
 
 int Distance_GetDampingRatio(lua_State* L)
 {
-    DISTANCE_OR_RETURN;
+    DistanceJoint* joint = checkJoint<DistanceJoint>(L, 1, &kTypeDistanceJoint);
+    if (!joint)
+        return 0;
     return pushNumber(L, joint->dampingRatio_);
 }
 
 // Pulley joints.
 
-#define PULLEY_OR_RETURN                                                                                               \
-    PulleyJoint* joint = kind<PulleyJoint>(L, &kTypePulleyJoint);                                                      \
-    if (!joint)                                                                                                        \
-        return 0;                                                                                                      \
-    b2PulleyJoint* j = joint->Get()
-
 int Pulley_GetGroundAnchorA(lua_State* L)
 {
-    PULLEY_OR_RETURN;
+    PulleyJoint* joint = checkJoint<PulleyJoint>(L, 1, &kTypePulleyJoint);
+    if (!joint)
+        return 0;
+    b2PulleyJoint* j = joint->Get();
     WorldLock hold(joint->world_);
     return pushVector(L, j->GetGroundAnchorA());
 }
 
 int Pulley_GetGroundAnchorB(lua_State* L)
 {
-    PULLEY_OR_RETURN;
+    PulleyJoint* joint = checkJoint<PulleyJoint>(L, 1, &kTypePulleyJoint);
+    if (!joint)
+        return 0;
+    b2PulleyJoint* j = joint->Get();
     WorldLock hold(joint->world_);
     return pushVector(L, j->GetGroundAnchorB());
 }
@@ -397,33 +470,39 @@ int Pulley_GetGroundAnchorB(lua_State* L)
 // Box2D 2.1's lengths are the current ones.
 int Pulley_GetLength1(lua_State* L)
 {
-    PULLEY_OR_RETURN;
+    PulleyJoint* joint = checkJoint<PulleyJoint>(L, 1, &kTypePulleyJoint);
+    if (!joint)
+        return 0;
+    b2PulleyJoint* j = joint->Get();
     return pushNumber(L, j->GetCurrentLengthA());
 }
 
 int Pulley_GetLength2(lua_State* L)
 {
-    PULLEY_OR_RETURN;
+    PulleyJoint* joint = checkJoint<PulleyJoint>(L, 1, &kTypePulleyJoint);
+    if (!joint)
+        return 0;
+    b2PulleyJoint* j = joint->Get();
     return pushNumber(L, j->GetCurrentLengthB());
 }
 
 int Pulley_GetRatio(lua_State* L)
 {
-    PULLEY_OR_RETURN;
+    PulleyJoint* joint = checkJoint<PulleyJoint>(L, 1, &kTypePulleyJoint);
+    if (!joint)
+        return 0;
+    b2PulleyJoint* j = joint->Get();
     return pushNumber(L, j->GetRatio());
 }
 
 // Mouse joints.
 
-#define MOUSE_OR_RETURN                                                                                                \
-    MouseJoint* joint = kind<MouseJoint>(L, &kTypeMouseJoint);                                                         \
-    if (!joint)                                                                                                        \
-        return 0;                                                                                                      \
-    b2MouseJoint* j = joint->Get()
-
 int Mouse_SetFrequency(lua_State* L)
 {
-    MOUSE_OR_RETURN;
+    MouseJoint* joint = checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint);
+    if (!joint)
+        return 0;
+    b2MouseJoint* j = joint->Get();
     (void)j;
     float v;
     if (nonNegativeArg(L, 2, "SetFrequency", v)) {
@@ -435,14 +514,20 @@ int Mouse_SetFrequency(lua_State* L)
 
 int Mouse_GetFrequency(lua_State* L)
 {
-    MOUSE_OR_RETURN;
+    MouseJoint* joint = checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint);
+    if (!joint)
+        return 0;
+    b2MouseJoint* j = joint->Get();
     (void)j;
     return pushNumber(L, joint->frequencyHz_);
 }
 
 int Mouse_SetDampingRatio(lua_State* L)
 {
-    MOUSE_OR_RETURN;
+    MouseJoint* joint = checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint);
+    if (!joint)
+        return 0;
+    b2MouseJoint* j = joint->Get();
     (void)j;
     float v;
     if (nonNegativeArg(L, 2, "SetDampingRatio", v)) {
@@ -454,14 +539,20 @@ int Mouse_SetDampingRatio(lua_State* L)
 
 int Mouse_GetDampingRatio(lua_State* L)
 {
-    MOUSE_OR_RETURN;
+    MouseJoint* joint = checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint);
+    if (!joint)
+        return 0;
+    b2MouseJoint* j = joint->Get();
     (void)j;
     return pushNumber(L, joint->dampingRatio_);
 }
 
 int Mouse_SetMaxForce(lua_State* L)
 {
-    MOUSE_OR_RETURN;
+    MouseJoint* joint = checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint);
+    if (!joint)
+        return 0;
+    b2MouseJoint* j = joint->Get();
     float v;
     if (nonNegativeArg(L, 2, "SetMaxForce", v))
         j->SetMaxForce(v);
@@ -470,28 +561,37 @@ int Mouse_SetMaxForce(lua_State* L)
 
 int Mouse_GetMaxForce(lua_State* L)
 {
-    MOUSE_OR_RETURN;
+    MouseJoint* joint = checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint);
+    if (!joint)
+        return 0;
+    b2MouseJoint* j = joint->Get();
     return pushNumber(L, j->GetMaxForce());
 }
 
 int Mouse_SetTarget(lua_State* L)
 {
     // The vector is read first: reading it can run script code.
-    if (!kind<MouseJoint>(L, &kTypeMouseJoint))
+    if (!checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint))
         return 0;
     b2Vec2 target = readVec2(L, 2);
     if (!isFinite(target)) {
         raiseInvalid(L, "SetTarget");
         return 0;
     }
-    MOUSE_OR_RETURN;
+    MouseJoint* joint = checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint);
+    if (!joint)
+        return 0;
+    b2MouseJoint* j = joint->Get();
     j->SetTarget(target);
     return 0;
 }
 
 int Mouse_GetTarget(lua_State* L)
 {
-    MOUSE_OR_RETURN;
+    MouseJoint* joint = checkJoint<MouseJoint>(L, 1, &kTypeMouseJoint);
+    if (!joint)
+        return 0;
+    b2MouseJoint* j = joint->Get();
     b2Vec2 target = j->GetTarget();
     WorldLock hold(joint->world_);
     return pushVector(L, target);
@@ -501,7 +601,7 @@ int Mouse_GetTarget(lua_State* L)
 
 int Gear_SetRatio(lua_State* L)
 {
-    GearJoint* joint = kind<GearJoint>(L, &kTypeGearJoint);
+    GearJoint* joint = checkJoint<GearJoint>(L, 1, &kTypeGearJoint);
     float v;
     if (joint && finiteArg(L, 2, "SetRatio", v))
         joint->Get()->SetRatio(v);
@@ -510,21 +610,18 @@ int Gear_SetRatio(lua_State* L)
 
 int Gear_GetRatio(lua_State* L)
 {
-    GearJoint* joint = kind<GearJoint>(L, &kTypeGearJoint);
+    GearJoint* joint = checkJoint<GearJoint>(L, 1, &kTypeGearJoint);
     return joint ? pushNumber(L, joint->Get()->GetRatio()) : 0;
 }
 
 // Friction joints.
 
-#define FRICTION_OR_RETURN                                                                                             \
-    FrictionJoint* joint = kind<FrictionJoint>(L, &kTypeFrictionJoint);                                                \
-    if (!joint)                                                                                                        \
-        return 0;                                                                                                      \
-    b2FrictionJoint* j = joint->Get()
-
 int Friction_SetMaxForce(lua_State* L)
 {
-    FRICTION_OR_RETURN;
+    FrictionJoint* joint = checkJoint<FrictionJoint>(L, 1, &kTypeFrictionJoint);
+    if (!joint)
+        return 0;
+    b2FrictionJoint* j = joint->Get();
     float v;
     if (nonNegativeArg(L, 2, "SetMaxForce", v))
         j->SetMaxForce(v);
@@ -533,13 +630,19 @@ int Friction_SetMaxForce(lua_State* L)
 
 int Friction_GetMaxForce(lua_State* L)
 {
-    FRICTION_OR_RETURN;
+    FrictionJoint* joint = checkJoint<FrictionJoint>(L, 1, &kTypeFrictionJoint);
+    if (!joint)
+        return 0;
+    b2FrictionJoint* j = joint->Get();
     return pushNumber(L, j->GetMaxForce());
 }
 
 int Friction_SetMaxTorque(lua_State* L)
 {
-    FRICTION_OR_RETURN;
+    FrictionJoint* joint = checkJoint<FrictionJoint>(L, 1, &kTypeFrictionJoint);
+    if (!joint)
+        return 0;
+    b2FrictionJoint* j = joint->Get();
     float v;
     if (nonNegativeArg(L, 2, "SetMaxTorque", v))
         j->SetMaxTorque(v);
@@ -548,7 +651,10 @@ int Friction_SetMaxTorque(lua_State* L)
 
 int Friction_GetMaxTorque(lua_State* L)
 {
-    FRICTION_OR_RETURN;
+    FrictionJoint* joint = checkJoint<FrictionJoint>(L, 1, &kTypeFrictionJoint);
+    if (!joint)
+        return 0;
+    b2FrictionJoint* j = joint->Get();
     return pushNumber(L, j->GetMaxTorque());
 }
 

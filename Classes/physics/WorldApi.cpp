@@ -14,7 +14,7 @@ namespace physics {
 
 namespace {
 
-World* self(lua_State* L)
+World* checkWorld(lua_State* L)
 {
     return las::getObject<World>(L, 1, &kTypeWorld);
 }
@@ -168,7 +168,7 @@ void followJointMasses(b2World* world)
 
 int SetGravity(lua_State* L)
 {
-    World* world = self(L);
+    World* world = checkWorld(L);
     if (!world)
         return 0;
     b2Vec2 gravity(las::read<float>(L, 2), las::read<float>(L, 3));
@@ -182,7 +182,7 @@ int SetGravity(lua_State* L)
 
 int GetGravity(lua_State* L)
 {
-    World* world = self(L);
+    World* world = checkWorld(L);
     if (!world)
         return 0;
     b2Vec2 gravity = world->world_->GetGravity();
@@ -195,13 +195,13 @@ int GetGravity(lua_State* L)
 // scripts that set it and always reads 1.
 int SetScale(lua_State* L)
 {
-    self(L);
+    checkWorld(L);
     return 0;
 }
 
 int GetScale(lua_State* L)
 {
-    if (!self(L))
+    if (!checkWorld(L))
         return 0;
     return pushNumber(L, 1.0f);
 }
@@ -239,7 +239,7 @@ int CreateBody(lua_State* L)
 
 int DestroyBody(lua_State* L)
 {
-    World* world = self(L);
+    World* world = checkWorld(L);
     if (!world)
         return 0;
     Body* body = las::getObject<Body>(L, 2, &kTypeBody);
@@ -313,7 +313,7 @@ int CreateJoint(lua_State* L)
 
 int DestroyJoint(lua_State* L)
 {
-    World* world = self(L);
+    World* world = checkWorld(L);
     if (!world)
         return 0;
     Joint* joint = las::getObject<Joint>(L, 2, &kTypeJoint);
@@ -342,7 +342,7 @@ int Release(lua_State* L)
 
 int Step(lua_State* L)
 {
-    World* world = self(L);
+    World* world = checkWorld(L);
     if (!world)
         return 0;
     float dt = las::read<float>(L, 2);
@@ -364,7 +364,7 @@ int Step(lua_State* L)
 
 int DrawDebugData(lua_State* L)
 {
-    World* world = self(L);
+    World* world = checkWorld(L);
     if (!world)
         return 0;
     float scale = lua_isnoneornil(L, 3) ? 1.0f : las::read<float>(L, 3);
@@ -387,10 +387,10 @@ int DrawDebugData(lua_State* L)
 
 int QueryAABB(lua_State* L)
 {
-    if (!self(L))
+    if (!checkWorld(L))
         return 0;
     b2AABB box = readAABB(L, 3);
-    World* world = self(L);
+    World* world = checkWorld(L);
     if (!world)
         return 0;
     bool refused;
