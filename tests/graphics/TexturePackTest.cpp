@@ -145,13 +145,19 @@ INSTANTIATE_TEST_SUITE_P(
                           kMeta)},
         BadPackCase{"broken_xml", "<plist><dict><key>frames</key><dict>"},
         BadPackCase{"no_root_element", "<?xml version=\"1.0\"?>"},
-        // Beyond the parser limits: refused before TinyXML recurses or
-        // compares attributes.
-        BadPackCase{"nested_sixty_thousand_deep", Nested(60000)},
-        BadPackCase{"thousands_of_attributes", ManyAttributes(5000)},
         // A UTF-8 lead byte as the last byte: TinyXML steps over the end.
         BadPackCase{"utf8_lead_at_the_end", "<?xml><t>" + std::string(40, 'x') + "\xCD"}),
     [](const ::testing::TestParamInfo<BadPackCase>& info) { return std::string(info.param.name); });
+
+// Beyond the parser limits: refused before TinyXML recurses or compares
+// attributes. (Built here rather than as parameters: every test process,
+// death-test children too, would build the large texts at start-up.)
+TEST_F(TexturePackTest, TextsBeyondTheParserLimitsAreRefused) {
+    for (const std::string& text : {Nested(60000), ManyAttributes(5000)}) {
+        EXPECT_FALSE(Add(text)) << text.substr(0, 40);
+        EXPECT_TRUE(pack.m_vEntry.empty());
+    }
+}
 
 TEST_F(TexturePackTest, FramesOffTheirPageAreLeftOut) {
     // The page is 64 x 64; only "good" lies on it.
