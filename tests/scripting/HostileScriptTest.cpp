@@ -141,16 +141,54 @@ TEST_F(HostileScriptTest, DisplayFunctionsWorkFromCoroutines)
 TEST_F(HostileScriptTest, FinalizersAtCloseFindNoItems)
 {
     Script("local p = newproxy(true)\n"
+           "local hero = root.hero\n"
            "getmetatable(p).__gc = function()\n"
-           "  root:CreateEmptyMovieClip('late')\n"
-           "  if this then this:SetX(1) end\n"
-           "  trace('finalized')\n"
+           "  local ok, message = pcall(root.CreateEmptyMovieClip, root, 'late')\n"
+           "  trace(tostring(ok) .. ' ' .. tostring(message))\n"
+           "  hero:SetX(1)\n"
+           "  trace('not reached')\n"
            "end\n"
            "keep = p");
     player->Clear();
     player->Close();
-    EXPECT_EQ("finalized", Traces());
-    EXPECT_TRUE(AnyError("getThis failed.")) << Errors();
+    EXPECT_EQ("false getThis failed.", Traces());
+    EXPECT_EQ("error in a finalizer: [string \"dobuffer()\"]:6: getThis failed.", Errors());
+}
+
+// The collector runs finalizers wherever it steps, also in native code outside
+// any script call, where an error has nowhere to go and hooks are off: each
+// runs protected, stopped by the watchdog, with its error reported.
+TEST_F(HostileScriptTest, FinalizersThatFailOrLoopAreContained)
+{
+    las::setScriptTimeout(0.2);
+    const struct {
+        const char* label;
+        const char* install;
+        const char* reported;
+    } cases[] = {
+        {"raising, through newproxy",
+         "local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer failed') end",
+         "finalizer failed"},
+        {"looping, through newproxy",
+         "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end",
+         "script ran longer than 0.2 s"},
+        {"raising, through debug.setmetatable",
+         "local p = newproxy(false) debug.setmetatable(p, {__gc = function() error('late failure') end})",
+         "late failure"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        player->Clear();
+        Script(c.install);
+        ASSERT_EQ("", Errors());
+        // A collection from native code, as an allocation of the engine's
+        // frame processing would step it.
+        lua_gc(L(), LUA_GCCOLLECT, 0);
+        EXPECT_TRUE(AnyError(c.reported)) << Errors();
+        const int ticks = HeroTicks();
+        Step();
+        EXPECT_EQ(ticks + 1, HeroTicks());
+    }
 }
 
 // Past the memory limit the script gets "not enough memory"; the engine's own

@@ -114,6 +114,7 @@ lua_State* open()
     lua_pushcclosure(L, scriptXpcall, 1);
     lua_setglobal(L, "xpcall");
     installThreadTracking(L);
+    installFinalizerGuard(L);
 
     // The opener registers the global "bit"; its table is kept at index 1,
     // below the message handler. Lua 5.1's packaged opener also leaves its

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include "LasCore.h"
 
 namespace las {
 
@@ -65,9 +68,16 @@ StateInfo* info(lua_State* L)
     return found;
 }
 
+// Finalizers run wherever the collector happens to step, often in native code
+// outside any script call; each gets a clock of its own.
+int s_finalizers = 0;
+std::chrono::steady_clock::time_point s_finalizerDeadline;
+
 bool expired()
 {
-    return s_deadlineArmed && s_scriptCalls > 0 && std::chrono::steady_clock::now() >= s_deadline;
+    if (s_deadlineArmed && s_scriptCalls > 0 && std::chrono::steady_clock::now() >= s_deadline)
+        return true;
+    return s_finalizers > 0 && s_timeout > 0.0 && std::chrono::steady_clock::now() >= s_finalizerDeadline;
 }
 
 int raiseTimeout(lua_State* L)
@@ -192,6 +202,128 @@ int coWrap(lua_State* L)
     return 1;
 }
 
+// --- finalizers ------------------------------------------------------------------------
+//
+// The interpreter calls a "__gc" function unprotected and with hooks switched
+// off, from whatever allocation stepped the collector: an error there ends the
+// process, a loop there never ends. Script finalizers are therefore wrapped
+// when they are installed (through newproxy's metatable or debug.setmetatable):
+// the wrapper runs the script's function in a coroutine of its own, where an
+// error is caught and reported and the watchdog's hook works.
+
+char s_guardKey;
+
+int runFinalizer(lua_State* L)
+{
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 2);
+    armHook(co);
+    StateInfo* state = info(L);
+    lua_State* previous = state ? state->running : nullptr;
+    if (state)
+        state->running = co;
+    const std::chrono::steady_clock::time_point savedDeadline = s_finalizerDeadline;
+    if (s_finalizers++ == 0)
+        s_finalizerDeadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(s_timeout));
+    const int status = lua_resume(co, 1);
+    if (--s_finalizers == 0)
+        s_finalizerDeadline = savedDeadline;
+    if (state)
+        state->running = previous;
+    if (status != 0 && status != LUA_YIELD) {
+        const char* message = lua_tostring(co, -1);
+        print_error(L, "error in a finalizer: %s", message ? message : "(not a string)");
+    }
+    return 0;
+}
+
+bool isGuarded(lua_State* L, int index)
+{
+    if (!lua_iscfunction(L, index))
+        return false;
+    // A guarded finalizer is this file's closure: its one upvalue is the
+    // script's function.
+    return lua_tocfunction(L, index) == runFinalizer;
+}
+
+// Replaces a script function under "__gc" of the table at `mt` by its guard.
+void guardGc(lua_State* L, int mt)
+{
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, mt);
+    if (lua_isfunction(L, -1) && !isGuarded(L, -1)) {
+        lua_pushcclosure(L, runFinalizer, 1);
+        lua_pushliteral(L, "__gc");
+        lua_insert(L, -2);
+        lua_rawset(L, mt);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+// "__newindex" of a guarded metatable: a "__gc" assigned later is wrapped too.
+int guardedNewindex(lua_State* L)
+{
+    if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), "__gc") == 0 &&
+        lua_isfunction(L, 3) && !isGuarded(L, 3)) {
+        lua_pushvalue(L, 3);
+        lua_pushcclosure(L, runFinalizer, 1);
+        lua_replace(L, 3);
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+// Guards the metatable at `mt` now and for later assignments, when it has no
+// metatable of its own.
+void guardMetatable(lua_State* L, int mt)
+{
+    guardGc(L, mt);
+    if (lua_getmetatable(L, mt)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushlightuserdata(L, &s_guardKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, guardedNewindex);
+        lua_setfield(L, -2, "__newindex");
+        lua_pushlightuserdata(L, &s_guardKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_setmetatable(L, mt);
+}
+
+int guardedNewproxy(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    if (lua_getmetatable(L, -1)) {
+        guardMetatable(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    return 1;
+}
+
+int guardedSetmetatable(lua_State* L)
+{
+    if (lua_isuserdata(L, 1) && lua_istable(L, 2))
+        guardMetatable(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 }  // namespace
 
 lua_State* newState()
@@ -243,6 +375,28 @@ lua_State* runningThread(lua_State* L)
     if (!state)
         return L;
     return state->running ? state->running : state->main;
+}
+
+void installFinalizerGuard(lua_State* L)
+{
+    lua_getglobal(L, "newproxy");
+    if (lua_isfunction(L, -1)) {
+        lua_pushcclosure(L, guardedNewproxy, 1);
+        lua_setglobal(L, "newproxy");
+    } else {
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "setmetatable");
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, guardedSetmetatable, 1);
+            lua_setfield(L, -2, "setmetatable");
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
 }
 
 void installThreadTracking(lua_State* L)

@@ -37,6 +37,10 @@ lua_State* runningThread(lua_State* L);
 // Replaces the coroutine library's resume and wrap with versions that keep
 // `runningThread` up to date (and arm the watchdog in new threads).
 void installThreadTracking(lua_State* L);
+// Wraps the finalizers scripts install (newproxy's metatable, debug.setmetatable
+// on a userdata) so that they run protected, in a coroutine the watchdog can
+// stop, whatever native code the collector interrupts.
+void installFinalizerGuard(lua_State* L);
 
 // Script memory limit in bytes; 0 means no limit.
 void setMemoryLimit(lua_State* L, size_t bytes);
