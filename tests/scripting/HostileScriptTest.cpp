@@ -17,6 +17,15 @@ protected:
         Load("world.xml");
         player->Clear();
     }
+    // A new player over the same document, for the next case of a table.
+    void Restart()
+    {
+        player.reset(new ScriptTestPlayer());
+        player->AddLuaPath("/media/script");
+        player->AddLuaPath("/media/script/common");
+        Load("world.xml");
+        player->Clear();
+    }
     void TearDown() override
     {
         las::setScriptTimeout(0.0);
@@ -62,7 +71,7 @@ TEST_F(HostileScriptTest, RaisingIndexGuardsAreReportedAndFramesGoOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        SetUp();
+        Restart();
         Script(c.guard);
         ASSERT_EQ("", Errors());
         const int before = HeroTicks();
@@ -79,9 +88,7 @@ TEST_F(HostileScriptTest, RaisingIndexGuardsAreReportedAndFramesGoOn)
         player->Clear();
         Script("trace(tostring(rawget(_G, 'this') == rawget(root, 'this')))");
         EXPECT_EQ("true", Traces());
-        TearDown();
     }
-    SetUp();
 }
 
 // The host's table access (the shell reads and writes script values by path)
