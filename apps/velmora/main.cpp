@@ -333,7 +333,14 @@ int main(int argc, char** argv) {
                                          : platform::SaveScreenshot(shot.file.c_str(), int(w), int(h));
                 if (!written) status = Fail("cannot write " + shot.file);
             }
-            if (!windowed) continue;
+            if (!windowed) {
+                // A drawn picture is finished before long: llvmpipe's rasteriser
+                // threads otherwise keep queueing frames' scenes, and a long
+                // headless run grows by tens of kilobytes a frame. A deferring
+                // shell finishes it at the start of the next frame.
+                if (drew && !shell->IsDeferredPresent()) view->SwapBuffers();
+                continue;
+            }
             if (!drew)
                 shell->PresentPending();
             else if (!shell->IsDeferredPresent())
