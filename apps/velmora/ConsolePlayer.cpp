@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "ErrorPanel.h"
+#include "ErrorRepeats.h"
+
 namespace velmora {
 
 namespace {
@@ -9,12 +12,23 @@ bool g_traceEnabled = false;
 unsigned int g_errors = 0;
 bool g_holdErrors = false;
 std::vector<std::string> g_heldErrors;
+platform::ErrorPanel* g_panel = nullptr;
 
-void PrintError(const char* message) {
-    fputs(message, stderr);
+void Show(const std::string& line) {
+    fputs(line.c_str(), stderr);
     fputc('\n', stderr);
     fflush(stderr);
+    // A count would bring back a panel the developer has dismissed for the
+    // very error that goes on repeating.
+    if (g_panel && (g_panel->IsShown() || line.rfind("(repeated ", 0) != 0)) g_panel->AddLine(line.c_str());
 }
+
+platform::ErrorRepeats& Repeats() {
+    static platform::ErrorRepeats repeats(Show);
+    return repeats;
+}
+
+void PrintError(const char* message) { Repeats().Report(message); }
 }  // namespace
 
 void ConsolePlayer::OnTrace(const char* message) {
@@ -52,5 +66,9 @@ std::vector<std::string> ConsolePlayer::TakeErrors() {
     taken.swap(g_heldErrors);
     return taken;
 }
+
+void ConsolePlayer::SetErrorPanel(platform::ErrorPanel* panel) { g_panel = panel; }
+
+void ConsolePlayer::FlushErrors() { Repeats().Flush(); }
 
 }  // namespace velmora

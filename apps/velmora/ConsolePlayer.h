@@ -6,11 +6,16 @@
 
 #include "MyBlaPlayer.h"
 
+namespace platform {
+class ErrorPanel;
+}
+
 namespace velmora {
 
 // The game's player with a console: traces go to stdout, one line each, and
-// script errors (with their call stacks) to stderr. The shipped player drops
-// both; a developer needs to see them.
+// script errors (with their call stacks) to stderr and to the error panel,
+// an error that repeats on every tick once with its count. The shipped player
+// drops both; a developer needs to see them.
 class ConsolePlayer : public MyBlaPlayer {
 public:
     explicit ConsolePlayer(void* owner) : MyBlaPlayer(owner) {}
@@ -30,6 +35,11 @@ public:
     static void HoldErrors();
     static void ReleaseErrors();
     static std::vector<std::string> TakeErrors();
+
+    // The panel that shows each new error as it is printed; null for none.
+    static void SetErrorPanel(platform::ErrorPanel* panel);
+    // Prints the count of an error still repeating; called before exit.
+    static void FlushErrors();
 };
 
 }  // namespace velmora

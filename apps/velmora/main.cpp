@@ -2,6 +2,7 @@
 // bridge calls the Java side makes on a device (paths, surface, frame,
 // touches, pause/resume), in an SDL2 window or headless on an EGL pbuffer.
 
+#include <GLES/gl.h>
 #include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "ConsolePlayer.h"
 #include "EglView.h"
+#include "ErrorPanel.h"
 #include "GameShell.h"
 #include "LinuxPlatform.h"
 #include "Options.h"
@@ -84,7 +86,25 @@ std::string FindDemoPackage() {
     return std::string();
 }
 
+// The error panel over the stage. While it is shown, the next press (a click,
+// a key other than Escape, a scripted touch) only dismisses it; the rest of
+// that press does not reach the game either.
+platform::ErrorPanel g_panel;
+bool g_pressDismissed = false;
+
+bool DismissPanel() {
+    if (!g_panel.IsShown()) return false;
+    g_panel.Dismiss();
+    g_pressDismissed = true;
+    return true;
+}
+
 void DeliverTouch(const velmora::TouchEvent& event) {
+    if (g_pressDismissed) {
+        if (event.kind == velmora::kTouchUp) g_pressDismissed = false;
+        return;
+    }
+    if (event.kind == velmora::kTouchDown && DismissPanel()) return;
     switch (event.kind) {
     case velmora::kTouchDown:
         bridge::TouchBegan(event.pointer, event.x, event.y);
@@ -111,6 +131,10 @@ bool PumpWindowEvents(platform::SdlView& view) {
             return false;
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_ESCAPE) return false;
+            if (!event.key.repeat && DismissPanel()) {
+                g_pressDismissed = false;
+                break;
+            }
             bridge::KeyDown(int(event.key.keysym.sym));
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -121,6 +145,11 @@ bool PumpWindowEvents(platform::SdlView& view) {
             view.GetDrawableSize(drawW, drawH);
             const float sx = windowW > 0 ? float(drawW) / float(windowW) : 1.0f;
             const float sy = windowH > 0 ? float(drawH) / float(windowH) : 1.0f;
+            if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && DismissPanel()) break;
+            if (g_pressDismissed) {
+                if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) g_pressDismissed = false;
+                break;
+            }
             if (event.type == SDL_MOUSEMOTION) {
                 if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
                 const int id = 0;
@@ -163,6 +192,28 @@ void PrintApi() {
     physics::DescribeApi(api);
     xmlmodule::DescribeApi(api);
     fputs(api.Format().c_str(), stdout);
+}
+
+// A game that cannot start in a window shows why in the window, until the
+// developer closes it or presses a key.
+void ShowStartFailure(platform::SdlView& window, const std::string& message) {
+    g_panel.Dismiss();
+    g_panel.SetHint("the game cannot start: press a key or close the window");
+    g_panel.AddLine(message.c_str());
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) return;
+        }
+        float w = 0.0f, h = 0.0f;
+        window.GetFrameSize(w, h);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_panel.Draw(int(w), int(h));
+        window.SwapBuffers();
+        SDL_WaitEventTimeout(nullptr, 100);
+        window.UpdateFrameSize();
+    }
 }
 
 }  // namespace
@@ -227,6 +278,7 @@ int main(int argc, char** argv) {
     }
 
     velmora::ConsolePlayer::SetTraceEnabled(options.trace);
+    velmora::ConsolePlayer::SetErrorPanel(&g_panel);
     GameShell* shell = GameShell::GetInstance();
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
     shell->SetDeferredPresent(!options.lowLatency);
@@ -243,8 +295,12 @@ int main(int argc, char** argv) {
         unsigned char* first = GetFileData(kFirstDocument, "rb", &size);
         delete[] first;
         if (!first) {
+            const std::string message =
+                std::string("the package has no first document \"") + kFirstDocument + "\": " + package;
+            const int status = Fail(message);
+            if (windowed) ShowStartFailure(window, message);
             platform::SetLog(nullptr);
-            return Fail(std::string("the package has no first document \"") + kFirstDocument + "\": " + package);
+            return status;
         }
     }
     platform::RegisterHostView(view);
@@ -262,11 +318,14 @@ int main(int argc, char** argv) {
     if (!velmora::CheckFirstDocument(kFirstDocument, error)) {
         velmora::ConsolePlayer::TakeErrors();
         status = Fail(error);
+        if (windowed) ShowStartFailure(window, error);
     } else if (!shell->GetPlayer() || !shell->GetPlayer()->GetData()) {
         const std::vector<std::string> reported = velmora::ConsolePlayer::TakeErrors();
-        status = Fail(reported.empty() ? std::string("the first document \"") + kFirstDocument +
-                                             "\" cannot be shown"
-                                       : reported.front());
+        const std::string message = reported.empty() ? std::string("the first document \"") + kFirstDocument +
+                                                           "\" cannot be shown"
+                                                     : reported.front();
+        status = Fail(message);
+        if (windowed) ShowStartFailure(window, message);
     } else {
         velmora::ConsolePlayer::ReleaseErrors();
         const bool fixed = !windowed || options.fixedStep || options.unpaced;
@@ -317,6 +376,7 @@ int main(int argc, char** argv) {
             const bool drew = shell->GetDrawnFrames() != drawnBefore;
             float w = 0.0f, h = 0.0f;
             view->GetFrameSize(w, h);
+            if (drew) g_panel.Draw(int(w), int(h));
             if (windowed && drew && frame <= lastShot)
                 haveShown = platform::ReadScreenshot(int(w), int(h), shown);
             for (const velmora::Shot& shot : options.shots) {
@@ -354,6 +414,8 @@ int main(int argc, char** argv) {
 
     bridge::ResetTouches();
     shell->DestroyPlayer();
+    velmora::ConsolePlayer::FlushErrors();
+    velmora::ConsolePlayer::SetErrorPanel(nullptr);
     platform::DetachGLView();
     window.Destroy();
     pbuffer.Destroy();

@@ -379,6 +379,38 @@ TEST_F(SceneTest, ScriptErrorsGoToStderrWithTheirCallStack)
     EXPECT_NE(run.err.find("<call stack>"), std::string::npos) << run.err;
 }
 
+// An error raised on every tick is printed once with its call stack and then
+// counted; the panel shows it over the stage in a headless shot until a touch
+// dismisses it, and the repeats that follow do not bring it back.
+TEST_F(SceneTest, RepeatedErrorsPrintOnceAndThePanelShowsUntilDismissed)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("every-tick"),
+                                    "function this:onEnterFrame(dt) local t = nil; t.x = 1 end", 60.0f));
+    WriteFile("touch.txt", "4 down 10 10\n5 up 10 10\n");
+    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "8", "--input", Path("touch.txt"),
+                                 "--shot", "3:" + Path("panel.png"), "--shot", "8:" + Path("dismissed.png"),
+                                 Path("every-tick")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_GE(lines.size(), 3u) << run.err;
+    EXPECT_NE(lines.front().find("attempt to index local 't' (a nil value)"), std::string::npos) << run.err;
+    EXPECT_EQ(lines[1], "\t<call stack>");
+    size_t stacks = 0;
+    for (const std::string& line : lines)
+        stacks += line == "\t<call stack>";
+    EXPECT_EQ(stacks, 1u) << run.err;
+    // The handler runs once per frame at this rate: one report, seven repeats.
+    EXPECT_EQ(lines.back(), "(repeated 7 times)") << run.err;
+
+    platform::RgbaPicture panel, dismissed;
+    ASSERT_TRUE(platform::ReadPngFile(Path("panel.png").c_str(), panel));
+    ASSERT_TRUE(platform::ReadPngFile(Path("dismissed.png").c_str(), dismissed));
+    const unsigned char* corner = panel.At(63, 63);
+    EXPECT_LT(int(corner[0]), 0x60) << "no panel over the white stage";
+    const unsigned char* stage = dismissed.At(63, 63);
+    EXPECT_EQ(int(stage[0]) + int(stage[1]) + int(stage[2]), 3 * 255) << "the panel is still shown";
+}
+
 TEST_F(SceneTest, FixedStepsAreWholeMillisecondsThatDoNotDrift)
 {
     // One tick per frame at 20 ticks a second and a 50 ms step; at 30 ticks a
