@@ -105,6 +105,12 @@ void CBlaPlayer::AddLuaPath(const char* folder)
     lua_pop(L_, 1);
 }
 
+const char* CBlaPlayer::GetDocumentName() const
+{
+    const BlaRsrc* entry = handle_.IsNull() ? nullptr : GetBlaRsrcMgr()->GetData(handle_);
+    return entry ? entry->GetFileName() : "";
+}
+
 bool CBlaPlayer::Load(const char* name)
 {
     if (!name)

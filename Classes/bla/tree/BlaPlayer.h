@@ -43,6 +43,8 @@ public:
     bool Load(const char* name);
     bool Load(boo::Handle<tagBla> handle);
     BlaData* GetData() const;
+    // The file name the document was loaded under ("" without one).
+    const char* GetDocumentName() const;
 
     bool Run(float dt);
     void ProcessNextFrame(float interval);

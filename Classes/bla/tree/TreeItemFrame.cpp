@@ -3,6 +3,7 @@
 #include "MotionTween.h"
 #include "TreeItemMovieClip.h"
 #include "TreeItemShape.h"
+#include "TreeLocation.h"
 
 namespace bla {
 
@@ -60,7 +61,7 @@ void TreeItemFrame::OnMsg(int message, int a, int b)
         break;
     case MSG_LOAD:
         if (!frame_->script_.empty() && clip_)
-            clip_->DoAction(frame_->script_.c_str());
+            clip_->DoAction(frame_->script_.c_str(), ("=" + DescribeFrame(this)).c_str());
         break;
     case MSG_ACTIVATE:
         entered_ = true;

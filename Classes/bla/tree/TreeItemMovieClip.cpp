@@ -386,10 +386,10 @@ void TreeItemMovieClip::remove()
     TreeItemShape::remove();
 }
 
-void TreeItemMovieClip::DoAction(const char* text)
+void TreeItemMovieClip::DoAction(const char* text, const char* chunkName)
 {
     if (lua_State* L = GetLuaState())
-        las::dostringonce(L, text);
+        las::dostringonce(L, text, chunkName);
 }
 
 // --- script context --------------------------------------------------------------------

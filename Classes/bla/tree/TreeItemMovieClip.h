@@ -92,7 +92,9 @@ public:
     TreeItem* AddSymbol(const char* symbolName, const char* name);
     void Clear();
     void remove() override;
-    void DoAction(const char* text);
+    // Runs a frame script; chunkName (a location, see TreeLocation.h) is what
+    // its errors and call stacks show.
+    void DoAction(const char* text, const char* chunkName);
 
     // Script context.
     void PreEnterFrame();
