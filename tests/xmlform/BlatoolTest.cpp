@@ -271,10 +271,8 @@ TEST_F(Blatool, CheckCompilesFrameScriptsAsThePlayerRunsThem)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{
-                  "scene 0 \"s\", layer 0 \"code\", key frame 1 \"bad\" (start tick 1): the frame script does not "
-                  "compile: [string \"dobuffer()\"]:1: unexpected symbol near ')'",
-                  "scene 0 \"s\", layer 0 \"code\", key frame 2 \"open\" (start tick 2): the frame script does not "
-                  "compile: [string \"dobuffer()\"]:1: 'end' expected near '<eof>'",
+                  "scripts.xml: scene \"s\", layer \"code\", key frame 2:1: unexpected symbol near ')'",
+                  "scripts.xml: scene \"s\", layer \"code\", key frame 3:1: 'end' expected near '<eof>'",
               }))
         << r.out;
 }
@@ -310,7 +308,7 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
               (std::vector<std::string>{
                   "symbol 2 \"gone\": the image media/image/ui/moon.png is neither in the package nor in a texture pack",
                   "symbol 4 \"boom\": the sound media/sound/boom.wav is not in the package",
-                  "scene 0 \"s\", layer 0 \"a\", key frame 0 \"\" (start tick 0), shape 1 \"l\": "
+                  "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 1 \"l\": "
                   "the label's font media/font/body.fnt is not in the package",
               }))
         << r.out;
@@ -334,13 +332,13 @@ TEST_F(Blatool, DumpOutlinesTheDocument)
         "scenes: 1",
         "  scene 0 \"main\": 2 layers",
         "    layer 0 \"background\": 2 key frames",
-        ("      key frame 0 \"start\": start tick 0, 20 ticks (length 10), tween data 6 bytes, script 61 bytes, "
+        ("      key frame 1 \"start\": start tick 0, 20 ticks (length 10), tween data 6 bytes, script 61 bytes, "
          "sound \"boom\" looping, 4 shapes"),
         "        shape 0 Symbol \"hero1\" at (1.5, -2.25), symbol \"hero\", hidden",
         "        shape 1 Symbol \"\" at (0, 0), symbol \"spinner\"",
         "        shape 2 Line \"line\" at (0, 0)",
         "        shape 3 Polyline \"poly\" at (0, 0)",
-        "      key frame 1 \"\": start tick 20, 10 ticks (length 5), 1 shapes",
+        "      key frame 2 \"\": start tick 20, 10 ticks (length 5), 1 shapes",
         "        shape 0 Label \"score\" at (0, 0)",
         "    layer 1 \"front\": 1 key frames",
         "        shape 0 Circle \"ball\" at (240, 160)",
@@ -387,12 +385,12 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{
-                  "scene 0 \"good\", layer 0 \"bg\", key frame 1 \"b\" (start tick 2), shape 1 \"nothing\": "
+                  "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 1 \"nothing\": "
                   "the symbol shape names no symbol",
-                  "scene 0 \"good\", layer 0 \"bg\", key frame 1 \"b\" (start tick 2), shape 2 \"noise\": "
+                  "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 2 \"noise\": "
                   "the symbol shape names Sound symbol \"snd\", not an image or movie clip",
                   "scene 1 \"empty\": the scene has no tick (no key frame with a length)",
-                  "symbol 1 \"clip\", layer 0 \"in\", key frame 0 \"\" (start tick 0), shape 0 \"orphan\": "
+                  "symbol 1 \"clip\", layer 0 \"in\", key frame 1 \"\" (start tick 0), shape 0 \"orphan\": "
                   "the symbol shape names no symbol",
               }))
         << r.out;

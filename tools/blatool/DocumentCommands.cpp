@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "BlaBinary.h"
+#include "LasCore.h"
 #include "LasLua.h"
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
 #include "BlaXml.h"
 #include "ToolFiles.h"
 #include "TreeItemLayer.h"
+#include "TreeLocation.h"
 
 namespace blatool {
 namespace {
@@ -216,7 +218,7 @@ void DumpScene(const bla::BlaData* data, const bla::SceneEntry* scene, const std
                 continue;
             const bla::FRAME& r = frame->frame_;
             const long long ticks = FrameTicks(data, frame);
-            std::printf("%s  key frame %zu %s: start tick %lld, %lld ticks (length %u)", indent.c_str(), f,
+            std::printf("%s  key frame %zu %s: start tick %lld, %lld ticks (length %u)", indent.c_str(), f + 1,
                         Quote(r.name).c_str(), start, ticks, static_cast<unsigned>(r.length));
             if (r.motionTweenType != 0)
                 std::printf(", tween %d speed %d", static_cast<int>(r.motionTweenType),
@@ -382,8 +384,11 @@ class Checker {
 public:
     // With media, the files that images, sounds and labels name are looked
     // for in the package folder as well.
-    Checker(const bla::BlaData* data, const PackageMedia* media, const std::string& prefix)
-        : m_pData(data), m_pMedia(media), m_strPrefix(prefix), m_pLua(luaL_newstate())
+    // document is the name the player knows the document by, for locations;
+    // prefix goes before every line (the package check names the document).
+    Checker(const bla::BlaData* data, const PackageMedia* media, const std::string& document,
+            const std::string& prefix)
+        : m_pData(data), m_pMedia(media), m_strDocument(document), m_strPrefix(prefix), m_pLua(luaL_newstate())
     {
     }
     ~Checker()
@@ -415,8 +420,9 @@ public:
         }
     }
 
-    // Returns the scene's length in ticks (its longest layer).
-    long long CheckScene(const bla::SceneEntry* scene, const std::string& where)
+    // Returns the scene's length in ticks (its longest layer). clipSymbol is
+    // the movie clip whose timeline the scene is, null for the document's own.
+    long long CheckScene(const bla::SceneEntry* scene, const std::string& where, const char* clipSymbol = nullptr)
     {
         long long longest = 0;
         for (size_t l = 0; l < scene->layers_.size(); ++l) {
@@ -429,9 +435,11 @@ public:
                 const bla::FrameEntry* frame = layer->frames_[f];
                 if (!frame)
                     continue;
-                const std::string frameWhere = layerWhere + ", key frame " + std::to_string(f) + " " +
+                const std::string frameWhere = layerWhere + ", key frame " + std::to_string(f + 1) + " " +
                                                Quote(frame->frame_.name) + " (start tick " +
                                                std::to_string(ticks) + ")";
+                CheckScript(frame, bla::DescribeFrame(m_strDocument.c_str(), clipSymbol, scene->scene_.name,
+                                                      layer->layer_.name, static_cast<int>(f) + 1));
                 CheckFrame(frame, frameWhere);
                 ticks += FrameTicks(m_pData, frame);
             }
@@ -452,24 +460,26 @@ public:
 private:
     std::string TypeName(const bla::ISymbol* symbol) const { return bla::StrSymbolType(symbol->GetType()); }
 
-    // The player runs a frame script as text up to its first zero byte, under
-    // the chunk name "dobuffer()"; compiling it the same way shows the
+    // The player runs a frame script as text up to its first zero byte, named
+    // by its location; compiling it the same way gives, word for word, the
     // message the player would report each time the frame is entered.
-    void CheckScript(const bla::FrameEntry* frame, const std::string& where)
+    void CheckScript(const bla::FrameEntry* frame, const std::string& location)
     {
         const char* text = frame->script_.c_str();
         if (!*text || !m_pLua)
             return;
-        if (luaL_loadbuffer(m_pLua, text, std::strlen(text), "dobuffer()") != 0) {
+        const std::string chunk = "=" + location;
+        if (luaL_loadbuffer(m_pLua, text, std::strlen(text), chunk.c_str()) != 0) {
             const char* message = lua_tostring(m_pLua, -1);
-            Problem(where, std::string("the frame script does not compile: ") + (message ? message : "?"));
+            std::printf("%s%s\n", m_strPrefix.c_str(),
+                        las::fullChunkMessage(message ? message : "?", chunk.c_str()).c_str());
+            ++m_nProblems;
         }
         lua_settop(m_pLua, 0);
     }
 
     void CheckFrame(const bla::FrameEntry* frame, const std::string& where)
     {
-        CheckScript(frame, where);
         const bla::ISymbol* sound = frame->frame_.sound.symbolId;
         if (sound && sound->GetType() != bla::SYMBOL_TYPE_SOUND)
             Problem(where, "the frame sound names " + TypeName(sound) + " symbol " + SymbolName(m_pData, sound) +
@@ -507,6 +517,7 @@ private:
 
     const bla::BlaData* m_pData;
     const PackageMedia* m_pMedia;
+    std::string m_strDocument;
     std::string m_strPrefix;
     lua_State* m_pLua;
     int m_nProblems = 0;
@@ -544,7 +555,8 @@ int blatool::CheckDocument(const std::string& path, std::string& error, const st
     std::unique_ptr<PackageMedia> media;
     if (IsFolder(folder + "/media"))
         media.reset(new PackageMedia(folder));
-    Checker checker(data, media.get(), prefix);
+    Checker checker(data, media.get(), path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1),
+                    prefix);
     checker.CheckSymbolMedia();
 
     for (size_t i = 0; i < data->scenes_.size(); ++i) {
@@ -561,8 +573,9 @@ int blatool::CheckDocument(const std::string& path, std::string& error, const st
         const bla::CBaseSymbolMovieClip* clip =
             dynamic_cast<const bla::CBaseSymbolMovieClip*>(data->symbols_[i].second.GetPtr());
         if (clip && data->symbols_[i].first.libraryIdx == 0)
-            checker.CheckScene(clip->GetSceneEntry(), "symbol " + std::to_string(i) + " " +
-                                                          Quote(data->symbols_[i].first.name));
+            checker.CheckScene(clip->GetSceneEntry(),
+                               "symbol " + std::to_string(i) + " " + Quote(data->symbols_[i].first.name),
+                               data->symbols_[i].first.name);
     }
     return checker.Problems();
 }
