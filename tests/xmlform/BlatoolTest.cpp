@@ -364,7 +364,11 @@ TEST_F(Blatool, CheckAcceptsAPlayableDocument)
     WriteFile(Path("sample.xml"), Save(doc.get(), 1));
     Result r = Run({"check", Path("sample.xml")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(r.out.empty());
+    // Its one remark: the named circle scripts cannot reach.
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                "scene 0 \"main\", layer 1 \"front\", key frame 1 \"\" (start tick 0), shape 0 "
+                                "\"ball\": warning: the circle is named, but circles have no script class: scripts "
+                                "cannot reach it by its name"}));
 }
 
 TEST_F(Blatool, CheckNamesWhereEachProblemIs)
@@ -385,6 +389,8 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{
+                  "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 0 \"ok\": warning: the "
+                  "circle is named, but circles have no script class: scripts cannot reach it by its name",
                   "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 1 \"nothing\": "
                   "the symbol shape names no symbol",
                   "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 2 \"noise\": "
@@ -401,6 +407,37 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Lines(r.err).size(), 1u);
     EXPECT_NE(r.err.find("unreadable.xml"), std::string::npos);
+}
+
+TEST_F(Blatool, CheckNamesAClipThatContainsItselfAndWarnsOfNamedCircles)
+{
+    const std::string doc =
+        "<FILE_HEADER><SYMBOLS><SYMBOL name=\"Loop\" symbolType=\"1\" guid=\"7\"><SCENE name=\"s\"><LAYERS>"
+        "<LAYER name=\"l\"><FRAMES><FRAME length=\"1\"><SHAPES><SHAPE type=\"1398361344\" name=\"again\" "
+        "symbolId=\"7\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SYMBOL></SYMBOLS><SCENES>"
+        "<SCENE name=\"main\"><LAYERS><LAYER name=\"art\"><FRAMES><FRAME length=\"1\"><SHAPES>"
+        "<SHAPE type=\"1128878592\" name=\"ring\"/><SHAPE type=\"1128878592\" name=\"\"/>"
+        "</SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+    WriteFile(Path("loop.xml"), doc);
+    Result r = Run({"check", Path("loop.xml")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  "scene 0 \"main\", layer 0 \"art\", key frame 1 \"\" (start tick 0), shape 0 \"ring\": warning: the "
+                  "circle is named, but circles have no script class: scripts cannot reach it by its name",
+                  "symbol 0 \"Loop\", layer 0 \"l\", key frame 1 \"\" (start tick 0), shape 0 \"again\": the symbol "
+                  "shape shows movie clip \"Loop\", which contains itself",
+              }))
+        << r.out;
+
+    // A warning alone does not fail the check.
+    WriteFile(Path("circle.xml"),
+              "<FILE_HEADER><SCENES><SCENE name=\"main\"><LAYERS><LAYER name=\"art\"><FRAMES><FRAME length=\"1\">"
+              "<SHAPES><SHAPE type=\"1128878592\" name=\"ring\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS>"
+              "</SCENE></SCENES></FILE_HEADER>");
+    r = Run({"check", Path("circle.xml")});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
 }
 
 // Key frame ticks are counted as the display tree counts them, for any rate a

@@ -455,6 +455,12 @@ public:
         ++m_nProblems;
     }
 
+    // Worth knowing, but the document plays as it is: printed, not counted.
+    void Warning(const std::string& where, const std::string& what)
+    {
+        std::printf("%s: warning: %s\n", where.c_str(), what.c_str());
+    }
+
     int Problems() const { return m_nProblems; }
 
 private:
@@ -492,12 +498,24 @@ private:
             const std::string shapeWhere = where + ", shape " + std::to_string(s) + " " + Quote(shape->name);
             if (const bla::SHAPE_SYMBOL* instance = bla::GetShapeSymbol(shape)) {
                 const bla::ISymbol* symbol = instance->symbolId;
-                if (!symbol)
+                auto cut = m_pData->cutClips_.find(shape);
+                if (!symbol && cut != m_pData->cutClips_.end())
+                    Problem(shapeWhere, "the symbol shape shows movie clip " + Quote(cut->second.clip->GetName()) +
+                                            (cut->second.containsItself
+                                                 ? ", which contains itself"
+                                                 : ", which nests clips more than " +
+                                                       std::to_string(static_cast<int>(bla::kMaxClipNesting)) +
+                                                       " deep"));
+                else if (!symbol)
                     Problem(shapeWhere, "the symbol shape names no symbol");
                 else if (symbol->GetType() != bla::SYMBOL_TYPE_IMAGE &&
                          symbol->GetType() != bla::SYMBOL_TYPE_MOVIECLIP)
                     Problem(shapeWhere, "the symbol shape names " + TypeName(symbol) + " symbol " +
                                             SymbolName(m_pData, symbol) + ", not an image or movie clip");
+            } else if (shape->type == bla::SHAPE_TYPE_CIRCLE) {
+                if (shape->name[0])
+                    Warning(shapeWhere, "the circle is named, but circles have no script class: scripts cannot "
+                                        "reach it by its name");
             } else if (shape->type == bla::SHAPE_TYPE_POLYLINE) {
                 const bla::SHAPE_POLYLINE* line = static_cast<const bla::SHAPE_POLYLINE*>(shape);
                 const size_t points = entry->rawData_.size() / sizeof(bla::SHAPE_POLYLINE::DATA);

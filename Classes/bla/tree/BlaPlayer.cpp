@@ -58,6 +58,12 @@ CBlaPlayer::CBlaPlayer()
     root_ = new TreeItemRoot(this, L_);
 }
 
+void CBlaPlayer::Warn(const std::string& message)
+{
+    if (warned_.insert(message).second)
+        OnError(message.c_str());
+}
+
 void CBlaPlayer::ReportError(void* owner, const char* message)
 {
     static_cast<CBlaPlayer*>(owner)->OnError(message);

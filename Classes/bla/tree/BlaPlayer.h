@@ -4,6 +4,7 @@
 // Plays one animation document: owns the script state and the display tree,
 // keeps the clock that steps the tree in whole ticks, renders it and takes the
 // host's input state. The host derives from it and implements the hooks.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ public:
     virtual void OnPostRenderLayer(LayerEntry* layer, IRenderer* renderer) = 0;
 
     void AddLuaPath(const char* folder);
+
+    // Reports a problem the engine can live with (a name nothing answers to,
+    // a shape scripts cannot reach) through OnError, the first time only:
+    // the same text again says nothing new.
+    void Warn(const std::string& message);
 
     // Both return false when the document is outside what the display tree can
     // show; the reason goes to OnError and the tree stays empty.
@@ -98,6 +104,7 @@ private:
     // Keeps the text GetValueToString returned alive until the next call.
     std::string lastString_;
     bool hasLastString_;
+    std::set<std::string> warned_;
     // One tick of the root, for Run and ProcessNextFrame.
     void StepRoot(float interval);
 
