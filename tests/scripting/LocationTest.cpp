@@ -34,4 +34,32 @@ TEST_F(LocationTest, FrameScriptErrorsNameTheirKeyFrame)
               player->errors[3]);
 }
 
+// Names nothing answers to keep their results (nil, the play head staying)
+// and are reported once per name, where a script first used them.
+TEST_F(LocationTest, UnknownLabelsAndSymbolsAreReportedOncePerName)
+{
+    Load("references.xml");
+    const std::string frame = "references.xml: scene \"main\", layer \"code\", key frame 1";
+    EXPECT_EQ("nil|true", Traces());
+    EXPECT_EQ((std::vector<std::string>{
+                  frame + ":1: AddSymbol(\"Ghost\", \"g\"): the library has no symbol \"Ghost\"; nothing is added",
+                  frame + ":2: GotoAndPlay(\"nowhere\"): no key frame of the clip's current scene has the label "
+                          "\"nowhere\"; the play head stays where it is",
+              }),
+              player->errors);
+    EXPECT_EQ(1, Root()->GetCurrentFrame());
+
+    // The scene loops through its first key frame again: nothing new to say.
+    player->errors.clear();
+    Step(4);
+    EXPECT_EQ("", Errors());
+    // A known label is no warning; a new unknown one is, from where it is used.
+    Script("root:GotoAndStop('end')\n"
+           "root:GotoAndStop('finish')");
+    EXPECT_EQ(2, Root()->GetCurrentFrame());
+    EXPECT_EQ("[string \"dobuffer()\"]:2: GotoAndStop(\"finish\"): no key frame of the clip's current scene has "
+              "the label \"finish\"; the play head stays where it is",
+              Errors());
+}
+
 }  // namespace

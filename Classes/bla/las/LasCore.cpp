@@ -179,6 +179,20 @@ std::string fullChunkMessage(const char* message, const char* source)
     return whole + (message + cut.size());
 }
 
+std::string callerLocation(lua_State* L)
+{
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sl", &ar);
+        if (ar.currentline < 0)
+            continue;
+        const char* source = ar.source;
+        std::string where = (*source == '=' || *source == '@') ? std::string(source + 1) : std::string(ar.short_src);
+        return where + ":" + std::to_string(ar.currentline);
+    }
+    return std::string();
+}
+
 void dobuffer(lua_State* L, const char* buffer, size_t length, const char* chunkName)
 {
     if (luaL_loadbuffer(L, buffer, length, chunkName ? chunkName : "dobuffer()") != 0) {

@@ -42,6 +42,10 @@ int on_error(lua_State* L);
 // returned as they are.
 std::string fullChunkMessage(const char* message, const char* source);
 
+// Where the script that called the running native function is, as messages
+// name it ("media/script/game.lua:12"); empty when no script called it.
+std::string callerLocation(lua_State* L);
+
 void print_error(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void throwerror(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -58,9 +58,11 @@ CBlaPlayer::CBlaPlayer()
     root_ = new TreeItemRoot(this, L_);
 }
 
-void CBlaPlayer::Warn(const std::string& message)
+void CBlaPlayer::Warn(const std::string& message) { Warn(message, message); }
+
+void CBlaPlayer::Warn(const std::string& key, const std::string& message)
 {
-    if (warned_.insert(message).second)
+    if (warned_.insert(key).second)
         OnError(message.c_str());
 }
 

@@ -41,8 +41,9 @@ public:
 
     // Reports a problem the engine can live with (a name nothing answers to,
     // a shape scripts cannot reach) through OnError, the first time only:
-    // the same text again says nothing new.
+    // the same key (by default the text) again says nothing new.
     void Warn(const std::string& message);
+    void Warn(const std::string& key, const std::string& message);
 
     // Both return false when the document is outside what the display tree can
     // show; the reason goes to OnError and the tree stays empty.

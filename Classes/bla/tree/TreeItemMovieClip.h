@@ -51,6 +51,8 @@ public:
     void GotoAndStop(float frame);
     void GotoAndPlay(const char* label);
     void GotoAndStop(const char* label);
+    // Whether a key frame of the current scene carries the label.
+    bool HasLabel(const char* label) const;
     void Stop();
     int GetCurrentFrame() const;
     int GetTotalFrame() const;
@@ -90,6 +92,8 @@ public:
     // Adding items: each returns a dynamic child, activated and loaded.
     TreeItemMovieClip* CreateEmptyMovieClip(const char* name);
     TreeItem* AddSymbol(const char* symbolName, const char* name);
+    // The document's symbol AddSymbol would add under that name, or null.
+    ISymbol* FindSymbol(const char* symbolName) const;
     void Clear();
     void remove() override;
     // Runs a frame script; chunkName (a location, see TreeLocation.h) is what
