@@ -62,4 +62,20 @@ TEST_F(LocationTest, UnknownLabelsAndSymbolsAreReportedOncePerName)
               Errors());
 }
 
+// A tween that cannot work is told once, when its key frame first plays, not
+// on each of its ticks or each time the scene comes round again (layers step
+// from the last one up).
+TEST_F(LocationTest, TweensThatCannotWorkAreReportedOnceWhereTheyAre)
+{
+    Load("tweens.xml");
+    Step(12);
+    EXPECT_EQ((std::vector<std::string>{
+                  "tweens.xml: scene \"sky\", layer \"swap\", key frame 1: the next key frame holds \"moon\" where "
+                  "symbol shape \"b\" (\"star\") should tween to the same symbol",
+                  "tweens.xml: scene \"sky\", layer \"odd\", key frame 1: the tween type 40 is not one of 0 to 32, so "
+                  "the shapes do not move",
+              }),
+              player->errors);
+}
+
 }  // namespace

@@ -361,6 +361,13 @@ TEST_F(Blatool, DumpOutlinesTheDocument)
 TEST_F(Blatool, CheckAcceptsAPlayableDocument)
 {
     DocPtr doc = Sample();
+    // The spinner's blade tweens toward an empty key frame, so it could not
+    // move; here the end key frame shows the same symbol to tween to.
+    bla::CBaseSymbolMovieClip* spinner = static_cast<bla::CBaseSymbolMovieClip*>(doc->symbols_[2].second.GetPtr());
+    bla::LayerEntry* blade = spinner->GetSceneEntry()->layers_[0];
+    bla::SHAPE_SYMBOL* end =
+        static_cast<bla::SHAPE_SYMBOL*>(AddShape(blade->frames_[1], bla::SHAPE_TYPE_SYMBOL, "blade")->shape_);
+    end->symbolId = bla::GetShapeSymbol(blade->frames_[0]->shapes_[0]->shape_)->symbolId;
     WriteFile(Path("sample.xml"), Save(doc.get(), 1));
     Result r = Run({"check", Path("sample.xml")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -407,6 +414,50 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Lines(r.err).size(), 1u);
     EXPECT_NE(r.err.find("unreadable.xml"), std::string::npos);
+}
+
+// Tweens that cannot do what their key frame asks are problems of the key
+// frame that tweens.
+TEST_F(Blatool, CheckNamesTweensThatCannotWork)
+{
+    auto frame = [](const char* type, const char* speed, const char* data, const std::string& shapes) {
+        return std::string("<FRAME length=\"2\" motionTweenType=\"") + type + "\" motionTweenSpeed=\"" + speed +
+               "\"" + data + "><SHAPES>" + shapes + "</SHAPES></FRAME>";
+    };
+    auto instance = [](const char* name, const char* symbol) {
+        return std::string("<SHAPE type=\"1398361344\" name=\"") + name + "\" symbolId=\"" + symbol + "\"/>";
+    };
+    const std::string star = instance("s", "1"), moon = instance("s", "2");
+    const std::string line = "<SHAPE type=\"1296649728\" name=\"l\"/>";
+    const std::string doc =
+        "<FILE_HEADER><SYMBOLS><SYMBOL name=\"star\" symbolType=\"0\" guid=\"1\" fileName=\"star.png\"/>"
+        "<SYMBOL name=\"moon\" symbolType=\"0\" guid=\"2\" fileName=\"moon.png\"/></SYMBOLS><SCENES>"
+        "<SCENE name=\"t\"><LAYERS><LAYER name=\"a\"><FRAMES>" +
+        frame("1", "0", "", star) + frame("5", "0", "", star) +    // fine: same symbol
+        frame("40", "0", "", star) + frame("2", "0", "", star) +   // unknown type; path without data
+        frame("1", "150", "", star) + frame("1", "-101", "", moon) +  // speed too high; other symbol next
+        frame("1", "0", "", moon + moon) + frame("1", "0", "", line) +  // a line next, then nothing for the second
+        frame("0", "0", "", "") + "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+    WriteFile(Path("tweens.xml"), doc);
+    Result r = Run({"check", Path("tweens.xml")});
+    EXPECT_EQ(r.status, 1);
+    const std::string at = "scene 0 \"t\", layer 0 \"a\", key frame ";
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  at + "3 \"\" (start tick 4): the tween type 40 is not one of 0 to 32, so the shapes do not move",
+                  at + "4 \"\" (start tick 6): the path tween has no path data, so the shapes do not move",
+                  at + "5 \"\" (start tick 8): the tween speed 150 lies outside -100 to 100, so the shapes "
+                       "overshoot or run backwards",
+                  at + "5 \"\" (start tick 8): the next key frame holds \"moon\" where symbol shape \"s\" (\"star\") "
+                       "should tween to the same symbol",
+                  at + "6 \"\" (start tick 10): the tween speed -101 lies outside -100 to 100, so the shapes "
+                       "overshoot or run backwards",
+                  at + "7 \"\" (start tick 12): the next key frame holds a line where symbol shape \"s\" (\"moon\") "
+                       "should tween to the same symbol",
+                  at + "7 \"\" (start tick 12): the next key frame holds no shape for symbol shape \"s\" (\"moon\") "
+                       "to tween to, so it stays",
+              }))
+        << r.out;
 }
 
 TEST_F(Blatool, CheckNamesAClipThatContainsItselfAndWarnsOfNamedCircles)

@@ -21,6 +21,7 @@
 #include "ToolFiles.h"
 #include "TreeItemLayer.h"
 #include "TreeLocation.h"
+#include "TweenCheck.h"
 
 namespace blatool {
 namespace {
@@ -440,6 +441,11 @@ public:
                                                std::to_string(ticks) + ")";
                 CheckScript(frame, bla::DescribeFrame(m_strDocument.c_str(), clipSymbol, scene->scene_.name,
                                                       layer->layer_.name, static_cast<int>(f) + 1));
+                const bla::FrameEntry* next = nullptr;
+                for (size_t n = f + 1; n < layer->frames_.size() && !next; ++n)
+                    next = layer->frames_[n];
+                for (const std::string& problem : bla::TweenProblems(*frame, next))
+                    Problem(frameWhere, problem);
                 CheckFrame(frame, frameWhere);
                 ticks += FrameTicks(m_pData, frame);
             }

@@ -35,6 +35,8 @@ public:
 
 private:
     void ApplyMotionTween(int tick);
+    // Warns once of a tween that cannot do what its key frame asks.
+    void CheckTween();
 
     int start_;
     int end_;
@@ -48,6 +50,7 @@ private:
     std::vector<SHAPE*> tweenShapes_;
     std::vector<SHAPE*> tweenTargets_;
     bool tweenReady_;
+    bool tweenChecked_;
     // Counts deactivations: a shape's tick may run scripts that take this key
     // frame off the screen, and its remaining shapes must then stay still.
     unsigned int deactivations_;
