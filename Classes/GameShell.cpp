@@ -61,7 +61,7 @@ const int velmora_game_shell_anchor = 1;
 }
 
 GameShell::GameShell() : player_(nullptr), factory_(nullptr), drawnFrames_(0),
-      deferredPresent_(false), presentPending_(false) {
+      deferredPresent_(false), presentPending_(false), firstDocument_(kFirstDocument) {
     platform::SetApplication(this);
 }
 
@@ -70,6 +70,8 @@ GameShell::~GameShell() {
     player_ = nullptr;
     if (platform::GetApplication() == this) platform::SetApplication(nullptr);
 }
+
+void GameShell::SetFirstDocument(const char* name) { firstDocument_ = name && *name ? name : kFirstDocument; }
 
 void GameShell::DestroyPlayer() {
     delete player_;
@@ -113,7 +115,7 @@ void GameShell::ApplyGLDefaults() {
 
 bool GameShell::StartUp() {
     CMyContext::Initialize();
-    return loadPlayer(kFirstDocument) == 1;
+    return loadPlayer(firstDocument_.c_str()) == 1;
 }
 
 int GameShell::loadPlayer(const char* name) {

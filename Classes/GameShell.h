@@ -1,6 +1,8 @@
 #ifndef GAME_SHELL_H
 #define GAME_SHELL_H
 
+#include <string>
+
 #include "PlatformServices.h"
 
 class BlaRenderer;
@@ -66,6 +68,10 @@ public:
 
     // Must be set before start-up; null restores the plain MyBlaPlayer.
     void SetPlayerFactory(PlayerFactory factory) { factory_ = factory; }
+    // The document start-up plays, "velmora.bla" unless a host names another
+    // (the desktop player playing one document file). Set before start-up.
+    void SetFirstDocument(const char* name);
+    const char* GetFirstDocument() const { return firstDocument_.c_str(); }
 
 private:
     GameShell(const GameShell&) = delete;
@@ -79,6 +85,7 @@ private:
     unsigned long drawnFrames_;
     bool deferredPresent_;
     bool presentPending_;
+    std::string firstDocument_;
 };
 
 #endif

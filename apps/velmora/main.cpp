@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,13 @@ bool DismissPanel() {
     g_panel.Dismiss();
     g_pressDismissed = true;
     return true;
+}
+
+// "level.bla" names one document rather than a package folder or zip.
+bool IsDocumentFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || path.size() < 4) return false;
+    return strcasecmp(path.c_str() + path.size() - 4, ".bla") == 0;
 }
 
 void DeliverTouch(const velmora::TouchEvent& event) {
@@ -245,6 +253,13 @@ int main(int argc, char** argv) {
     } else if (!PathExists(package)) {
         return Fail("package not found: " + package);
     }
+    // A document file is played from its folder, as that folder's first document.
+    std::string firstDocument = kFirstDocument;
+    if (IsDocumentFile(package)) {
+        const size_t slash = package.rfind('/');
+        firstDocument = slash == std::string::npos ? package : package.substr(slash + 1);
+        package = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : package.substr(0, slash);
+    }
 
     const bool windowed = !options.headless && platform::SdlView::IsDisplayAvailable();
     long frames = options.frames;
@@ -283,6 +298,7 @@ int main(int argc, char** argv) {
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
     shell->SetDeferredPresent(!options.lowLatency);
     window.SetSplitPresent(!options.lowLatency);
+    shell->SetFirstDocument(firstDocument.c_str());
 
     // The same order as on a device: paths first, then the first surface,
     // which attaches the view and starts the game.
@@ -292,11 +308,16 @@ int main(int argc, char** argv) {
     SetRelativePath("assets");
     {
         unsigned long size = 0;
-        unsigned char* first = GetFileData(kFirstDocument, "rb", &size);
+        unsigned char* first = GetFileData(firstDocument.c_str(), "rb", &size);
         delete[] first;
-        if (!first) {
+        // An offset that finds no archive would otherwise quietly play the
+        // zip's copy of the content instead.
+        const std::string archive = ResourceFiles::DescribeArchiveProblem();
+        if (!first || !archive.empty()) {
+            const std::string why = archive.empty() ? ResourceFiles::DescribeUnreadable(firstDocument.c_str()) : archive;
             const std::string message =
-                std::string("the package has no first document \"") + kFirstDocument + "\": " + package;
+                why.empty() ? std::string("the package has no first document \"") + firstDocument + "\": " + package
+                            : "the package " + package + " cannot be read: " + why;
             const int status = Fail(message);
             if (windowed) ShowStartFailure(window, message);
             platform::SetLog(nullptr);
@@ -315,13 +336,13 @@ int main(int argc, char** argv) {
     // A document that does not load completely stays attached to the player
     // with whatever was read, so whether it loaded is asked of the file itself;
     // a complete document the player refuses leaves the player without one.
-    if (!velmora::CheckFirstDocument(kFirstDocument, error)) {
+    if (!velmora::CheckFirstDocument(firstDocument.c_str(), error)) {
         velmora::ConsolePlayer::TakeErrors();
         status = Fail(error);
         if (windowed) ShowStartFailure(window, error);
     } else if (!shell->GetPlayer() || !shell->GetPlayer()->GetData()) {
         const std::vector<std::string> reported = velmora::ConsolePlayer::TakeErrors();
-        const std::string message = reported.empty() ? std::string("the first document \"") + kFirstDocument +
+        const std::string message = reported.empty() ? std::string("the first document \"") + firstDocument +
                                                            "\" cannot be shown"
                                                      : reported.front();
         status = Fail(message);

@@ -369,6 +369,80 @@ TEST_F(SceneTest, ZipPackagesPlayLikeTheFolder)
     EXPECT_EQ(f.pixels, a.pixels);
 }
 
+// A package that cannot be read says why, in one line, instead of claiming
+// it has no first document; a blatool dump of it says the same.
+TEST_F(SceneTest, DamagedPackagesSayWhatIsWrong)
+{
+    ASSERT_EQ(Exec(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
+    const std::string zip = ReadAll(Path("demo.zip"));
+    // The first local header's data: the entry's bytes start after the fixed
+    // 30-byte header, the name and the extra field.
+    const size_t entry = zip.find("assets/velmora.bla");
+    ASSERT_NE(entry, std::string::npos);
+    const size_t header = entry - 30;
+    const size_t data = entry + (unsigned char)zip[header + 26] + 256 * (unsigned char)zip[header + 27] +
+                        (unsigned char)zip[header + 28] + 256 * (unsigned char)zip[header + 29];
+    std::string flipped = zip;
+    flipped[data + 40] = static_cast<char>(flipped[data + 40] ^ 0x5A);
+    WriteFile("crc.zip", flipped);
+    WriteFile("cut.zip", zip.substr(0, zip.size() / 2));
+
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {"bad CRC", {Path("crc.zip")},
+         "velmora: the package " + Path("crc.zip") +
+             " cannot be read: the package entry \"assets/velmora.bla\" is damaged (cut short, or its CRC does not "
+             "match)"},
+        {"truncated", {Path("cut.zip")},
+         "velmora: the package " + Path("cut.zip") +
+             " cannot be read: the package is not a readable zip (its directory is missing or damaged)"},
+        {"offset outside", {"--archive-offset", "99999999", Path("demo.zip")},
+         "velmora: the package " + Path("demo.zip") + " cannot be read: the archive offset 99999999 lies outside the "
+                                                      "package (" + std::to_string(zip.size()) + " bytes)"},
+        {"no archive there", {"--archive-offset", "40", Path("demo.zip")},
+         "velmora: the package " + Path("demo.zip") + " cannot be read: there is no archive at offset 40 of the "
+                                                      "package"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = Velmora(args);
+        EXPECT_EQ(run.status, 1) << c.label;
+        EXPECT_EQ(Lines(run.err), std::vector<std::string>{c.line}) << c.label;
+    }
+    const Outcome dumped = Exec(kBlatool, {"dump", Path("crc.zip")});
+    EXPECT_EQ(dumped.status, 1);
+    EXPECT_EQ(Lines(dumped.err),
+              std::vector<std::string>{"blatool: cannot read " + Path("crc.zip") +
+                                       ": the package entry \"assets/velmora.bla\" is damaged (cut short, or its CRC "
+                                       "does not match)"});
+}
+
+// A document file is played from its folder, and a package zip is dumped as
+// its first document.
+TEST_F(SceneTest, DocumentFilesPlayAndPackagesDump)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("game"), "trace('level two')"));
+    ASSERT_EQ(rename(Path("game/velmora.bla").c_str(), Path("game/level2.bla").c_str()), 0);
+    const Outcome run = Velmora({"--headless", "--frames", "2", "--trace", Path("game/level2.bla")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), std::vector<std::string>{"level two"});
+    EXPECT_EQ(run.err, "");
+
+    ASSERT_EQ(Exec(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
+    const Outcome packed = Exec(kBlatool, {"dump", Path("demo.zip")});
+    const Outcome folder = Exec(kBlatool, {"dump", kDemo + "/velmora.bla"});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    // The same outline, apart from the first line naming the input.
+    const std::vector<std::string> a = Lines(packed.out), b = Lines(folder.out);
+    ASSERT_GT(a.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(a.begin() + 1, a.end()), std::vector<std::string>(b.begin() + 1, b.end()));
+}
+
 TEST_F(SceneTest, ScriptErrorsGoToStderrWithTheirCallStack)
 {
     ASSERT_TRUE(WriteScriptDocument(Path("broken"), "trace(\"before\")\nlocal t = nil\nt.field = 1\n"));

@@ -18,6 +18,7 @@
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
 #include "BlaXml.h"
+#include "ResourceFiles.h"
 #include "ToolFiles.h"
 #include "TreeItemLayer.h"
 #include "TreeLocation.h"
@@ -69,11 +70,20 @@ bool EndsWithI(const std::string& s, const char* suffix)
     return true;
 }
 
+const char kFirstDocument[] = "velmora.bla";
+
 // A loaded document with the context that found its libraries. The document
-// goes before the context, and releases its libraries as it goes.
+// goes before the context, and releases its libraries as it goes. A package
+// zip stands for its first document, read with its libraries from the package
+// as the player reads them.
 class Loaded {
 public:
-    explicit Loaded(const std::string& path) : m_cContext(FolderOf(path)), m_strPath(path) {}
+    explicit Loaded(const std::string& path)
+        : m_pContext(IsZipFile(path) ? new CPackageContext(path) : new CFileContext(FolderOf(path))),
+          m_strPath(path),
+          m_bPackage(IsZipFile(path))
+    {
+    }
     ~Loaded()
     {
         m_pData.reset();
@@ -84,7 +94,19 @@ public:
     {
         std::vector<unsigned char> bytes;
         std::string reason;
-        if (!ReadWholeFile(m_strPath, bytes, reason)) {
+        if (m_bPackage) {
+            unsigned long size = 0;
+            unsigned char* first = ResourceFiles::GetFileData(kFirstDocument, "rb", &size);
+            if (!first) {
+                const std::string why = ResourceFiles::DescribeUnreadable(kFirstDocument);
+                error = "cannot read " + m_strPath + ": " +
+                        (why.empty() ? std::string("the package has no first document \"") + kFirstDocument + "\""
+                                     : why);
+                return false;
+            }
+            bytes.assign(first, first + size);
+            delete[] first;
+        } else if (!ReadWholeFile(m_strPath, bytes, reason)) {
             error = "cannot read " + m_strPath + ": " + reason;
             return false;
         }
@@ -94,7 +116,7 @@ public:
             std::memcpy(data, bytes.data(), bytes.size());
         boo::CFileBuffer file(data, static_cast<unsigned long>(bytes.size()));
 
-        bla::SetContext(&m_cContext);
+        bla::SetContext(m_pContext.get());
         m_pData.reset(new bla::BlaData());
         if (!bla::LoadFile(&file, m_pData.get())) {
             error = "cannot load " + m_strPath + ": not a valid " + (m_bXml ? "XML" : "binary") +
@@ -114,8 +136,9 @@ public:
     bool IsXml() const { return m_bXml; }
 
 private:
-    CFileContext m_cContext;
+    std::unique_ptr<CFileContext> m_pContext;
     std::string m_strPath;
+    bool m_bPackage;
     std::unique_ptr<bla::BlaData> m_pData;
     bool m_bXml = false;
 };
