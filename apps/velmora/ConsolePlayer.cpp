@@ -71,4 +71,9 @@ void ConsolePlayer::SetErrorPanel(platform::ErrorPanel* panel) { g_panel = panel
 
 void ConsolePlayer::FlushErrors() { Repeats().Flush(); }
 
+void ConsolePlayer::Report(const char* message) {
+    ++g_errors;
+    PrintError(message ? message : "");
+}
+
 }  // namespace velmora

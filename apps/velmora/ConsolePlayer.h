@@ -38,6 +38,9 @@ public:
 
     // The panel that shows each new error as it is printed; null for none.
     static void SetErrorPanel(platform::ErrorPanel* panel);
+    // Reports a problem the host found itself (in the document's file) the
+    // way the player reports script errors.
+    static void Report(const char* message);
     // Prints the count of an error still repeating; called before exit.
     static void FlushErrors();
 };

@@ -349,6 +349,8 @@ int main(int argc, char** argv) {
         if (windowed) ShowStartFailure(window, message);
     } else {
         velmora::ConsolePlayer::ReleaseErrors();
+        for (const std::string& line : velmora::LintFirstDocument(firstDocument.c_str()))
+            velmora::ConsolePlayer::Report(line.c_str());
         const bool fixed = !windowed || options.fixedStep || options.unpaced;
         std::chrono::steady_clock::time_point statsStart;
         long statsFrames = 0;

@@ -421,6 +421,23 @@ TEST_F(SceneTest, DamagedPackagesSayWhatIsWrong)
                                        "does not match)"});
 }
 
+// The player says once, at the start, what the reader passed over in a first
+// document in the XML form; the game goes on.
+TEST_F(SceneTest, HandWrittenXmlProblemsAreWarnedOfAtTheStart)
+{
+    mkdir(Path("hand").c_str(), 0755);
+    WriteFile("hand/velmora.bla",
+              "<FILE_HEADER fps=\"30\" rcBack=\"0,0,64,64\">\n<SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"l\">"
+              "<FRAMES>\n<FRAME length=\"1\" scriptSizeTotal=\"1\"><SCRIPT>trace('on')</SCRIPT></FRAME>"
+              "<FRAME length=\"fifteen\"/>\n</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>");
+    const Outcome run = Velmora({"--headless", "--frames", "3", "--trace", Path("hand")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The second key frame reads as 0 frames long: the scene is the first alone.
+    EXPECT_EQ(Lines(run.out), std::vector<std::string>{"on"});
+    EXPECT_EQ(Lines(run.err), std::vector<std::string>{"velmora.bla: line 3: FRAME attribute length=\"fifteen\" is "
+                                                        "not a whole number (it reads as 0 or as its leading digits)"});
+}
+
 // A document file is played from its folder, and a package zip is dumped as
 // its first document.
 TEST_F(SceneTest, DocumentFilesPlayAndPackagesDump)

@@ -111,6 +111,8 @@ public:
             return false;
         }
         m_bXml = !(bytes.size() >= 8 && bytes[4] == 0x31 && bytes[5] == 0x41 && bytes[6] == 0x4C && bytes[7] == 0x42);
+        if (m_bXml)
+            m_strText.assign(bytes.begin(), bytes.end());
         unsigned char* data = new unsigned char[bytes.empty() ? 1 : bytes.size()];
         if (!bytes.empty())
             std::memcpy(data, bytes.data(), bytes.size());
@@ -134,6 +136,8 @@ public:
 
     bla::BlaData* Data() const { return m_pData.get(); }
     bool IsXml() const { return m_bXml; }
+    // The document's text when it is in the XML form.
+    const std::string& Text() const { return m_strText; }
 
 private:
     std::unique_ptr<CFileContext> m_pContext;
@@ -141,6 +145,7 @@ private:
     bool m_bPackage;
     std::unique_ptr<bla::BlaData> m_pData;
     bool m_bXml = false;
+    std::string m_strText;
 };
 
 // --- convert -------------------------------------------------------------------------
@@ -602,8 +607,11 @@ int blatool::CheckDocument(const std::string& path, std::string& error, const st
     std::unique_ptr<PackageMedia> media;
     if (IsFolder(folder + "/media"))
         media.reset(new PackageMedia(folder));
-    Checker checker(data, media.get(), path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1),
-                    prefix);
+    const std::string document = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    Checker checker(data, media.get(), document, prefix);
+    if (doc.IsXml())
+        for (const std::string& note : bla::xml::LintDocument(doc.Text().c_str()))
+            checker.Problem(document, note);
     checker.CheckSymbolMedia();
 
     for (size_t i = 0; i < data->scenes_.size(); ++i) {
