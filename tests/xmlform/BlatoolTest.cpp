@@ -282,7 +282,9 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
     for (const char* dir : {"media", "media/image", "media/imagepack", "media/font", "media/sound"})
         ASSERT_EQ(::mkdir(Path(dir).c_str(), 0755), 0) << dir;
     WriteFile(Path("media/image/here.png"), "png");
-    WriteFile(Path("media/font/title.fnt"), "info\n");
+    WriteFile(Path("media/font/title.fnt"), "info face=\"t\"\nchar id=65 x=0 y=0 width=4 height=4 xoffset=0 "
+                                            "yoffset=0 xadvance=4 page=0\n");
+    WriteFile(Path("media/font/blank.fnt"), "info\n");
     WriteFile(Path("media/sound/click.wav"), "wav");
     WriteFile(Path("media/imagepack/pack.xml"), "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/></packs>");
     WriteFile(Path("media/imagepack/ui.plist"),
@@ -300,7 +302,8 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
         "<SYMBOL name=\"click\" symbolType=\"2\" guid=\"4\" fileName=\"click.wav\"/>"
         "<SYMBOL name=\"boom\" symbolType=\"2\" guid=\"5\" fileName=\"boom.wav\"/>"
         "</SYMBOLS><SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"a\"><FRAMES><FRAME length=\"1\"><SHAPES>" +
-        label("title") + label("body") + "</SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+        label("title") + label("body") + label("blank") +
+        "</SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
     WriteFile(Path("velmora.bla"), doc);
     Result r = Run({"check", Path("velmora.bla")});
     EXPECT_EQ(r.status, 1);
@@ -310,6 +313,9 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
                   "symbol 4 \"boom\": the sound media/sound/boom.wav is not in the package",
                   "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 1 \"l\": "
                   "the label's font media/font/body.fnt is not in the package",
+                  "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 2 \"l\": "
+                  "the label's font media/font/blank.fnt describes no characters (an empty file, or neither the text "
+                  "nor the XML form of a font)",
               }))
         << r.out;
 }

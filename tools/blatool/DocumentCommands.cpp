@@ -367,6 +367,19 @@ public:
     bool Has(const std::string& relative) const { return IsPlainFile(m_strFolder + "/" + relative); }
     bool HasImage(const std::string& relative) const { return Has(relative) || m_setFrames.count(relative) > 0; }
 
+    // Whether the file reads as a font with characters: a "char" line of the
+    // text form or a <char> element of the XML form.
+    bool IsFont(const std::string& relative) const
+    {
+        std::vector<unsigned char> bytes;
+        std::string error;
+        if (!ReadWholeFile(m_strFolder + "/" + relative, bytes, error))
+            return false;
+        const std::string text(bytes.begin(), bytes.end());
+        return text.find("\nchar ") != std::string::npos || text.rfind("char ", 0) == 0 ||
+               text.find("<char ") != std::string::npos;
+    }
+
 private:
     void ReadPackList(const std::string& path)
     {
@@ -563,6 +576,10 @@ private:
                 const std::string font(label->fontName, strnlen(label->fontName, sizeof(label->fontName)));
                 if (m_pMedia && !m_pMedia->Has("media/font/" + font + ".fnt"))
                     Problem(shapeWhere, "the label's font media/font/" + font + ".fnt is not in the package");
+                else if (m_pMedia && !m_pMedia->IsFont("media/font/" + font + ".fnt"))
+                    Problem(shapeWhere, "the label's font media/font/" + font +
+                                            ".fnt describes no characters (an empty file, or neither the text "
+                                            "nor the XML form of a font)");
             }
         }
     }
