@@ -28,6 +28,13 @@ TEST(XmlLint, NamesWhatTheReaderPassesOver)
                   "x=\"-1.5e2\" rotateOrigin=\"0,0.5\" fontName=\"f\" rawDataSize=\"3\"><RAWDATA>65,66,0,</RAWDATA>"
                   "</SHAPE></SHAPES></FRAME>",
          {}},
+        {"names where the form takes them",
+         "<FRAME motionTweenType=\"SineEaseInOut\"><SHAPES><SHAPE type=\"circle\" radius=\"4\" blendType=\"normal\"/>"
+         "<SHAPE type=\"label\" textAlign=\"left|top\" text=\"caf\xC3\xA9\"/><SHAPE type=\"symbol\" symbolId=\"hero\"/>"
+         "</SHAPES></FRAME>",
+         {}},
+        {"a name the form does not know", "<FRAME motionTweenType=\"Wobbly\"/>",
+         {"line 3: FRAME attribute motionTweenType=\"Wobbly\" is no name the form knows for it (it reads as 0)"}},
         {"word for a number", "<FRAME length=\"fifteen\"/>",
          {"line 3: FRAME attribute length=\"fifteen\" is not a whole number (it reads as 0 or as its leading "
           "digits)"}},

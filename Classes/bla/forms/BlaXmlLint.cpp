@@ -11,13 +11,15 @@
 
 #include "BlaTypes.h"
 #include "BlaXml.h"
+#include "XmlNames.h"
 
 namespace bla {
 namespace xml {
 
 namespace {
 
-enum Kind { kText, kWhole, kSigned, kNumber, kNumbers };
+// Value kinds; the named ones take a number or one of their names.
+enum Kind { kText, kWhole, kSigned, kNumber, kNumbers, kShapeKind, kTween, kBlend, kAlign, kSymbol };
 
 struct Attribute {
     const char* name;
@@ -31,9 +33,9 @@ struct Element {
 };
 
 const std::vector<Attribute> kShapeCommon = {
-    {"type", kWhole},       {"x", kNumber},          {"y", kNumber},      {"xScale", kNumber},
+    {"type", kShapeKind},   {"x", kNumber},          {"y", kNumber},      {"xScale", kNumber},
     {"yScale", kNumber},    {"xShear", kNumber},     {"yShear", kNumber}, {"rotateAngle", kNumber},
-    {"alphaDepth", kNumber}, {"colorValue", kWhole}, {"hide", kWhole},    {"blendType", kWhole},
+    {"alphaDepth", kNumber}, {"colorValue", kWhole}, {"hide", kWhole},    {"blendType", kBlend},
     {"rotateOrigin", kNumbers}, {"name", kText},     {"rawDataSize", kWhole},
 };
 const std::vector<Attribute> kDrawingTool = {{"thickness", kWhole}, {"color", kWhole}, {"fillColor", kWhole}};
@@ -56,11 +58,11 @@ const std::vector<Element>& Elements()
         {"LAYER", {{"name", kText}}, {"FRAMES"}},
         {"FRAMES", {}, {"FRAME"}},
         {"FRAME",
-         {{"name", kText}, {"length", kWhole}, {"motionTweenType", kSigned}, {"motionTweenSpeed", kSigned},
+         {{"name", kText}, {"length", kWhole}, {"motionTweenType", kTween}, {"motionTweenSpeed", kSigned},
           {"motionTweenDataSizeTotal", kWhole}, {"scriptSizeTotal", kWhole}},
          {"SOUND", "SHAPES", "MOTIONTWEENDATA", "SCRIPT"}},
         {"SOUND",
-         {{"symbolId", kSigned}, {"effectType", kWhole}, {"looping", kWhole}, {"pan", kWhole}, {"freq", kWhole}},
+         {{"symbolId", kSymbol}, {"effectType", kWhole}, {"looping", kWhole}, {"pan", kWhole}, {"freq", kWhole}},
          {}},
         {"SHAPES", {}, {"SHAPE"}},
         {"SHAPE", {}, {"RAWDATA"}},
@@ -84,11 +86,15 @@ std::vector<Attribute> ShapeAttributes(const TiXmlElement* shape)
 {
     std::vector<Attribute> list = kShapeCommon;
     const char* type = shape->Attribute("type");
-    const DWORD kind = type ? static_cast<DWORD>(std::strtoul(type, nullptr, 10)) : 0;
+    DWORD kind = 0;
+    if (type && IsName(type))
+        ShapeKindFromName(type, kind);
+    else if (type)
+        kind = static_cast<DWORD>(std::strtoul(type, nullptr, 10));
     auto add = [&list](const std::vector<Attribute>& more) { list.insert(list.end(), more.begin(), more.end()); };
     switch (kind) {
     case SHAPE_TYPE_SYMBOL:
-        add({{"symbolId", kSigned}, {"rcClip", kNumbers}});
+        add({{"symbolId", kSymbol}, {"rcClip", kNumbers}});
         break;
     case SHAPE_TYPE_LINE:
         add(kDrawingTool);
@@ -100,10 +106,12 @@ std::vector<Attribute> ShapeAttributes(const TiXmlElement* shape)
         break;
     case SHAPE_TYPE_LABEL:
         add(kDrawingTool);
-        add({{"cx", kNumber}, {"cy", kNumber}, {"fontName", kText}, {"fontSize", kWhole}, {"textAlign", kWhole}});
+        add({{"cx", kNumber}, {"cy", kNumber}, {"fontName", kText}, {"fontSize", kWhole}, {"textAlign", kAlign},
+             {"text", kText}});
         break;
     case SHAPE_TYPE_CIRCLE:
         add(kDrawingTool);
+        add({{"radius", kNumber}});
         break;
     default:
         break;
@@ -192,8 +200,28 @@ public:
                 continue;
             }
             bool ok = true;
+            const char* v = a->Value();
+            const bool named = IsName(v);
+            DWORD code = 0;
+            INT32 signedCode = 0;
             switch (defined->kind) {
             case kText:
+                break;
+            case kShapeKind:
+                ok = named ? ShapeKindFromName(v, code) : IsInteger(v, false);
+                break;
+            case kTween:
+                ok = named ? TweenTypeFromName(v, signedCode) : IsInteger(v, true);
+                break;
+            case kBlend:
+                ok = named ? BlendTypeFromName(v, code) : IsInteger(v, false);
+                break;
+            case kAlign:
+                ok = named ? AlignmentFromName(v, code) : IsInteger(v, false);
+                break;
+            case kSymbol:
+                // Symbol names are checked against the table by the reader.
+                ok = named || IsInteger(v, true);
                 break;
             case kWhole:
                 ok = IsInteger(a->Value(), false);
@@ -208,8 +236,11 @@ public:
                 ok = IsNumberList(a->Value());
                 break;
             }
-            if (!ok)
-                Note(e, std::string(e->Value()) + " attribute " + a->Name() + "=\"" + a->Value() + "\" is not " +
+            if (!ok && named && defined->kind >= kShapeKind)
+                Note(e, std::string(e->Value()) + " attribute " + a->Name() + "=\"" + v + "\" is no name the form "
+                            "knows for it (it reads as 0)");
+            else if (!ok)
+                Note(e, std::string(e->Value()) + " attribute " + a->Name() + "=\"" + v + "\" is not " +
                             (defined->kind == kNumbers ? "a list of numbers" : defined->kind == kNumber
                                                                                   ? "a number"
                                                                                   : "a whole number") +
