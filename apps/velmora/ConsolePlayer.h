@@ -22,6 +22,8 @@ public:
 
     void OnTrace(const char* message) override;
     void OnError(const char* message) override;
+    // Printed like errors, but the game is not broken: no panel.
+    void OnWarning(const char* message) override;
 
     // Whether traces are printed; errors always are.
     static void SetTraceEnabled(bool enabled);
@@ -39,7 +41,7 @@ public:
     // The panel that shows each new error as it is printed; null for none.
     static void SetErrorPanel(platform::ErrorPanel* panel);
     // Reports a problem the host found itself (in the document's file) the
-    // way the player reports script errors.
+    // way the player reports warnings.
     static void Report(const char* message);
     // Prints the count of an error still repeating; called before exit.
     static void FlushErrors();

@@ -421,6 +421,24 @@ TEST_F(SceneTest, DamagedPackagesSayWhatIsWrong)
                                        "does not match)"});
 }
 
+// A warning is printed once, from where the script asked, and leaves the
+// stage alone: the game is not broken, so no panel covers it.
+TEST_F(SceneTest, WarningsArePrintedOnceWithoutThePanel)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("warned"), "this:GotoAndPlay('nowhere')", 60.0f));
+    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "4", "--shot", "4:" + Path("w.png"),
+                                 Path("warned")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.err), std::vector<std::string>{
+                                  "velmora.bla: scene \"\", layer \"\", key frame 1:1: GotoAndPlay(\"nowhere\"): no key "
+                                  "frame of the clip's current scene has the label \"nowhere\"; the play head stays "
+                                  "where it is"});
+    platform::RgbaPicture shot;
+    ASSERT_TRUE(platform::ReadPngFile(Path("w.png").c_str(), shot));
+    const unsigned char* corner = shot.At(63, 63);
+    EXPECT_EQ(int(corner[0]) + int(corner[1]) + int(corner[2]), 3 * 255);
+}
+
 // The player says once, at the start, what the reader passed over in a first
 // document in the XML form; the game goes on.
 TEST_F(SceneTest, HandWrittenXmlProblemsAreWarnedOfAtTheStart)

@@ -63,7 +63,7 @@ void CBlaPlayer::Warn(const std::string& message) { Warn(message, message); }
 void CBlaPlayer::Warn(const std::string& key, const std::string& message)
 {
     if (warned_.insert(key).second)
-        OnError(message.c_str());
+        OnWarning(message.c_str());
 }
 
 void CBlaPlayer::ReportError(void* owner, const char* message)

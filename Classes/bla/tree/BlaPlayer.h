@@ -32,6 +32,8 @@ public:
     virtual ~CBlaPlayer();
 
     virtual void OnError(const char* message) = 0;
+    // What Warn reports; a host that tells warnings from errors overrides it.
+    virtual void OnWarning(const char* message) { OnError(message); }
     virtual void OnTrace(const char* message) = 0;
     virtual void OnCommand(const char* command, const std::vector<int>& args) = 0;
     virtual void OnPreRenderLayer(LayerEntry* layer, IRenderer* renderer) = 0;
@@ -40,7 +42,7 @@ public:
     void AddLuaPath(const char* folder);
 
     // Reports a problem the engine can live with (a name nothing answers to,
-    // a shape scripts cannot reach) through OnError, the first time only:
+    // a shape scripts cannot reach) through OnWarning, the first time only:
     // the same key (by default the text) again says nothing new.
     void Warn(const std::string& message);
     void Warn(const std::string& key, const std::string& message);
