@@ -289,7 +289,10 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
     WriteFile(Path("media/imagepack/pack.xml"), "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/></packs>");
     WriteFile(Path("media/imagepack/ui.plist"),
               "<plist><dict><key>frames</key><dict><key>star.png</key><dict><key>frame</key>"
-              "<string>{{0,0},{8,8}}</string></dict></dict></dict></plist>");
+              "<string>{{0,0},{8,8}}</string><key>offset</key><string>{0,0}</string><key>sourceColorRect</key>"
+              "<string>{{0,0},{8,8}}</string><key>sourceSize</key><string>{8,8}</string></dict></dict>"
+              "<key>metadata</key><dict><key>textureFileName</key><string>ui.png</string><key>size</key>"
+              "<string>{8,8}</string></dict></dict></plist>");
     auto label = [](const char* font) {
         return std::string("<SHAPE type=\"1296122368\" name=\"l\" fontName=\"") + font +
                "\" rawDataSize=\"2\"><RAWDATA>65,0</RAWDATA></SHAPE>";
@@ -316,6 +319,42 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
                   "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 2 \"l\": "
                   "the label's font media/font/blank.fnt describes no characters (an empty file, or neither the text "
                   "nor the XML form of a font)",
+              }))
+        << r.out;
+}
+
+// A texture pack the player would leave out whole, or take without
+// metadata, is a problem of the package, in the player's words.
+TEST_F(Blatool, CheckInAPackageFolderNamesPacksThePlayerLeavesOut)
+{
+    for (const char* dir : {"media", "media/imagepack"})
+        ASSERT_EQ(::mkdir(Path(dir).c_str(), 0755), 0) << dir;
+    WriteFile(Path("media/imagepack/pack.xml"),
+              "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/><list fileName=\"bare.plist\" "
+              "root=\"media/image/b/\"/><list fileName=\"gone.plist\" root=\"x/\"/></packs>");
+    WriteFile(Path("media/imagepack/ui.plist"),
+              "<plist><dict><key>frames</key><dict><key>star.png</key><dict><key>frame</key>"
+              "<string>{{0,0},{8,8}}</string></dict></dict><key>metadata</key><dict><key>textureFileName</key>"
+              "<string>ui.png</string><key>size</key><string>{8,8}</string></dict></dict></plist>");
+    WriteFile(Path("media/imagepack/bare.plist"),
+              "<plist><dict><key>frames</key><dict><key>a.png</key><dict><key>frame</key><string>{{0,0},{8,8}}"
+              "</string><key>offset</key><string>{0,0}</string><key>sourceColorRect</key><string>{{0,0},{8,8}}"
+              "</string><key>sourceSize</key><string>{8,8}</string></dict></dict></dict></plist>");
+    // The star of the pack left out is no image the player can show.
+    WriteFile(Path("velmora.bla"), "<FILE_HEADER><SYMBOLS><SYMBOL name=\"star\" symbolType=\"0\" guid=\"1\" "
+                                   "fileName=\"ui/star.png\"/></SYMBOLS><SCENES><SCENE name=\"s\"><LAYERS>"
+                                   "<LAYER name=\"a\"><FRAMES><FRAME length=\"1\"/></FRAMES></LAYER></LAYERS>"
+                                   "</SCENE></SCENES></FILE_HEADER>");
+    Result r = Run({"check", Path("velmora.bla")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  "media/imagepack/ui.plist: frame \"star.png\" lacks one of frame {{x,y},{w,h}}, offset {x,y}, "
+                  "sourceColorRect {{x,y},{w,h}} and sourceSize {w,h}; the whole pack is left out",
+                  "media/imagepack/bare.plist: has no metadata (textureFileName, size): its frames name no texture",
+                  "media/imagepack/gone.plist: it is missing, or not an XML property list; the whole pack is left out",
+                  "symbol 0 \"star\": the image media/image/ui/star.png is neither in the package nor in a texture "
+                  "pack",
               }))
         << r.out;
 }

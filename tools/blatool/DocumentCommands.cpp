@@ -18,7 +18,9 @@
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
 #include "BlaXml.h"
+#include "PlatformServices.h"
 #include "ResourceFiles.h"
+#include "TexturePack.h"
 #include "ToolFiles.h"
 #include "TreeItemLayer.h"
 #include "TreeLocation.h"
@@ -390,10 +392,55 @@ private:
              list = list->NextSiblingElement("list")) {
             const char* fileName = list->Attribute("fileName");
             const char* root = list->Attribute("root");
-            if (fileName && root)
+            // Frames of a pack the player leaves out serve no image.
+            if (fileName && root && TryPack(fileName, root))
                 ReadPack(m_strFolder + "/media/imagepack/" + fileName, root);
         }
     }
+
+    // The player's own reader says whether it takes the pack; what it would
+    // warn of is a problem of the package.
+    bool TryPack(const char* fileName, const char* root)
+    {
+        class Recorder : public platform::ILog {
+        public:
+            explicit Recorder(std::vector<std::string>& lines) : lines_(lines) {}
+            void Write(platform::LogPriority, const char* tag, const char* message) override
+            {
+                if (std::strcmp(tag, "TexturePack") == 0)
+                    lines_.push_back(message);
+            }
+
+        private:
+            std::vector<std::string>& lines_;
+        };
+        std::vector<std::string> lines;
+        Recorder recorder(lines);
+        platform::ILog* previousLog = platform::GetLog();
+        bla::IContext* previousContext = bla::GetContext();
+        CFileContext packs(m_strFolder + "/media/imagepack");
+        platform::SetLog(&recorder);
+        bla::SetContext(&packs);
+        const std::string path = std::string("media/imagepack/") + fileName;
+        TexturePack pack;
+        const bool taken = pack.AddPack(path.c_str(), root) != FALSE;
+        bla::SetContext(previousContext);
+        platform::SetLog(previousLog);
+        // The reader's lines start with the path, then ": " or a blank.
+        for (const std::string& line : lines) {
+            std::string what = line.compare(0, path.size(), path) == 0 ? line.substr(path.size()) : line;
+            what.erase(0, what.find_first_not_of(": "));
+            m_vPackProblems.emplace_back(path, what);
+        }
+        return taken;
+    }
+
+public:
+    // The pack's path and what is wrong with it, one per pack the player
+    // would leave out or take without metadata.
+    const std::vector<std::pair<std::string, std::string>>& PackProblems() const { return m_vPackProblems; }
+
+private:
 
     // Every key under the pack's "frames" dictionary is a frame name.
     void ReadPack(const std::string& path, const std::string& root)
@@ -420,6 +467,7 @@ private:
 
     std::string m_strFolder;
     std::set<std::string> m_setFrames;
+    std::vector<std::pair<std::string, std::string>> m_vPackProblems;
 };
 
 class Checker {
@@ -629,6 +677,9 @@ int blatool::CheckDocument(const std::string& path, std::string& error, const st
     if (doc.IsXml())
         for (const std::string& note : bla::xml::LintDocument(doc.Text().c_str()))
             checker.Problem(document, note);
+    if (media)
+        for (const auto& problem : media->PackProblems())
+            checker.Problem(problem.first, problem.second);
     checker.CheckSymbolMedia();
 
     for (size_t i = 0; i < data->scenes_.size(); ++i) {
