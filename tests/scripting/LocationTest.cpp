@@ -1,6 +1,8 @@
 // Frame scripts are named by where they sit in the document: errors and call
 // stacks show the document, the clip symbol, the scene, the layer and the key
 // frame (counted from 1), in full however long.
+#include <algorithm>
+
 #include "ScriptScene.h"
 
 namespace {
@@ -76,6 +78,32 @@ TEST_F(LocationTest, TweensThatCannotWorkAreReportedOnceWhereTheyAre)
                   "the shapes do not move",
               }),
               player->errors);
+}
+
+// A frame script is compiled once, but the same text in two key frames still
+// names each its own key frame, also when it runs again.
+TEST_F(LocationTest, TheSameTextInTwoKeyFramesNamesEach)
+{
+    auto messages = [this]() {
+        std::vector<std::string> found;
+        for (const std::string& line : player->errors)
+            if (line.find("same text") != std::string::npos)
+                found.push_back(line);
+        player->errors.clear();
+        return found;
+    };
+    const std::vector<std::string> both = {
+        "twins.xml: scene \"main\", layer \"left\", key frame 1:1: same text",
+        "twins.xml: scene \"main\", layer \"right\", key frame 1:1: same text",
+    };
+    Load("twins.xml");
+    EXPECT_EQ(both, messages());
+    // The loop enters the key frames again: both run again, from the kept
+    // chunks (in the order the layers step, sorted here).
+    Step(3);
+    std::vector<std::string> again = messages();
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(both, again);
 }
 
 }  // namespace

@@ -76,8 +76,12 @@ void TreeItemFrame::OnMsg(int message, int a, int b)
             ApplyMotionTween(a);
         break;
     case MSG_LOAD:
-        if (!frame_->script_.empty() && clip_)
-            clip_->DoAction(frame_->script_.c_str(), ("=" + DescribeFrame(this)).c_str());
+        if (!frame_->script_.empty() && clip_) {
+            // Made once: the action runs every time its frame is entered.
+            if (chunkName_.empty())
+                chunkName_ = "=" + DescribeFrame(this);
+            clip_->DoAction(frame_->script_.c_str(), chunkName_.c_str());
+        }
         break;
     case MSG_ACTIVATE:
         entered_ = true;
