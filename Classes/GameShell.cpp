@@ -64,7 +64,7 @@ const int velmora_game_shell_anchor = 1;
 
 GameShell::GameShell()
     : player_(nullptr), factory_(nullptr), drawnFrames_(0), deferredPresent_(false), presentPending_(false),
-      scriptMemoryLimit_(las::kDefaultMemoryLimit) {
+      scriptMemoryLimit_(las::kDefaultMemoryLimit), firstDocument_(kFirstDocument) {
     platform::SetApplication(this);
 }
 
@@ -73,6 +73,8 @@ GameShell::~GameShell() {
     player_ = nullptr;
     if (platform::GetApplication() == this) platform::SetApplication(nullptr);
 }
+
+void GameShell::SetFirstDocument(const char* name) { firstDocument_ = name && *name ? name : kFirstDocument; }
 
 void GameShell::DestroyPlayer() {
     delete player_;
@@ -116,7 +118,7 @@ void GameShell::ApplyGLDefaults() {
 
 bool GameShell::StartUp() {
     CMyContext::Initialize();
-    return loadPlayer(kFirstDocument) == 1;
+    return loadPlayer(firstDocument_.c_str()) == 1;
 }
 
 int GameShell::loadPlayer(const char* name) {

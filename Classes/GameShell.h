@@ -2,6 +2,7 @@
 #define GAME_SHELL_H
 
 #include <cstddef>
+#include <string>
 
 #include "PlatformServices.h"
 
@@ -68,6 +69,10 @@ public:
 
     // Must be set before start-up; null restores the plain MyBlaPlayer.
     void SetPlayerFactory(PlayerFactory factory) { factory_ = factory; }
+    // The document start-up plays, "velmora.bla" unless a host names another
+    // (the desktop player playing one document file). Set before start-up.
+    void SetFirstDocument(const char* name);
+    const char* GetFirstDocument() const { return firstDocument_.c_str(); }
 
     // Script limits, applied to the current player and every later one. The
     // memory limit is in bytes (0: none; the default is las::kDefaultMemoryLimit).
@@ -89,6 +94,7 @@ private:
     bool deferredPresent_;
     bool presentPending_;
     size_t scriptMemoryLimit_;
+    std::string firstDocument_;
 };
 
 #endif

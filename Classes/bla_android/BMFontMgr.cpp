@@ -173,16 +173,23 @@ BMFont* BMFontMgr::GetFont(const char* name)
         if (m_vFont[i].first == name)
             return m_vFont[i].second;
     BMFont* font = ReadFont("media/font", name);
-    if (font) {
+    if (font)
         m_vFont.push_back(std::make_pair(std::string(name), font));
-    } else if (std::find(m_vReported.begin(), m_vReported.end(), name) == m_vReported.end()) {
-        // Without the font a label draws nothing, which a game cannot tell
-        // from an empty text.
+    // Without the font, or with one of no characters, a label draws nothing,
+    // which a game cannot tell from an empty text.
+    if ((!font || font->m_mapChar.empty()) &&
+        std::find(m_vReported.begin(), m_vReported.end(), name) == m_vReported.end()) {
         m_vReported.push_back(name);
-        platform::LogPrintPriority(platform::kLogWarn, "BMFontMgr",
-                                   "font \"%s\": media/font/%s.fnt is missing or broken; labels "
-                                   "using it draw nothing",
-                                   name, name);
+        if (font)
+            platform::LogPrintPriority(platform::kLogWarn, "BMFontMgr",
+                                       "font \"%s\": media/font/%s.fnt describes no characters (an empty file, or "
+                                       "neither the text nor the XML form of a font); labels using it draw nothing",
+                                       name, name);
+        else
+            platform::LogPrintPriority(platform::kLogWarn, "BMFontMgr",
+                                       "font \"%s\": media/font/%s.fnt is missing or broken; labels "
+                                       "using it draw nothing",
+                                       name, name);
     }
     return font;
 }

@@ -111,23 +111,32 @@ bool ReadPair(const TiXmlElement* dict, const char* name, INT32& a, INT32& b)
     return true;
 }
 
-bool ReadFrames(const TiXmlElement* frames, std::vector<TexturePack::FRAME>& out)
+// On failure why says which frame is bad.
+bool ReadFrames(const TiXmlElement* frames, std::vector<TexturePack::FRAME>& out, std::string& why)
 {
     for (const TiXmlElement* key = frames->FirstChildElement("key"); key;
          key = key->NextSiblingElement("key")) {
         const char* name = key->GetText();
-        if (!name)
+        why = std::string("frame \"") + (name ? name : "") + "\"";
+        if (!name) {
+            why = "a frame without a name";
             return false;
+        }
         const TiXmlElement* dict = key->NextSiblingElement("dict");
-        if (!dict)
+        if (!dict) {
+            why += " has no dict";
             return false;
+        }
         TexturePack::FRAME frame = TexturePack::FRAME();
         frame.name = name;
         if (!ReadRect(dict, "frame", frame.rcFrame) ||
             !ReadPair(dict, "offset", frame.ptOffset.x, frame.ptOffset.y) ||
             !ReadRect(dict, "sourceColorRect", frame.rcSourceColor) ||
-            !ReadPair(dict, "sourceSize", frame.szSource.w, frame.szSource.h))
+            !ReadPair(dict, "sourceSize", frame.szSource.w, frame.szSource.h)) {
+            why += " lacks one of frame {{x,y},{w,h}}, offset {x,y}, sourceColorRect {{x,y},{w,h}} and "
+                   "sourceSize {w,h}";
             return false;
+        }
         out.push_back(frame);
     }
     return true;
@@ -197,11 +206,24 @@ BOOL TexturePack::AddPackList(const char* path)
     return TRUE;
 }
 
+namespace {
+
+// A pack with a bad part is left out whole, and images it would have served
+// then look for their own files; that is said once, when the pack is read.
+BOOL Refuse(const char* path, const std::string& why)
+{
+    platform::LogPrintPriority(platform::kLogWarn, "TexturePack", "%s: %s; the whole pack is left out", path,
+                               why.c_str());
+    return FALSE;
+}
+
+}  // namespace
+
 BOOL TexturePack::AddPack(const char* path, const char* root)
 {
     TiXmlDocument doc;
     if (!LoadXml(path, doc))
-        return FALSE;
+        return Refuse(path, "it is missing, or not an XML property list");
     for (const TiXmlElement* dict = doc.RootElement()->FirstChildElement("dict"); dict;
          dict = dict->NextSiblingElement("dict")) {
         ENTRY entry;
@@ -209,6 +231,7 @@ BOOL TexturePack::AddPack(const char* path, const char* root)
         entry.root = root ? root : "";
         entry.width = 0;
         entry.height = 0;
+        bool hasMetadata = false;
         for (const TiXmlElement* key = dict->FirstChildElement("key"); key;
              key = key->NextSiblingElement("key")) {
             const char* text = key->GetText();
@@ -216,14 +239,20 @@ BOOL TexturePack::AddPack(const char* path, const char* root)
                 continue;
             if (std::strcmp(text, "frames") == 0) {
                 const TiXmlElement* frames = key->NextSiblingElement();
-                if (frames && !ReadFrames(frames, entry.frames))
-                    return FALSE;
+                std::string why;
+                if (frames && !ReadFrames(frames, entry.frames, why))
+                    return Refuse(path, why);
             } else if (std::strcmp(text, "metadata") == 0) {
                 const TiXmlElement* metadata = key->NextSiblingElement();
                 if (!metadata || !ReadMetadata(metadata, entry))
-                    return FALSE;
+                    return Refuse(path, "its metadata lacks textureFileName or size {w,h}");
+                hasMetadata = true;
             }
         }
+        if (!hasMetadata && !entry.frames.empty())
+            platform::LogPrintPriority(platform::kLogWarn, "TexturePack",
+                                       "%s has no metadata (textureFileName, size): its frames name no texture",
+                                       path);
         // The renderer adds and subtracts these numbers in int; a frame that
         // does not lie on its page is left out here, so none of that can
         // overflow, and the name is drawn from its own file instead.

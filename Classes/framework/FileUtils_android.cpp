@@ -152,6 +152,19 @@ unsigned char* ReadFromZip(const std::string& zipPath, const std::string& name,
     return buffer;
 }
 
+// A name of the archive directory: printable text ending within its field.
+bool IsEntryName(const char (&name)[TinyFileSystem::NAME_SIZE])
+{
+    for (size_t i = 0; i < sizeof(name); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == 0)
+            return i > 0;
+        if (c < 0x20 || c >= 0x7f)
+            return false;
+    }
+    return false;
+}
+
 // Android package names are dotted identifiers. Anything else (a slash, a
 // lone "." or "..") would make the writable folder point elsewhere.
 bool IsUsablePackageName(const char* name)
@@ -241,6 +254,58 @@ unsigned char* GetFileData(const char* path, const char* mode, unsigned long* si
     if (IsDirectory(state.resourcePath))
         return ReadFromFolder(state.resourcePath, path, size);
     return ReadFromZip(state.resourcePath, state.relativePath + path, size);
+}
+
+std::string DescribeArchiveProblem()
+{
+    State& state = GetState();
+    struct stat info;
+    if (state.resourceOffset == 0 || state.resourcePath.empty() || IsDirectory(state.resourcePath) ||
+        stat(state.resourcePath.c_str(), &info) != 0)
+        return std::string();
+    if (state.resourceOffset < 0 || static_cast<long long>(state.resourceOffset) >= info.st_size)
+        return "the archive offset " + std::to_string(state.resourceOffset) + " lies outside the package (" +
+               std::to_string(static_cast<long long>(info.st_size)) + " bytes)";
+    // The directory has no magic number; bytes that are not one read as
+    // entries with names that are no text or data outside the package.
+    bool plausible = false;
+    for (const TinyFileSystem::ENTRY& entry : state.archive.GetEntries())
+        plausible = plausible || (IsEntryName(entry.name) && state.archive.IsInFile(entry.offset, entry.size));
+    if (!plausible)
+        return "there is no archive at offset " + std::to_string(state.resourceOffset) + " of the package";
+    return std::string();
+}
+
+std::string DescribeUnreadable(const char* path)
+{
+    State& state = GetState();
+    struct stat info;
+    const bool folder = IsDirectory(state.resourcePath);
+    if (state.resourcePath.empty() || !path || stat(state.resourcePath.c_str(), &info) != 0)
+        return std::string();
+    const std::string archive = DescribeArchiveProblem();
+    if (!archive.empty())
+        return archive;
+    unsigned long offset = 0, length = 0;
+    if (state.archive.GetFileInfo(path, offset, length))
+        return state.archive.IsInFile(offset, length)
+                   ? std::string()
+                   : std::string("the archive entry \"") + path + "\" reaches past the end of the package";
+    if (folder || !S_ISREG(info.st_mode))
+        return std::string();
+    unzFile zip = unzOpen64(state.resourcePath.c_str());
+    if (!zip)
+        return "the package is not a readable zip (its directory is missing or damaged)";
+    const std::string name = state.relativePath + path;
+    const bool listed = unzLocateFile(zip, name.c_str(), 1) == UNZ_OK;
+    unzClose(zip);
+    if (!listed)
+        return std::string();
+    unsigned long size = 0;
+    unsigned char* data = ReadFromZip(state.resourcePath, name, &size);
+    delete[] data;
+    return data ? std::string()
+                : "the package entry \"" + name + "\" is damaged (cut short, or its CRC does not match)";
 }
 
 std::string GetWriteablePath()

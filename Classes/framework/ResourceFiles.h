@@ -24,6 +24,16 @@ std::string GetRelativePath();
 // accepted for the callers' sake and not used.
 unsigned char* GetFileData(const char* path, const char* mode, unsigned long* size);
 
+// Why GetFileData finds nothing for path although the package may hold it, in
+// words for the developer: an archive offset outside the package or with no
+// archive there, a zip whose directory cannot be read, an entry that is cut
+// short or fails its CRC. Empty when the package is readable and simply lacks
+// the file (or holds it).
+std::string DescribeUnreadable(const char* path);
+// The archive offset's part of that: empty without an offset or when an
+// archive was found there.
+std::string DescribeArchiveProblem();
+
 // "/data/data/" followed by the package name; empty while no usable package
 // name is known.
 std::string GetWriteablePath();

@@ -2,18 +2,43 @@
 
 #include <cstdio>
 
+#include "ErrorPanel.h"
+#include "ErrorRepeats.h"
+
 namespace velmora {
 
 namespace {
 bool g_traceEnabled = false;
 unsigned int g_errors = 0;
 bool g_holdErrors = false;
-std::vector<std::string> g_heldErrors;
+// Held reports, each with whether it is a warning.
+std::vector<std::pair<std::string, bool>> g_heldErrors;
+platform::ErrorPanel* g_panel = nullptr;
 
-void PrintError(const char* message) {
-    fputs(message, stderr);
+// Whether the line being reported is a warning, which the panel leaves out.
+bool g_warning = false;
+
+void Show(const std::string& line) {
+    fputs(line.c_str(), stderr);
     fputc('\n', stderr);
     fflush(stderr);
+    // A count would bring back a panel the developer has dismissed for the
+    // very error that goes on repeating.
+    if (g_panel && !g_warning && (g_panel->IsShown() || line.rfind("(repeated ", 0) != 0))
+        g_panel->AddLine(line.c_str());
+}
+
+platform::ErrorRepeats& Repeats() {
+    static platform::ErrorRepeats repeats(Show);
+    return repeats;
+}
+
+void PrintError(const char* message) { Repeats().Report(message); }
+
+void PrintWarning(const char* message) {
+    g_warning = true;
+    Repeats().Report(message);
+    g_warning = false;
 }
 }  // namespace
 
@@ -27,7 +52,7 @@ void ConsolePlayer::OnTrace(const char* message) {
 void ConsolePlayer::OnError(const char* message) {
     ++g_errors;
     if (g_holdErrors)
-        g_heldErrors.push_back(message ? message : "");
+        g_heldErrors.emplace_back(message ? message : "", false);
     else
         PrintError(message ? message : "");
 }
@@ -42,15 +67,29 @@ void ConsolePlayer::HoldErrors() { g_holdErrors = true; }
 
 void ConsolePlayer::ReleaseErrors() {
     g_holdErrors = false;
-    for (const std::string& message : g_heldErrors) PrintError(message.c_str());
+    for (const auto& held : g_heldErrors) held.second ? PrintWarning(held.first.c_str()) : PrintError(held.first.c_str());
     g_heldErrors.clear();
 }
 
 std::vector<std::string> ConsolePlayer::TakeErrors() {
     g_holdErrors = false;
     std::vector<std::string> taken;
-    taken.swap(g_heldErrors);
+    for (const auto& held : g_heldErrors) taken.push_back(held.first);
+    g_heldErrors.clear();
     return taken;
+}
+
+void ConsolePlayer::SetErrorPanel(platform::ErrorPanel* panel) { g_panel = panel; }
+
+void ConsolePlayer::FlushErrors() { Repeats().Flush(); }
+
+void ConsolePlayer::Report(const char* message) { PrintWarning(message ? message : ""); }
+
+void ConsolePlayer::OnWarning(const char* message) {
+    if (g_holdErrors)
+        g_heldErrors.emplace_back(message ? message : "", true);
+    else
+        PrintWarning(message ? message : "");
 }
 
 }  // namespace velmora

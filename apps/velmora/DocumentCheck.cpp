@@ -11,9 +11,9 @@ namespace velmora {
 
 namespace {
 
-// For a document in the XML form that does not parse, where and why; empty
-// otherwise. The loader itself only tells success from failure.
-std::string XmlProblem(bla::IContext* context, const char* name)
+// The text of a document in the XML form; empty for the binary form or a
+// file that cannot be read.
+std::string XmlText(bla::IContext* context, const char* name)
 {
     boo::IBaseFile* file = context->OpenFile(name, boo::OPEN_TYPE_READ);
     if (!file)
@@ -27,7 +27,15 @@ std::string XmlProblem(bla::IContext* context, const char* name)
     }
     delete file;
     const bool binary = text.size() >= 8 && text.compare(4, 4, "1ALB") == 0;
-    return binary || text.empty() ? std::string() : bla::xml::DescribeParseError(text.c_str());
+    return binary ? std::string() : text;
+}
+
+// For a document in the XML form that does not parse, where and why; empty
+// otherwise. The loader itself only tells success from failure.
+std::string XmlProblem(bla::IContext* context, const char* name)
+{
+    const std::string text = XmlText(context, name);
+    return text.empty() ? std::string() : bla::xml::DescribeParseError(text.c_str());
 }
 
 }  // namespace
@@ -57,6 +65,17 @@ bool CheckFirstDocument(const char* name, std::string& error)
         return false;
     }
     return true;
+}
+
+std::vector<std::string> LintFirstDocument(const char* name)
+{
+    std::vector<std::string> lines;
+    bla::IContext* context = bla::GetContext();
+    const std::string text = context ? XmlText(context, name) : std::string();
+    if (!text.empty())
+        for (const std::string& note : bla::xml::LintDocument(text.c_str()))
+            lines.push_back(std::string(name) + ": " + note);
+    return lines;
 }
 
 }  // namespace velmora

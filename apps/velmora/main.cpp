@@ -2,6 +2,7 @@
 // bridge calls the Java side makes on a device (paths, surface, frame,
 // touches, pause/resume), in an SDL2 window or headless on an EGL pbuffer.
 
+#include <GLES/gl.h>
 #include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "BlaTypes.h"
 #include "ConsolePlayer.h"
 #include "EglView.h"
+#include "ErrorPanel.h"
 #include "GameShell.h"
 #include "LinuxPlatform.h"
 #include "Options.h"
@@ -85,7 +88,32 @@ std::string FindDemoPackage() {
     return std::string();
 }
 
+// The error panel over the stage. While it is shown, the next press (a click,
+// a key other than Escape, a scripted touch) only dismisses it; the rest of
+// that press does not reach the game either.
+platform::ErrorPanel g_panel;
+bool g_pressDismissed = false;
+
+bool DismissPanel() {
+    if (!g_panel.IsShown()) return false;
+    g_panel.Dismiss();
+    g_pressDismissed = true;
+    return true;
+}
+
+// "level.bla" names one document rather than a package folder or zip.
+bool IsDocumentFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || path.size() < 4) return false;
+    return strcasecmp(path.c_str() + path.size() - 4, ".bla") == 0;
+}
+
 void DeliverTouch(const velmora::TouchEvent& event) {
+    if (g_pressDismissed) {
+        if (event.kind == velmora::kTouchUp) g_pressDismissed = false;
+        return;
+    }
+    if (event.kind == velmora::kTouchDown && DismissPanel()) return;
     switch (event.kind) {
     case velmora::kTouchDown:
         bridge::TouchBegan(event.pointer, event.x, event.y);
@@ -112,6 +140,10 @@ bool PumpWindowEvents(platform::SdlView& view) {
             return false;
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_ESCAPE) return false;
+            if (!event.key.repeat && DismissPanel()) {
+                g_pressDismissed = false;
+                break;
+            }
             bridge::KeyDown(int(event.key.keysym.sym));
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -122,6 +154,11 @@ bool PumpWindowEvents(platform::SdlView& view) {
             view.GetDrawableSize(drawW, drawH);
             const float sx = windowW > 0 ? float(drawW) / float(windowW) : 1.0f;
             const float sy = windowH > 0 ? float(drawH) / float(windowH) : 1.0f;
+            if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && DismissPanel()) break;
+            if (g_pressDismissed) {
+                if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) g_pressDismissed = false;
+                break;
+            }
             if (event.type == SDL_MOUSEMOTION) {
                 if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
                 const int id = 0;
@@ -166,6 +203,28 @@ void PrintApi() {
     fputs(api.Format().c_str(), stdout);
 }
 
+// A game that cannot start in a window shows why in the window, until the
+// developer closes it or presses a key.
+void ShowStartFailure(platform::SdlView& window, const std::string& message) {
+    g_panel.Dismiss();
+    g_panel.SetHint("the game cannot start: press a key or close the window");
+    g_panel.AddLine(message.c_str());
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) return;
+        }
+        float w = 0.0f, h = 0.0f;
+        window.GetFrameSize(w, h);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_panel.Draw(int(w), int(h));
+        window.SwapBuffers();
+        SDL_WaitEventTimeout(nullptr, 100);
+        window.UpdateFrameSize();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +253,13 @@ int main(int argc, char** argv) {
         if (package.empty()) return Fail("the built-in demo package was not found (build the demo target)");
     } else if (!PathExists(package)) {
         return Fail("package not found: " + package);
+    }
+    // A document file is played from its folder, as that folder's first document.
+    std::string firstDocument = kFirstDocument;
+    if (IsDocumentFile(package)) {
+        const size_t slash = package.rfind('/');
+        firstDocument = slash == std::string::npos ? package : package.substr(slash + 1);
+        package = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : package.substr(0, slash);
     }
 
     const bool windowed = !options.headless && platform::SdlView::IsDisplayAvailable();
@@ -228,12 +294,14 @@ int main(int argc, char** argv) {
     }
 
     velmora::ConsolePlayer::SetTraceEnabled(options.trace);
+    velmora::ConsolePlayer::SetErrorPanel(&g_panel);
     GameShell* shell = GameShell::GetInstance();
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
     shell->SetDeferredPresent(!options.lowLatency);
     window.SetSplitPresent(!options.lowLatency);
     shell->SetScriptTimeout(options.scriptTimeout);
     shell->SetScriptMemoryLimit(size_t(options.scriptMemoryMiB) << 20);
+    shell->SetFirstDocument(firstDocument.c_str());
 
     // The same order as on a device: paths first, then the first surface,
     // which attaches the view and starts the game.
@@ -243,11 +311,20 @@ int main(int argc, char** argv) {
     SetRelativePath("assets");
     {
         unsigned long size = 0;
-        unsigned char* first = GetFileData(kFirstDocument, "rb", &size);
+        unsigned char* first = GetFileData(firstDocument.c_str(), "rb", &size);
         delete[] first;
-        if (!first) {
+        // An offset that finds no archive would otherwise quietly play the
+        // zip's copy of the content instead.
+        const std::string archive = ResourceFiles::DescribeArchiveProblem();
+        if (!first || !archive.empty()) {
+            const std::string why = archive.empty() ? ResourceFiles::DescribeUnreadable(firstDocument.c_str()) : archive;
+            const std::string message =
+                why.empty() ? std::string("the package has no first document \"") + firstDocument + "\": " + package
+                            : "the package " + package + " cannot be read: " + why;
+            const int status = Fail(message);
+            if (windowed) ShowStartFailure(window, message);
             platform::SetLog(nullptr);
-            return Fail(std::string("the package has no first document \"") + kFirstDocument + "\": " + package);
+            return status;
         }
     }
     platform::RegisterHostView(view);
@@ -262,20 +339,25 @@ int main(int argc, char** argv) {
     // A document that does not load completely stays attached to the player
     // with whatever was read, so whether it loaded is asked of the file itself;
     // a complete document the player refuses leaves the player without one.
-    if (!velmora::CheckFirstDocument(kFirstDocument, error)) {
+    if (!velmora::CheckFirstDocument(firstDocument.c_str(), error)) {
         velmora::ConsolePlayer::TakeErrors();
         status = Fail(error);
+        if (windowed) ShowStartFailure(window, error);
     } else if (!shell->GetPlayer() || !shell->GetPlayer()->GetData()) {
         const std::vector<std::string> reported = velmora::ConsolePlayer::TakeErrors();
-        status = Fail(reported.empty() ? std::string("the first document \"") + kFirstDocument +
-                                             "\" cannot be shown"
-                                       : reported.front());
+        const std::string message = reported.empty() ? std::string("the first document \"") + firstDocument +
+                                                           "\" cannot be shown"
+                                                     : reported.front();
+        status = Fail(message);
+        if (windowed) ShowStartFailure(window, message);
     } else {
         velmora::ConsolePlayer::ReleaseErrors();
         // It plays, but shows nothing of itself.
         if (shell->GetPlayer()->GetData()->scenes_.empty())
             fprintf(stderr, "%s: warning: the first document \"%s\" has no scenes: only its background is shown\n",
-                    kProgram, kFirstDocument);
+                    kProgram, firstDocument.c_str());
+        for (const std::string& line : velmora::LintFirstDocument(firstDocument.c_str()))
+            velmora::ConsolePlayer::Report(line.c_str());
         const bool fixed = !windowed || options.fixedStep || options.unpaced;
         std::chrono::steady_clock::time_point statsStart;
         long statsFrames = 0;
@@ -324,6 +406,7 @@ int main(int argc, char** argv) {
             const bool drew = shell->GetDrawnFrames() != drawnBefore;
             float w = 0.0f, h = 0.0f;
             view->GetFrameSize(w, h);
+            if (drew) g_panel.Draw(int(w), int(h));
             if (windowed && drew && frame <= lastShot)
                 haveShown = platform::ReadScreenshot(int(w), int(h), shown);
             for (const velmora::Shot& shot : options.shots) {
@@ -368,6 +451,8 @@ int main(int argc, char** argv) {
 
     bridge::ResetTouches();
     shell->DestroyPlayer();
+    velmora::ConsolePlayer::FlushErrors();
+    velmora::ConsolePlayer::SetErrorPanel(nullptr);
     platform::DetachGLView();
     window.Destroy();
     pbuffer.Destroy();

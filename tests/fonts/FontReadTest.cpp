@@ -390,18 +390,30 @@ public:
 
 }  // namespace
 
-TEST_F(FontRead, AMissingFontIsWarnedOnceByName)
+TEST_F(FontRead, AMissingOrEmptyFontIsWarnedOnceByName)
 {
+    dir.Write("media/font/blank.fnt", "");
+    dir.Write("media/font/prose.fnt", "this is a letter, not a font\n");
+    dir.Write("media/font/small.fnt", fonttest::ReadFixture("small.fnt"));
     RecordingLog log;
     platform::ILog* previous = platform::GetLog();
     platform::SetLog(&log);
     EXPECT_EQ(Fonts().GetFont("absent"), nullptr);
     EXPECT_EQ(Fonts().GetFont("absent"), nullptr);
     EXPECT_EQ(Fonts().GetFont("other"), nullptr);
+    // Read as fonts without characters: kept, so labels stay empty, but said.
+    EXPECT_NE(Fonts().GetFont("blank"), nullptr);
+    EXPECT_NE(Fonts().GetFont("blank"), nullptr);
+    EXPECT_NE(Fonts().GetFont("prose"), nullptr);
+    EXPECT_NE(Fonts().GetFont("small"), nullptr);
     platform::SetLog(previous);
+    const std::string none = ".fnt describes no characters (an empty file, or neither the text nor the XML form of "
+                             "a font); labels using it draw nothing";
     const std::vector<std::string> want = {
         "5 BMFontMgr: font \"absent\": media/font/absent.fnt is missing or broken; labels using it draw nothing",
         "5 BMFontMgr: font \"other\": media/font/other.fnt is missing or broken; labels using it draw nothing",
+        "5 BMFontMgr: font \"blank\": media/font/blank" + none,
+        "5 BMFontMgr: font \"prose\": media/font/prose" + none,
     };
     EXPECT_EQ(log.lines, want);
 }

@@ -98,12 +98,72 @@ void PrintTo(const BadPackCase& c, std::ostream* os) { *os << c.name; }
 class TexturePackMalformed : public TexturePackTest,
                              public ::testing::WithParamInterface<BadPackCase> {};
 
+const std::string kMeta = Metadata("atlas.png", "{64,64}");
+
+// Platform log lines, as "priority tag: message".
+class RecordingLog : public platform::ILog {
+public:
+    std::vector<std::string> lines;
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+        lines.push_back(std::to_string(int(priority)) + " " + tag + ": " + message);
+    }
+};
+
+class ScopedLog {
+public:
+    explicit ScopedLog(platform::ILog* log) : previous_(platform::GetLog()) { platform::SetLog(log); }
+    ~ScopedLog() { platform::SetLog(previous_); }
+
+private:
+    platform::ILog* previous_;
+};
+
+// The pack is left out whole, as before, and now says so, with the reason.
 TEST_P(TexturePackMalformed, FailsAndAddsNoEntry) {
-    EXPECT_FALSE(Add(GetParam().text)) << GetParam().name;
+    RecordingLog log;
+    {
+        ScopedLog scope(&log);
+        EXPECT_FALSE(Add(GetParam().text)) << GetParam().name;
+    }
     EXPECT_TRUE(pack.m_vEntry.empty()) << GetParam().name;
+    ASSERT_EQ(1u, log.lines.size()) << GetParam().name;
+    const std::string& line = log.lines[0];
+    EXPECT_EQ(0u, line.find("5 TexturePack: /media/imagepack/p.plist: ")) << line;
+    const std::string tail = "; the whole pack is left out";
+    EXPECT_EQ(tail, line.substr(line.size() - std::min(line.size(), tail.size()))) << line;
 }
 
-const std::string kMeta = Metadata("atlas.png", "{64,64}");
+TEST_F(TexturePackTest, ABadPackSaysWhichPartIsBad) {
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {Plist(GoodFrame("a") + FrameDict("c", "{{0,0},{1,1}}", "{0,0}", "{{0,0},{1,1}}", ""), kMeta),
+         "frame \"c\" lacks one of frame {{x,y},{w,h}}, offset {x,y}, sourceColorRect {{x,y},{w,h}} and sourceSize "
+         "{w,h}"},
+        {Plist(GoodFrame("a"), "<key>metadata</key><dict><key>size</key><string>{1,1}</string></dict>"),
+         "its metadata lacks textureFileName or size {w,h}"},
+        {"<plist><dict><key>frames</key><dict>", "it is missing, or not an XML property list"},
+    };
+    for (const auto& c : cases) {
+        RecordingLog log;
+        {
+            ScopedLog scope(&log);
+            EXPECT_FALSE(Add(c.text));
+        }
+        EXPECT_EQ(log.lines, std::vector<std::string>{std::string("5 TexturePack: /media/imagepack/p.plist: ") +
+                                                      c.reason + "; the whole pack is left out"});
+    }
+    // Frames without metadata are kept, but name no texture: said as well.
+    RecordingLog log;
+    {
+        ScopedLog scope(&log);
+        EXPECT_TRUE(Add(Plist(GoodFrame("a"), "")));
+    }
+    EXPECT_EQ(log.lines, std::vector<std::string>{"5 TexturePack: /media/imagepack/p.plist has no metadata "
+                                                  "(textureFileName, size): its frames name no texture"});
+}
+
 
 std::string Nested(int depth) {
     std::string text;

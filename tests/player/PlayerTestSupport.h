@@ -329,7 +329,7 @@ inline bla::TreeItemShape* PlayerTest::Shape(const char* name, bla::TreeItemMovi
 inline void TestPlayer::Script(const char* text)
 {
     GetRoot()->PreEnterFrame();
-    GetRoot()->DoAction(text);
+    GetRoot()->DoAction(text, nullptr);
     GetRoot()->PostEnterFrame();
 }
 

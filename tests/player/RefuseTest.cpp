@@ -65,7 +65,18 @@ const Case kCases[] = {
          AddInstance(*AddFrame(*AddLayer(*clip->GetSceneEntry())), clip, "again");
          AddInstance(*MainFrame(data), clip, "loop");
      },
-     "symbol shape \"again\" names no symbol"},
+     "movie clip \"Loop\", scene \"\", layer \"layer\", key frame 1: symbol shape \"again\" shows movie clip "
+     "\"Loop\", which contains itself"},
+    {"ClipsContainingEachOther",
+     [](bla::BlaData& data) {
+         Clip* ping = AddSymbol<Clip>(data, "Ping");
+         Clip* pong = AddSymbol<Clip>(data, "Pong");
+         AddInstance(*AddFrame(*AddLayer(*ping->GetSceneEntry())), pong, "pong");
+         AddInstance(*AddFrame(*AddLayer(*pong->GetSceneEntry())), ping, "ping");
+         AddInstance(*MainFrame(data), ping, "start");
+     },
+     "movie clip \"Pong\", scene \"\", layer \"layer\", key frame 1: symbol shape \"ping\" shows movie clip "
+     "\"Ping\", which contains itself"},
     {"NoTickRate", [](bla::BlaData& data) {
          data.fps = 0.0f;
          MainFrame(data);

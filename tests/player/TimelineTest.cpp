@@ -296,9 +296,20 @@ TEST_F(TimelineTest, SetSceneSwitchesByNameIgnoringCase)
     // The play head keeps its next frame: the following tick is the old one.
     Step();
     EXPECT_EQ(4, Tick());
-    // Named circles have no script class; that is all that was reported.
-    for (const std::string& error : player->errors)
-        EXPECT_EQ("get ParentTable metatable failed.", error);
+    // Named circles have no script class; that is all that was reported, once
+    // per circle, however often its key frame comes back.
+    EXPECT_TRUE(player->SetScene("one"));
+    Step();
+    const char* circles[] = {"scene \"One\", layer \"layer\", key frame 1, circle \"one\"",
+                             "scene \"Two\", layer \"layer\", key frame 1, circle \"two\""};
+    ASSERT_EQ(2u, player->errors.size());
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string& error = player->errors[i];
+        EXPECT_NE(std::string::npos, error.find(std::string(".bla: ") + circles[i] +
+                                                ": get ParentTable metatable failed. (circles have no script "
+                                                "class; scripts cannot reach the shape by its name)"))
+            << error;
+    }
 }
 
 TEST_F(TimelineTest, NestedClipsStepTheirOwnTimelines)

@@ -37,6 +37,11 @@ TEST_F(XmlDocumentTest, NavigationByFrameLabelAndScene)
     player->Script("trace(tostring(root:AddSymbol('Dot', 'dot') ~= nil) .. tostring(root:AddSymbol('t/Dot', 'x')))");
     EXPECT_EQ("tick 2 truenil", player->Traces());
     player->traces.clear();
+    ASSERT_EQ(1u, player->errors.size());
+    EXPECT_EQ("[string \"dobuffer()\"]:1: AddSymbol(\"t/Dot\", \"x\"): the library has no symbol \"t/Dot\"; nothing is "
+              "added",
+              player->errors[0]);
+    player->errors.clear();
 
     EXPECT_TRUE(player->SetScene("outro"));
     EXPECT_EQ("outro", player->Traces());

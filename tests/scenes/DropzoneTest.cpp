@@ -70,7 +70,7 @@ protected:
         EXPECT_EQ(kExpectedTraces, out_) << err_;
         // The second tap breaks on purpose; the error names the script line
         // and comes with its call stack. The score goes to the host.
-        const size_t error = err_.find("[string \"/media/script/game.lua\"]:");
+        const size_t error = err_.find("media/script/game.lua:125: ");
         ASSERT_NE(std::string::npos, error) << err_;
         EXPECT_NE(std::string::npos, err_.find(": attempt to index field 'noSuchTable' (a nil value)", error)) << err_;
         EXPECT_NE(std::string::npos, err_.find("\t<call stack>")) << err_;

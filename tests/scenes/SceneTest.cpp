@@ -372,6 +372,115 @@ TEST_F(SceneTest, ZipPackagesPlayLikeTheFolder)
     EXPECT_EQ(f.pixels, a.pixels);
 }
 
+// A package that cannot be read says why, in one line, instead of claiming
+// it has no first document; a blatool dump of it says the same.
+TEST_F(SceneTest, DamagedPackagesSayWhatIsWrong)
+{
+    ASSERT_EQ(Exec(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
+    const std::string zip = ReadAll(Path("demo.zip"));
+    // The first local header's data: the entry's bytes start after the fixed
+    // 30-byte header, the name and the extra field.
+    const size_t entry = zip.find("assets/velmora.bla");
+    ASSERT_NE(entry, std::string::npos);
+    const size_t header = entry - 30;
+    const size_t data = entry + (unsigned char)zip[header + 26] + 256 * (unsigned char)zip[header + 27] +
+                        (unsigned char)zip[header + 28] + 256 * (unsigned char)zip[header + 29];
+    std::string flipped = zip;
+    flipped[data + 40] = static_cast<char>(flipped[data + 40] ^ 0x5A);
+    WriteFile("crc.zip", flipped);
+    WriteFile("cut.zip", zip.substr(0, zip.size() / 2));
+
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {"bad CRC", {Path("crc.zip")},
+         "velmora: the package " + Path("crc.zip") +
+             " cannot be read: the package entry \"assets/velmora.bla\" is damaged (cut short, or its CRC does not "
+             "match)"},
+        {"truncated", {Path("cut.zip")},
+         "velmora: the package " + Path("cut.zip") +
+             " cannot be read: the package is not a readable zip (its directory is missing or damaged)"},
+        {"offset outside", {"--archive-offset", "99999999", Path("demo.zip")},
+         "velmora: the package " + Path("demo.zip") + " cannot be read: the archive offset 99999999 lies outside the "
+                                                      "package (" + std::to_string(zip.size()) + " bytes)"},
+        {"no archive there", {"--archive-offset", "40", Path("demo.zip")},
+         "velmora: the package " + Path("demo.zip") + " cannot be read: there is no archive at offset 40 of the "
+                                                      "package"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = Velmora(args);
+        EXPECT_EQ(run.status, 1) << c.label;
+        EXPECT_EQ(Lines(run.err), std::vector<std::string>{c.line}) << c.label;
+    }
+    const Outcome dumped = Exec(kBlatool, {"dump", Path("crc.zip")});
+    EXPECT_EQ(dumped.status, 1);
+    EXPECT_EQ(Lines(dumped.err),
+              std::vector<std::string>{"blatool: cannot read " + Path("crc.zip") +
+                                       ": the package entry \"assets/velmora.bla\" is damaged (cut short, or its CRC "
+                                       "does not match)"});
+}
+
+// A warning is printed once, from where the script asked, and leaves the
+// stage alone: the game is not broken, so no panel covers it.
+TEST_F(SceneTest, WarningsArePrintedOnceWithoutThePanel)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("warned"), "this:GotoAndPlay('nowhere')", 60.0f));
+    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "4", "--shot", "4:" + Path("w.png"),
+                                 Path("warned")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.err), std::vector<std::string>{
+                                  "velmora.bla: scene \"\", layer \"\", key frame 1:1: GotoAndPlay(\"nowhere\"): no key "
+                                  "frame of the clip's current scene has the label \"nowhere\"; the play head stays "
+                                  "where it is"});
+    platform::RgbaPicture shot;
+    ASSERT_TRUE(platform::ReadPngFile(Path("w.png").c_str(), shot));
+    const unsigned char* corner = shot.At(63, 63);
+    EXPECT_EQ(int(corner[0]) + int(corner[1]) + int(corner[2]), 3 * 255);
+}
+
+// The player says once, at the start, what the reader passed over in a first
+// document in the XML form; the game goes on.
+TEST_F(SceneTest, HandWrittenXmlProblemsAreWarnedOfAtTheStart)
+{
+    mkdir(Path("hand").c_str(), 0755);
+    WriteFile("hand/velmora.bla",
+              "<FILE_HEADER fps=\"30\" rcBack=\"0,0,64,64\">\n<SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"l\">"
+              "<FRAMES>\n<FRAME length=\"1\" scriptSizeTotal=\"1\"><SCRIPT>trace('on')</SCRIPT></FRAME>"
+              "<FRAME length=\"fifteen\"/>\n</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>");
+    const Outcome run = Velmora({"--headless", "--frames", "3", "--trace", Path("hand")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The second key frame reads as 0 frames long: the scene is the first alone.
+    EXPECT_EQ(Lines(run.out), std::vector<std::string>{"on"});
+    EXPECT_EQ(Lines(run.err), std::vector<std::string>{"velmora.bla: line 3: FRAME attribute length=\"fifteen\" is "
+                                                        "not a whole number (it reads as 0 or as its leading digits)"});
+}
+
+// A document file is played from its folder, and a package zip is dumped as
+// its first document.
+TEST_F(SceneTest, DocumentFilesPlayAndPackagesDump)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("game"), "trace('level two')"));
+    ASSERT_EQ(rename(Path("game/velmora.bla").c_str(), Path("game/level2.bla").c_str()), 0);
+    const Outcome run = Velmora({"--headless", "--frames", "2", "--trace", Path("game/level2.bla")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), std::vector<std::string>{"level two"});
+    EXPECT_EQ(run.err, "");
+
+    ASSERT_EQ(Exec(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
+    const Outcome packed = Exec(kBlatool, {"dump", Path("demo.zip")});
+    const Outcome folder = Exec(kBlatool, {"dump", kDemo + "/velmora.bla"});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    // The same outline, apart from the first line naming the input.
+    const std::vector<std::string> a = Lines(packed.out), b = Lines(folder.out);
+    ASSERT_GT(a.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(a.begin() + 1, a.end()), std::vector<std::string>(b.begin() + 1, b.end()));
+}
+
 TEST_F(SceneTest, ScriptErrorsGoToStderrWithTheirCallStack)
 {
     ASSERT_TRUE(WriteScriptDocument(Path("broken"), "trace(\"before\")\nlocal t = nil\nt.field = 1\n"));
@@ -380,6 +489,38 @@ TEST_F(SceneTest, ScriptErrorsGoToStderrWithTheirCallStack)
     EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"before"}));
     EXPECT_NE(run.err.find("attempt to index"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("<call stack>"), std::string::npos) << run.err;
+}
+
+// An error raised on every tick is printed once with its call stack and then
+// counted; the panel shows it over the stage in a headless shot until a touch
+// dismisses it, and the repeats that follow do not bring it back.
+TEST_F(SceneTest, RepeatedErrorsPrintOnceAndThePanelShowsUntilDismissed)
+{
+    ASSERT_TRUE(WriteScriptDocument(Path("every-tick"),
+                                    "function this:onEnterFrame(dt) local t = nil; t.x = 1 end", 60.0f));
+    WriteFile("touch.txt", "4 down 10 10\n5 up 10 10\n");
+    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "8", "--input", Path("touch.txt"),
+                                 "--shot", "3:" + Path("panel.png"), "--shot", "8:" + Path("dismissed.png"),
+                                 Path("every-tick")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_GE(lines.size(), 3u) << run.err;
+    EXPECT_NE(lines.front().find("attempt to index local 't' (a nil value)"), std::string::npos) << run.err;
+    EXPECT_EQ(lines[1], "\t<call stack>");
+    size_t stacks = 0;
+    for (const std::string& line : lines)
+        stacks += line == "\t<call stack>";
+    EXPECT_EQ(stacks, 1u) << run.err;
+    // The handler runs once per frame at this rate: one report, seven repeats.
+    EXPECT_EQ(lines.back(), "(repeated 7 times)") << run.err;
+
+    platform::RgbaPicture panel, dismissed;
+    ASSERT_TRUE(platform::ReadPngFile(Path("panel.png").c_str(), panel));
+    ASSERT_TRUE(platform::ReadPngFile(Path("dismissed.png").c_str(), dismissed));
+    const unsigned char* corner = panel.At(63, 63);
+    EXPECT_LT(int(corner[0]), 0x60) << "no panel over the white stage";
+    const unsigned char* stage = dismissed.At(63, 63);
+    EXPECT_EQ(int(stage[0]) + int(stage[1]) + int(stage[2]), 3 * 255) << "the panel is still shown";
 }
 
 TEST_F(SceneTest, FixedStepsAreWholeMillisecondsThatDoNotDrift)

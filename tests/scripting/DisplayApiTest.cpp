@@ -151,15 +151,17 @@ TEST_F(DisplayApiTest, AddSymbolFindsLibraryPathsAndMakesEveryKind)
 TEST_F(DisplayApiTest, ErrorsOfScriptsRunByAnEditingCallAreReported)
 {
     // The frame script stops before it defines onLoad; the clip is still added.
+    // Its message and call stack name the key frame in full, although the
+    // interpreter itself cuts chunk names after 59 characters.
     EXPECT_EQ("true", Run("root.failBall = true\n"
                                       "local b = root:AddSymbol('Ball', 'bad')\n"
                                       "trace(tostring(b == root.bad))"));
     std::vector<std::string> expected = {
-        "[string \"dobuffer()\"]:1: ball failed",
+        "world.xml: movie clip \"fx/Ball\", scene \"ball\", layer \"l\", key frame 1:1: ball failed",
         "\t<call stack>",
         "->\tunknown : line -1 [=[C] : line -1]",
         "\terror() : line -1 [=[C] : line -1]",
-        "\tunknown : line 1 [dobuffer() : line 0]",
+        "\tunknown : line 1 [=world.xml: movie clip \"fx/Ball\", scene \"ball\", layer \"l\", key frame 1 : line 0]",
         "\tAddSymbol() : line -1 [=[C] : line -1]",
         "\tunknown : line 2 [dobuffer() : line 0]",
     };

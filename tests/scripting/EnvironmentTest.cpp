@@ -110,11 +110,35 @@ TEST_F(EnvironmentTest, ModuleErrorsShowTheModuleFile)
 {
     Run("require 'broken'");
     ASSERT_GE(player->errors.size(), 5u);
-    EXPECT_EQ("[string \"/media/script/broken.lua\"]:2: broken module ran", player->errors[0]);
-    EXPECT_EQ("\texplode() : line 2 [/media/script/broken.lua : line 1]", player->errors[4]) << Errors();
+    EXPECT_EQ("media/script/broken.lua:2: broken module ran", player->errors[0]);
+    EXPECT_EQ("\texplode() : line 2 [@media/script/broken.lua : line 1]", player->errors[4]) << Errors();
+}
 
+// A module file that exists but does not compile is the compiler's message,
+// once: not "not found" with every searcher's list glued to it.
+TEST_F(EnvironmentTest, ModuleThatDoesNotCompileIsTheCompilersMessage)
+{
     Run("require 'syntax'");
-    EXPECT_NE(std::string::npos, FirstError().find("/media/script/syntax.lua")) << Errors();
+    ASSERT_FALSE(player->errors.empty());
+    EXPECT_EQ("media/script/syntax.lua:1: '<name>' expected near '='", player->errors[0]);
+    EXPECT_EQ("\t<call stack>", player->errors.at(1));
+    for (const std::string& line : player->errors) {
+        EXPECT_EQ(std::string::npos, line.find("not found")) << Errors();
+        EXPECT_EQ(std::string::npos, line.find("no file")) << Errors();
+    }
+}
+
+TEST_F(EnvironmentTest, DottedNamesAreAlsoFolders)
+{
+    // A file named with the dot, in any folder, comes before folders named by
+    // the dots: common/a.b.lua wins over a/b.lua in the first folder.
+    EXPECT_EQ("a.b|lib/util.lua|common/lib/more.lua",
+              Run("trace(require('a.b').name)\n"
+                  "trace(require('lib.util').name)\n"
+                  "trace(require('lib.more').name)"));
+    EXPECT_EQ("", Errors());
+    Run("require 'lib.none'");
+    EXPECT_NE(std::string::npos, FirstError().find("Error - file could not find lib.none.\n")) << Errors();
 }
 
 TEST_F(EnvironmentTest, OverlongPathElementsAreSkipped)

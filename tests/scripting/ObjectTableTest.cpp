@@ -56,8 +56,11 @@ TEST_F(ObjectTableTest, NamedShapesGetClassTablesWithParentTable)
 
 TEST_F(ObjectTableTest, CircleGetsATableWithoutClass)
 {
-    // Reported while the key frame was activated during the load.
-    EXPECT_EQ("get ParentTable metatable failed.", loadErrors);
+    // Reported while the key frame was activated during the load, with the
+    // shape's place and why the name gives scripts nothing.
+    EXPECT_EQ("world.xml: scene \"main\", layer \"top\", key frame 1, circle \"dot\": get ParentTable metatable "
+              "failed. (circles have no script class; scripts cannot reach the shape by its name)",
+              loadErrors);
     Script("trace(type(root.dot) .. ' ' .. tostring(getmetatable(root.dot)) .. ' ' .. tostring(root.dot.SetX))");
     EXPECT_EQ("table nil nil", Traces());
 }

@@ -287,10 +287,8 @@ TEST_F(Blatool, CheckCompilesFrameScriptsAsThePlayerRunsThem)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{
-                  "scene 0 \"s\", layer 0 \"code\", key frame 1 \"bad\" (start tick 1): the frame script does not "
-                  "compile: [string \"dobuffer()\"]:1: unexpected symbol near ')'",
-                  "scene 0 \"s\", layer 0 \"code\", key frame 2 \"open\" (start tick 2): the frame script does not "
-                  "compile: [string \"dobuffer()\"]:1: 'end' expected near '<eof>'",
+                  "scripts.xml: scene \"s\", layer \"code\", key frame 2:1: unexpected symbol near ')'",
+                  "scripts.xml: scene \"s\", layer \"code\", key frame 3:1: 'end' expected near '<eof>'",
               }))
         << r.out;
 }
@@ -300,12 +298,17 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
     for (const char* dir : {"media", "media/image", "media/imagepack", "media/font", "media/sound"})
         ASSERT_EQ(::mkdir(Path(dir).c_str(), 0755), 0) << dir;
     WriteFile(Path("media/image/here.png"), "png");
-    WriteFile(Path("media/font/title.fnt"), "info\n");
+    WriteFile(Path("media/font/title.fnt"), "info face=\"t\"\nchar id=65 x=0 y=0 width=4 height=4 xoffset=0 "
+                                            "yoffset=0 xadvance=4 page=0\n");
+    WriteFile(Path("media/font/blank.fnt"), "info\n");
     WriteFile(Path("media/sound/click.wav"), "wav");
     WriteFile(Path("media/imagepack/pack.xml"), "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/></packs>");
     WriteFile(Path("media/imagepack/ui.plist"),
               "<plist><dict><key>frames</key><dict><key>star.png</key><dict><key>frame</key>"
-              "<string>{{0,0},{8,8}}</string></dict></dict></dict></plist>");
+              "<string>{{0,0},{8,8}}</string><key>offset</key><string>{0,0}</string><key>sourceColorRect</key>"
+              "<string>{{0,0},{8,8}}</string><key>sourceSize</key><string>{8,8}</string></dict></dict>"
+              "<key>metadata</key><dict><key>textureFileName</key><string>ui.png</string><key>size</key>"
+              "<string>{8,8}</string></dict></dict></plist>");
     auto label = [](const char* font) {
         return std::string("<SHAPE type=\"1296122368\" name=\"l\" fontName=\"") + font +
                "\" rawDataSize=\"2\"><RAWDATA>65,0</RAWDATA></SHAPE>";
@@ -318,7 +321,8 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
         "<SYMBOL name=\"click\" symbolType=\"2\" guid=\"4\" fileName=\"click.wav\"/>"
         "<SYMBOL name=\"boom\" symbolType=\"2\" guid=\"5\" fileName=\"boom.wav\"/>"
         "</SYMBOLS><SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"a\"><FRAMES><FRAME length=\"1\"><SHAPES>" +
-        label("title") + label("body") + "</SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+        label("title") + label("body") + label("blank") +
+        "</SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
     WriteFile(Path("velmora.bla"), doc);
     Result r = Run({"check", Path("velmora.bla")});
     EXPECT_EQ(r.status, 1);
@@ -326,8 +330,47 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
               (std::vector<std::string>{
                   "symbol 2 \"gone\": the image media/image/ui/moon.png is neither in the package nor in a texture pack",
                   "symbol 4 \"boom\": the sound media/sound/boom.wav is not in the package",
-                  "scene 0 \"s\", layer 0 \"a\", key frame 0 \"\" (start tick 0), shape 1 \"l\": "
+                  "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 1 \"l\": "
                   "the label's font media/font/body.fnt is not in the package",
+                  "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 2 \"l\": "
+                  "the label's font media/font/blank.fnt describes no characters (an empty file, or neither the text "
+                  "nor the XML form of a font)",
+              }))
+        << r.out;
+}
+
+// A texture pack the player would leave out whole, or take without
+// metadata, is a problem of the package, in the player's words.
+TEST_F(Blatool, CheckInAPackageFolderNamesPacksThePlayerLeavesOut)
+{
+    for (const char* dir : {"media", "media/imagepack"})
+        ASSERT_EQ(::mkdir(Path(dir).c_str(), 0755), 0) << dir;
+    WriteFile(Path("media/imagepack/pack.xml"),
+              "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/><list fileName=\"bare.plist\" "
+              "root=\"media/image/b/\"/><list fileName=\"gone.plist\" root=\"x/\"/></packs>");
+    WriteFile(Path("media/imagepack/ui.plist"),
+              "<plist><dict><key>frames</key><dict><key>star.png</key><dict><key>frame</key>"
+              "<string>{{0,0},{8,8}}</string></dict></dict><key>metadata</key><dict><key>textureFileName</key>"
+              "<string>ui.png</string><key>size</key><string>{8,8}</string></dict></dict></plist>");
+    WriteFile(Path("media/imagepack/bare.plist"),
+              "<plist><dict><key>frames</key><dict><key>a.png</key><dict><key>frame</key><string>{{0,0},{8,8}}"
+              "</string><key>offset</key><string>{0,0}</string><key>sourceColorRect</key><string>{{0,0},{8,8}}"
+              "</string><key>sourceSize</key><string>{8,8}</string></dict></dict></dict></plist>");
+    // The star of the pack left out is no image the player can show.
+    WriteFile(Path("velmora.bla"), "<FILE_HEADER><SYMBOLS><SYMBOL name=\"star\" symbolType=\"0\" guid=\"1\" "
+                                   "fileName=\"ui/star.png\"/></SYMBOLS><SCENES><SCENE name=\"s\"><LAYERS>"
+                                   "<LAYER name=\"a\"><FRAMES><FRAME length=\"1\"/></FRAMES></LAYER></LAYERS>"
+                                   "</SCENE></SCENES></FILE_HEADER>");
+    Result r = Run({"check", Path("velmora.bla")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  "media/imagepack/ui.plist: frame \"star.png\" lacks one of frame {{x,y},{w,h}}, offset {x,y}, "
+                  "sourceColorRect {{x,y},{w,h}} and sourceSize {w,h}; the whole pack is left out",
+                  "media/imagepack/bare.plist: has no metadata (textureFileName, size): its frames name no texture",
+                  "media/imagepack/gone.plist: it is missing, or not an XML property list; the whole pack is left out",
+                  "symbol 0 \"star\": the image media/image/ui/star.png is neither in the package nor in a texture "
+                  "pack",
               }))
         << r.out;
 }
@@ -350,13 +393,13 @@ TEST_F(Blatool, DumpOutlinesTheDocument)
         "scenes: 1",
         "  scene 0 \"main\": 2 layers",
         "    layer 0 \"background\": 2 key frames",
-        ("      key frame 0 \"start\": start tick 0, 20 ticks (length 10), tween data 6 bytes, script 61 bytes, "
+        ("      key frame 1 \"start\": start tick 0, 20 ticks (length 10), tween data 6 bytes, script 61 bytes, "
          "sound \"boom\" looping, 4 shapes"),
         "        shape 0 Symbol \"hero1\" at (1.5, -2.25), symbol \"hero\", hidden",
         "        shape 1 Symbol \"\" at (0, 0), symbol \"spinner\"",
         "        shape 2 Line \"line\" at (0, 0)",
         "        shape 3 Polyline \"poly\" at (0, 0)",
-        "      key frame 1 \"\": start tick 20, 10 ticks (length 5), 1 shapes",
+        "      key frame 2 \"\": start tick 20, 10 ticks (length 5), 1 shapes",
         "        shape 0 Label \"score\" at (0, 0)",
         "    layer 1 \"front\": 1 key frames",
         "        shape 0 Circle \"ball\" at (240, 160)",
@@ -379,10 +422,21 @@ TEST_F(Blatool, DumpOutlinesTheDocument)
 TEST_F(Blatool, CheckAcceptsAPlayableDocument)
 {
     DocPtr doc = Sample();
+    // The spinner's blade tweens toward an empty key frame, so it could not
+    // move; here the end key frame shows the same symbol to tween to.
+    bla::CBaseSymbolMovieClip* spinner = static_cast<bla::CBaseSymbolMovieClip*>(doc->symbols_[2].second.GetPtr());
+    bla::LayerEntry* blade = spinner->GetSceneEntry()->layers_[0];
+    bla::SHAPE_SYMBOL* end =
+        static_cast<bla::SHAPE_SYMBOL*>(AddShape(blade->frames_[1], bla::SHAPE_TYPE_SYMBOL, "blade")->shape_);
+    end->symbolId = bla::GetShapeSymbol(blade->frames_[0]->shapes_[0]->shape_)->symbolId;
     WriteFile(Path("sample.xml"), Save(doc.get(), 1));
     Result r = Run({"check", Path("sample.xml")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(r.out.empty());
+    // Its one remark: the named circle scripts cannot reach.
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                "scene 0 \"main\", layer 1 \"front\", key frame 1 \"\" (start tick 0), shape 0 "
+                                "\"ball\": warning: the circle is named, but circles have no script class: scripts "
+                                "cannot reach it by its name"}));
 }
 
 TEST_F(Blatool, CheckNamesWhereEachProblemIs)
@@ -403,12 +457,14 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{
-                  "scene 0 \"good\", layer 0 \"bg\", key frame 1 \"b\" (start tick 2), shape 1 \"nothing\": "
+                  "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 0 \"ok\": warning: the "
+                  "circle is named, but circles have no script class: scripts cannot reach it by its name",
+                  "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 1 \"nothing\": "
                   "the symbol shape names no symbol",
-                  "scene 0 \"good\", layer 0 \"bg\", key frame 1 \"b\" (start tick 2), shape 2 \"noise\": "
+                  "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 2 \"noise\": "
                   "the symbol shape names Sound symbol \"snd\", not an image or movie clip",
                   "scene 1 \"empty\": the scene has no tick (no key frame with a length)",
-                  "symbol 1 \"clip\", layer 0 \"in\", key frame 0 \"\" (start tick 0), shape 0 \"orphan\": "
+                  "symbol 1 \"clip\", layer 0 \"in\", key frame 1 \"\" (start tick 0), shape 0 \"orphan\": "
                   "the symbol shape names no symbol",
               }))
         << r.out;
@@ -419,6 +475,81 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Lines(r.err).size(), 1u);
     EXPECT_NE(r.err.find("unreadable.xml"), std::string::npos);
+}
+
+// Tweens that cannot do what their key frame asks are problems of the key
+// frame that tweens.
+TEST_F(Blatool, CheckNamesTweensThatCannotWork)
+{
+    auto frame = [](const char* type, const char* speed, const char* data, const std::string& shapes) {
+        return std::string("<FRAME length=\"2\" motionTweenType=\"") + type + "\" motionTweenSpeed=\"" + speed +
+               "\"" + data + "><SHAPES>" + shapes + "</SHAPES></FRAME>";
+    };
+    auto instance = [](const char* name, const char* symbol) {
+        return std::string("<SHAPE type=\"1398361344\" name=\"") + name + "\" symbolId=\"" + symbol + "\"/>";
+    };
+    const std::string star = instance("s", "1"), moon = instance("s", "2");
+    const std::string line = "<SHAPE type=\"1296649728\" name=\"l\"/>";
+    const std::string doc =
+        "<FILE_HEADER><SYMBOLS><SYMBOL name=\"star\" symbolType=\"0\" guid=\"1\" fileName=\"star.png\"/>"
+        "<SYMBOL name=\"moon\" symbolType=\"0\" guid=\"2\" fileName=\"moon.png\"/></SYMBOLS><SCENES>"
+        "<SCENE name=\"t\"><LAYERS><LAYER name=\"a\"><FRAMES>" +
+        frame("1", "0", "", star) + frame("5", "0", "", star) +    // fine: same symbol
+        frame("40", "0", "", star) + frame("2", "0", "", star) +   // unknown type; path without data
+        frame("1", "150", "", star) + frame("1", "-101", "", moon) +  // speed too high; other symbol next
+        frame("1", "0", "", moon + moon) + frame("1", "0", "", line) +  // a line next, then nothing for the second
+        frame("0", "0", "", "") + "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+    WriteFile(Path("tweens.xml"), doc);
+    Result r = Run({"check", Path("tweens.xml")});
+    EXPECT_EQ(r.status, 1);
+    const std::string at = "scene 0 \"t\", layer 0 \"a\", key frame ";
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  at + "3 \"\" (start tick 4): the tween type 40 is not one of 0 to 32, so the shapes do not move",
+                  at + "4 \"\" (start tick 6): the path tween has no path data, so the shapes do not move",
+                  at + "5 \"\" (start tick 8): the tween speed 150 lies outside -100 to 100, so the shapes "
+                       "overshoot or run backwards",
+                  at + "5 \"\" (start tick 8): the next key frame holds \"moon\" where symbol shape \"s\" (\"star\") "
+                       "should tween to the same symbol",
+                  at + "6 \"\" (start tick 10): the tween speed -101 lies outside -100 to 100, so the shapes "
+                       "overshoot or run backwards",
+                  at + "7 \"\" (start tick 12): the next key frame holds a line where symbol shape \"s\" (\"moon\") "
+                       "should tween to the same symbol",
+                  at + "7 \"\" (start tick 12): the next key frame holds no shape for symbol shape \"s\" (\"moon\") "
+                       "to tween to, so it stays",
+              }))
+        << r.out;
+}
+
+TEST_F(Blatool, CheckNamesAClipThatContainsItselfAndWarnsOfNamedCircles)
+{
+    const std::string doc =
+        "<FILE_HEADER><SYMBOLS><SYMBOL name=\"Loop\" symbolType=\"1\" guid=\"7\"><SCENE name=\"s\"><LAYERS>"
+        "<LAYER name=\"l\"><FRAMES><FRAME length=\"1\"><SHAPES><SHAPE type=\"1398361344\" name=\"again\" "
+        "symbolId=\"7\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SYMBOL></SYMBOLS><SCENES>"
+        "<SCENE name=\"main\"><LAYERS><LAYER name=\"art\"><FRAMES><FRAME length=\"1\"><SHAPES>"
+        "<SHAPE type=\"1128878592\" name=\"ring\"/><SHAPE type=\"1128878592\" name=\"\"/>"
+        "</SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+    WriteFile(Path("loop.xml"), doc);
+    Result r = Run({"check", Path("loop.xml")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  "scene 0 \"main\", layer 0 \"art\", key frame 1 \"\" (start tick 0), shape 0 \"ring\": warning: the "
+                  "circle is named, but circles have no script class: scripts cannot reach it by its name",
+                  "symbol 0 \"Loop\", layer 0 \"l\", key frame 1 \"\" (start tick 0), shape 0 \"again\": the symbol "
+                  "shape shows movie clip \"Loop\", which contains itself",
+              }))
+        << r.out;
+
+    // A warning alone does not fail the check.
+    WriteFile(Path("circle.xml"),
+              "<FILE_HEADER><SCENES><SCENE name=\"main\"><LAYERS><LAYER name=\"art\"><FRAMES><FRAME length=\"1\">"
+              "<SHAPES><SHAPE type=\"1128878592\" name=\"ring\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS>"
+              "</SCENE></SCENES></FILE_HEADER>");
+    r = Run({"check", Path("circle.xml")});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
 }
 
 // Key frame ticks are counted as the display tree counts them, for any rate a

@@ -13,13 +13,19 @@
 #include <vector>
 
 #include "BlaBinary.h"
+#include "LasCore.h"
 #include "LasLua.h"
 #include "BlaRsrcMgr.h"
 #include "BlaTypes.h"
 #include "BlaXml.h"
+#include "PlatformServices.h"
+#include "ResourceFiles.h"
+#include "TexturePack.h"
 #include "XmlFile.h"
 #include "ToolFiles.h"
 #include "TreeItemLayer.h"
+#include "TreeLocation.h"
+#include "TweenCheck.h"
 
 namespace blatool {
 namespace {
@@ -67,11 +73,20 @@ bool EndsWithI(const std::string& s, const char* suffix)
     return true;
 }
 
+const char kFirstDocument[] = "velmora.bla";
+
 // A loaded document with the context that found its libraries. The document
-// goes before the context, and releases its libraries as it goes.
+// goes before the context, and releases its libraries as it goes. A package
+// zip stands for its first document, read with its libraries from the package
+// as the player reads them.
 class Loaded {
 public:
-    explicit Loaded(const std::string& path) : m_cContext(FolderOf(path)), m_strPath(path) {}
+    explicit Loaded(const std::string& path)
+        : m_pContext(IsZipFile(path) ? new CPackageContext(path) : new CFileContext(FolderOf(path))),
+          m_strPath(path),
+          m_bPackage(IsZipFile(path))
+    {
+    }
     ~Loaded()
     {
         m_pData.reset();
@@ -82,17 +97,31 @@ public:
     {
         std::vector<unsigned char> bytes;
         std::string reason;
-        if (!ReadWholeFile(m_strPath, bytes, reason)) {
+        if (m_bPackage) {
+            unsigned long size = 0;
+            unsigned char* first = ResourceFiles::GetFileData(kFirstDocument, "rb", &size);
+            if (!first) {
+                const std::string why = ResourceFiles::DescribeUnreadable(kFirstDocument);
+                error = "cannot read " + m_strPath + ": " +
+                        (why.empty() ? std::string("the package has no first document \"") + kFirstDocument + "\""
+                                     : why);
+                return false;
+            }
+            bytes.assign(first, first + size);
+            delete[] first;
+        } else if (!ReadWholeFile(m_strPath, bytes, reason)) {
             error = "cannot read " + m_strPath + ": " + reason;
             return false;
         }
         m_bXml = !(bytes.size() >= 8 && bytes[4] == 0x31 && bytes[5] == 0x41 && bytes[6] == 0x4C && bytes[7] == 0x42);
+        if (m_bXml)
+            m_strText.assign(bytes.begin(), bytes.end());
         unsigned char* data = new unsigned char[bytes.empty() ? 1 : bytes.size()];
         if (!bytes.empty())
             std::memcpy(data, bytes.data(), bytes.size());
         boo::CFileBuffer file(data, static_cast<unsigned long>(bytes.size()));
 
-        bla::SetContext(&m_cContext);
+        bla::SetContext(m_pContext.get());
         m_pData.reset(new bla::BlaData());
         if (!bla::LoadFile(&file, m_pData.get())) {
             error = "cannot load " + m_strPath + ": not a valid " + (m_bXml ? "XML" : "binary") +
@@ -110,12 +139,16 @@ public:
 
     bla::BlaData* Data() const { return m_pData.get(); }
     bool IsXml() const { return m_bXml; }
+    // The document's text when it is in the XML form.
+    const std::string& Text() const { return m_strText; }
 
 private:
-    CFileContext m_cContext;
+    std::unique_ptr<CFileContext> m_pContext;
     std::string m_strPath;
+    bool m_bPackage;
     std::unique_ptr<bla::BlaData> m_pData;
     bool m_bXml = false;
+    std::string m_strText;
 };
 
 // --- convert -------------------------------------------------------------------------
@@ -217,7 +250,7 @@ void DumpScene(const bla::BlaData* data, const bla::SceneEntry* scene, const std
                 continue;
             const bla::FRAME& r = frame->frame_;
             const long long ticks = FrameTicks(data, frame);
-            std::printf("%s  key frame %zu %s: start tick %lld, %lld ticks (length %u)", indent.c_str(), f,
+            std::printf("%s  key frame %zu %s: start tick %lld, %lld ticks (length %u)", indent.c_str(), f + 1,
                         Quote(r.name).c_str(), start, ticks, static_cast<unsigned>(r.length));
             if (r.motionTweenType != 0)
                 std::printf(", tween %d speed %d", static_cast<int>(r.motionTweenType),
@@ -337,6 +370,19 @@ public:
     bool Has(const std::string& relative) const { return IsPlainFile(m_strFolder + "/" + relative); }
     bool HasImage(const std::string& relative) const { return Has(relative) || m_setFrames.count(relative) > 0; }
 
+    // Whether the file reads as a font with characters: a "char" line of the
+    // text form or a <char> element of the XML form.
+    bool IsFont(const std::string& relative) const
+    {
+        std::vector<unsigned char> bytes;
+        std::string error;
+        if (!ReadWholeFile(m_strFolder + "/" + relative, bytes, error))
+            return false;
+        const std::string text(bytes.begin(), bytes.end());
+        return text.find("\nchar ") != std::string::npos || text.rfind("char ", 0) == 0 ||
+               text.find("<char ") != std::string::npos;
+    }
+
 private:
     void ReadPackList(const std::string& path)
     {
@@ -348,10 +394,55 @@ private:
              list = list->NextSiblingElement("list")) {
             const char* fileName = list->Attribute("fileName");
             const char* root = list->Attribute("root");
-            if (fileName && root)
+            // Frames of a pack the player leaves out serve no image.
+            if (fileName && root && TryPack(fileName, root))
                 ReadPack(m_strFolder + "/media/imagepack/" + fileName, root);
         }
     }
+
+    // The player's own reader says whether it takes the pack; what it would
+    // warn of is a problem of the package.
+    bool TryPack(const char* fileName, const char* root)
+    {
+        class Recorder : public platform::ILog {
+        public:
+            explicit Recorder(std::vector<std::string>& lines) : lines_(lines) {}
+            void Write(platform::LogPriority, const char* tag, const char* message) override
+            {
+                if (std::strcmp(tag, "TexturePack") == 0)
+                    lines_.push_back(message);
+            }
+
+        private:
+            std::vector<std::string>& lines_;
+        };
+        std::vector<std::string> lines;
+        Recorder recorder(lines);
+        platform::ILog* previousLog = platform::GetLog();
+        bla::IContext* previousContext = bla::GetContext();
+        CFileContext packs(m_strFolder + "/media/imagepack");
+        platform::SetLog(&recorder);
+        bla::SetContext(&packs);
+        const std::string path = std::string("media/imagepack/") + fileName;
+        TexturePack pack;
+        const bool taken = pack.AddPack(path.c_str(), root) != FALSE;
+        bla::SetContext(previousContext);
+        platform::SetLog(previousLog);
+        // The reader's lines start with the path, then ": " or a blank.
+        for (const std::string& line : lines) {
+            std::string what = line.compare(0, path.size(), path) == 0 ? line.substr(path.size()) : line;
+            what.erase(0, what.find_first_not_of(": "));
+            m_vPackProblems.emplace_back(path, what);
+        }
+        return taken;
+    }
+
+public:
+    // The pack's path and what is wrong with it, one per pack the player
+    // would leave out or take without metadata.
+    const std::vector<std::pair<std::string, std::string>>& PackProblems() const { return m_vPackProblems; }
+
+private:
 
     // Every key under the pack's "frames" dictionary is a frame name.
     void ReadPack(const std::string& path, const std::string& root)
@@ -379,14 +470,18 @@ private:
 
     std::string m_strFolder;
     std::set<std::string> m_setFrames;
+    std::vector<std::pair<std::string, std::string>> m_vPackProblems;
 };
 
 class Checker {
 public:
     // With media, the files that images, sounds and labels name are looked
     // for in the package folder as well.
-    Checker(const bla::BlaData* data, const PackageMedia* media, const std::string& prefix)
-        : m_pData(data), m_pMedia(media), m_strPrefix(prefix), m_pLua(luaL_newstate())
+    // document is the name the player knows the document by, for locations;
+    // prefix goes before every line (the package check names the document).
+    Checker(const bla::BlaData* data, const PackageMedia* media, const std::string& document,
+            const std::string& prefix)
+        : m_pData(data), m_pMedia(media), m_strDocument(document), m_strPrefix(prefix), m_pLua(luaL_newstate())
     {
     }
     ~Checker()
@@ -418,8 +513,9 @@ public:
         }
     }
 
-    // Returns the scene's length in ticks (its longest layer).
-    long long CheckScene(const bla::SceneEntry* scene, const std::string& where)
+    // Returns the scene's length in ticks (its longest layer). clipSymbol is
+    // the movie clip whose timeline the scene is, null for the document's own.
+    long long CheckScene(const bla::SceneEntry* scene, const std::string& where, const char* clipSymbol = nullptr)
     {
         long long longest = 0;
         for (size_t l = 0; l < scene->layers_.size(); ++l) {
@@ -432,9 +528,16 @@ public:
                 const bla::FrameEntry* frame = layer->frames_[f];
                 if (!frame)
                     continue;
-                const std::string frameWhere = layerWhere + ", key frame " + std::to_string(f) + " " +
+                const std::string frameWhere = layerWhere + ", key frame " + std::to_string(f + 1) + " " +
                                                Quote(frame->frame_.name) + " (start tick " +
                                                std::to_string(ticks) + ")";
+                CheckScript(frame, bla::DescribeFrame(m_strDocument.c_str(), clipSymbol, scene->scene_.name,
+                                                      layer->layer_.name, static_cast<int>(f) + 1));
+                const bla::FrameEntry* next = nullptr;
+                for (size_t n = f + 1; n < layer->frames_.size() && !next; ++n)
+                    next = layer->frames_[n];
+                for (const std::string& problem : bla::TweenProblems(*frame, next))
+                    Problem(frameWhere, problem);
                 CheckFrame(frame, frameWhere);
                 ticks += FrameTicks(m_pData, frame);
             }
@@ -450,29 +553,37 @@ public:
         ++m_nProblems;
     }
 
+    // Worth knowing, but the document plays as it is: printed, not counted.
+    void Warning(const std::string& where, const std::string& what)
+    {
+        std::printf("%s: warning: %s\n", where.c_str(), what.c_str());
+    }
+
     int Problems() const { return m_nProblems; }
 
 private:
     std::string TypeName(const bla::ISymbol* symbol) const { return bla::StrSymbolType(symbol->GetType()); }
 
-    // The player runs a frame script as text up to its first zero byte, under
-    // the chunk name "dobuffer()"; compiling it the same way shows the
+    // The player runs a frame script as text up to its first zero byte, named
+    // by its location; compiling it the same way gives, word for word, the
     // message the player would report each time the frame is entered.
-    void CheckScript(const bla::FrameEntry* frame, const std::string& where)
+    void CheckScript(const bla::FrameEntry* frame, const std::string& location)
     {
         const char* text = frame->script_.c_str();
         if (!*text || !m_pLua)
             return;
-        if (luaL_loadbuffer(m_pLua, text, std::strlen(text), "dobuffer()") != 0) {
+        const std::string chunk = "=" + location;
+        if (luaL_loadbuffer(m_pLua, text, std::strlen(text), chunk.c_str()) != 0) {
             const char* message = lua_tostring(m_pLua, -1);
-            Problem(where, std::string("the frame script does not compile: ") + (message ? message : "?"));
+            std::printf("%s%s\n", m_strPrefix.c_str(),
+                        las::fullChunkMessage(message ? message : "?", chunk.c_str()).c_str());
+            ++m_nProblems;
         }
         lua_settop(m_pLua, 0);
     }
 
     void CheckFrame(const bla::FrameEntry* frame, const std::string& where)
     {
-        CheckScript(frame, where);
         const bla::ISymbol* sound = frame->frame_.sound.symbolId;
         if (sound && sound->GetType() != bla::SYMBOL_TYPE_SOUND)
             Problem(where, "the frame sound names " + TypeName(sound) + " symbol " + SymbolName(m_pData, sound) +
@@ -485,12 +596,24 @@ private:
             const std::string shapeWhere = where + ", shape " + std::to_string(s) + " " + Quote(shape->name);
             if (const bla::SHAPE_SYMBOL* instance = bla::GetShapeSymbol(shape)) {
                 const bla::ISymbol* symbol = instance->symbolId;
-                if (!symbol)
+                auto cut = m_pData->cutClips_.find(shape);
+                if (!symbol && cut != m_pData->cutClips_.end())
+                    Problem(shapeWhere, "the symbol shape shows movie clip " + Quote(cut->second.clip->GetName()) +
+                                            (cut->second.containsItself
+                                                 ? ", which contains itself"
+                                                 : ", which nests clips more than " +
+                                                       std::to_string(static_cast<int>(bla::kMaxClipNesting)) +
+                                                       " deep"));
+                else if (!symbol)
                     Problem(shapeWhere, "the symbol shape names no symbol");
                 else if (symbol->GetType() != bla::SYMBOL_TYPE_IMAGE &&
                          symbol->GetType() != bla::SYMBOL_TYPE_MOVIECLIP)
                     Problem(shapeWhere, "the symbol shape names " + TypeName(symbol) + " symbol " +
                                             SymbolName(m_pData, symbol) + ", not an image or movie clip");
+            } else if (shape->type == bla::SHAPE_TYPE_CIRCLE) {
+                if (shape->name[0])
+                    Warning(shapeWhere, "the circle is named, but circles have no script class: scripts cannot "
+                                        "reach it by its name");
             } else if (shape->type == bla::SHAPE_TYPE_POLYLINE) {
                 const bla::SHAPE_POLYLINE* line = static_cast<const bla::SHAPE_POLYLINE*>(shape);
                 const size_t points = entry->rawData_.size() / sizeof(bla::SHAPE_POLYLINE::DATA);
@@ -504,12 +627,17 @@ private:
                 const std::string font(label->fontName, strnlen(label->fontName, sizeof(label->fontName)));
                 if (m_pMedia && !m_pMedia->Has("media/font/" + font + ".fnt"))
                     Problem(shapeWhere, "the label's font media/font/" + font + ".fnt is not in the package");
+                else if (m_pMedia && !m_pMedia->IsFont("media/font/" + font + ".fnt"))
+                    Problem(shapeWhere, "the label's font media/font/" + font +
+                                            ".fnt describes no characters (an empty file, or neither the text "
+                                            "nor the XML form of a font)");
             }
         }
     }
 
     const bla::BlaData* m_pData;
     const PackageMedia* m_pMedia;
+    std::string m_strDocument;
     std::string m_strPrefix;
     lua_State* m_pLua;
     int m_nProblems = 0;
@@ -547,7 +675,14 @@ int blatool::CheckDocument(const std::string& path, std::string& error, const st
     std::unique_ptr<PackageMedia> media;
     if (IsFolder(folder + "/media"))
         media.reset(new PackageMedia(folder));
-    Checker checker(data, media.get(), prefix);
+    const std::string document = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    Checker checker(data, media.get(), document, prefix);
+    if (doc.IsXml())
+        for (const std::string& note : bla::xml::LintDocument(doc.Text().c_str()))
+            checker.Problem(document, note);
+    if (media)
+        for (const auto& problem : media->PackProblems())
+            checker.Problem(problem.first, problem.second);
     checker.CheckSymbolMedia();
     // A library may hold symbols only; the game's first document without a
     // scene plays nothing but its background.
@@ -569,8 +704,9 @@ int blatool::CheckDocument(const std::string& path, std::string& error, const st
         const bla::CBaseSymbolMovieClip* clip =
             dynamic_cast<const bla::CBaseSymbolMovieClip*>(data->symbols_[i].second.GetPtr());
         if (clip && data->symbols_[i].first.libraryIdx == 0)
-            checker.CheckScene(clip->GetSceneEntry(), "symbol " + std::to_string(i) + " " +
-                                                          Quote(data->symbols_[i].first.name));
+            checker.CheckScene(clip->GetSceneEntry(),
+                               "symbol " + std::to_string(i) + " " + Quote(data->symbols_[i].first.name),
+                               data->symbols_[i].first.name);
     }
     return checker.Problems();
 }

@@ -1,5 +1,7 @@
 #include "ToolFiles.h"
 
+#include "ResourceFiles.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +167,31 @@ boo::IBaseFile* CFileContext::OpenFile(const char* path, boo::OPEN_TYPE)
     if (!bytes.empty())
         std::memcpy(data, bytes.data(), bytes.size());
     return new boo::CFileBuffer(data, static_cast<unsigned long>(bytes.size()));
+}
+
+CPackageContext::CPackageContext(const std::string& zip) : CFileContext(FolderOf(zip))
+{
+    ResourceFiles::SetResourcePath(zip.c_str(), 0);
+    ResourceFiles::SetRelativePath("assets");
+}
+
+boo::IBaseFile* CPackageContext::OpenFile(const char* path, boo::OPEN_TYPE)
+{
+    unsigned long size = 0;
+    unsigned char* data = path ? ResourceFiles::GetFileData(path, "rb", &size) : nullptr;
+    return data ? new boo::CFileBuffer(data, size) : nullptr;
+}
+
+bool IsZipFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char magic[4] = {};
+    const bool zip = std::fread(magic, 1, 4, file) == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 &&
+                     magic[3] == 4;
+    std::fclose(file);
+    return zip;
 }
 
 }  // namespace blatool

@@ -81,6 +81,17 @@ private:
     std::string m_strFolder;
 };
 
+// Opens files from a package zip's content folder ("assets"), as the player
+// reads them, so a packed game can be looked at without unpacking it.
+class CPackageContext : public CFileContext {
+public:
+    explicit CPackageContext(const std::string& zip);
+    boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE mode) override;
+};
+
+// Whether the file at path is a zip (starts with a local file header).
+bool IsZipFile(const std::string& path);
+
 }  // namespace blatool
 
 #endif

@@ -31,13 +31,15 @@ const Command kCommands[] = {
      "        are looked for next to IN)"},
     {"dump", DumpCommand,
      "dump IN                          print the header, import libraries, symbols, scenes,\n"
-     "        layers, key frames (with their start ticks) and shapes of a document"},
+     "        layers, key frames (counted from 1, with their start ticks) and shapes of a\n"
+     "        document; IN may be a package zip, which stands for its first document"},
     {"check", CheckCommand,
      "check IN                         check what the player needs of a document (symbol\n"
-     "        references, scene lengths, frame scripts that do not compile); prints one\n"
-     "        line per problem and exits 1 when there are any; in a package folder (one\n"
-     "        with \"media\") also the image, sound and font files the document names,\n"
-     "        and every Lua module under media/script is compiled (FILE:LINE: message)"},
+     "        references, scene lengths, frame scripts that do not compile, tweens that\n"
+     "        cannot work); prints one line per problem and exits 1 when there are any,\n"
+     "        and warnings that do not fail it; in a package folder (one with \"media\")\n"
+     "        also the image, sound and font files the document names, and every Lua\n"
+     "        module under media/script is compiled (FILE:LINE: message)"},
     {"pack", PackCommand,
      "pack DIR OUT.zip [--archive] [--force]  check DIR (its documents and scripts)\n"
      "        and refuse it when there are problems (--force packs without checking);\n"

@@ -7,6 +7,7 @@
 // memory a symbol reference is a pointer, so records are never copied to or
 // from files as raw memory: BlaBinary does that field by field.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,6 +346,14 @@ struct BlaData : public FILE_HEADER {
     // signatures are fixed, so the index travels with the document instead of
     // through a global; a nested read of another document has its own.
     mutable FormIndex* formIndex_ = nullptr;
+    // Symbol shapes whose movie clip loading took out (the shapes keep no
+    // symbol, so the tree never expands them): the clip they named, and
+    // whether it contains itself (otherwise it nests deeper than allowed).
+    struct CutClip {
+        const ISymbol* clip;
+        bool containsItself;
+    };
+    std::map<const SHAPE*, CutClip> cutClips_;
 
     BlaData() {}
     // Scenes first, then the import libraries (through the library manager),

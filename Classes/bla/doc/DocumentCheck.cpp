@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "BlaBinary.h"
 #include "BlaTypes.h"
 #include "TreeItemLayer.h"
 
@@ -121,6 +122,16 @@ private:
         if (record->type != SHAPE_TYPE_SYMBOL)
             return true;
         const ISymbol* symbol = static_cast<const SHAPE_SYMBOL*>(record)->symbolId;
+        auto cut = data_->cutClips_.find(record);
+        if (!symbol && cut != data_->cutClips_.end()) {
+            if (cut->second.containsItself)
+                return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" shows movie clip "
+                            "\"%s\", which contains itself",
+                            owner, scene, layer, frame, record->name, cut->second.clip->GetName());
+            return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" shows movie clip "
+                        "\"%s\", which nests clips more than %d deep",
+                        owner, scene, layer, frame, record->name, cut->second.clip->GetName(), static_cast<int>(kMaxClipNesting));
+        }
         if (!symbol)
             return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" names no symbol", owner,
                         scene, layer, frame, record->name);

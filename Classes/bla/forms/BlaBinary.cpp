@@ -18,6 +18,8 @@ namespace {
 
 class NestingLimiter {
 public:
+    explicit NestingLimiter(BlaData* data) : m_pData(data) {}
+
     // Height of a clip: 1 + the largest height among the clips it instances.
     int Visit(CBaseSymbolMovieClip* clip, int depth)
     {
@@ -32,12 +34,12 @@ public:
                 if (!child)
                     return;
                 if (m_onPath.count(child) || depth + 1 >= kMaxClipNesting) {
-                    s.symbolId = nullptr;
+                    Cut(&s, child, m_onPath.count(child) > 0);
                     return;
                 }
                 const int h = Visit(child, depth + 1);
                 if (depth + 1 + h > kMaxClipNesting) {
-                    s.symbolId = nullptr;
+                    Cut(&s, child, false);
                     return;
                 }
                 if (h + 1 > height)
@@ -57,6 +59,14 @@ public:
     }
 
 private:
+    // Kept with the document, so that checks can say why the shape shows nothing.
+    void Cut(SHAPE_SYMBOL* shape, const CBaseSymbolMovieClip* clip, bool containsItself)
+    {
+        m_pData->cutClips_[shape] = BlaData::CutClip{clip, containsItself};
+        shape->symbolId = nullptr;
+    }
+
+    BlaData* m_pData;
     std::unordered_map<CBaseSymbolMovieClip*, int> m_height;
     std::unordered_set<CBaseSymbolMovieClip*> m_onPath;
 };
@@ -67,7 +77,7 @@ void LimitClipNesting(BlaData* data)
 {
     if (!data)
         return;
-    NestingLimiter limiter;
+    NestingLimiter limiter(data);
     for (SymbolEntry& entry : data->symbols_)
         if (CBaseSymbolMovieClip* clip = NestingLimiter::AsClip(entry.second.GetPtr()))
             limiter.Visit(clip, 0);

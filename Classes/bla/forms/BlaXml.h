@@ -6,6 +6,7 @@
 // the variable-length parts (raw data, tween data, scripts). LoadFile and
 // SaveFile (BlaBinary) reach it through LoadXMLImpl and SaveXMLImpl.
 #include <string>
+#include <vector>
 
 #include "BaseFile.h"
 #include "BlaBinary.h"
@@ -43,6 +44,14 @@ BOOL WithinParserLimits(const char* text, int maxDepth, int maxAttributes);
 // parser, or what else refuses it. Empty when it parses (a document that
 // still fails to load has a problem in its records).
 std::string DescribeParseError(const char* text);
+
+// What of a document that parses the reader passes over or reads in part, one
+// "line L: what" each, in file order: an attribute that must be a number but
+// is not (it reads as 0 or as its leading digits), an element or attribute
+// the form does not define (ignored), a RAWDATA or MOTIONTWEENDATA body that
+// is not byte values 0 to 255 joined by commas. Empty for a clean document or
+// one that does not parse.
+std::vector<std::string> LintDocument(const char* text);
 
 }  // namespace xml
 

@@ -236,6 +236,37 @@ BOOL WithinParserLimits(const char* text, int maxDepth, int maxAttributes)
     }
 }
 
+namespace {
+
+// A "<" inside a frame script starts markup to the parser, which then fails
+// at or after it. When a script body holds a "<" before the error's place,
+// say how such a script is written.
+std::string ScriptHint(const char* text, int row, int column)
+{
+    const std::string all(text);
+    size_t error = 0;
+    for (int line = 1; line < row && error != std::string::npos; ++line) {
+        error = all.find('\n', error);
+        if (error != std::string::npos)
+            ++error;
+    }
+    if (error == std::string::npos)
+        return std::string();
+    error += column > 0 ? static_cast<size_t>(column - 1) : 0;
+    for (size_t open = all.find("<SCRIPT>"); open != std::string::npos && open < error;
+         open = all.find("<SCRIPT>", open + 1)) {
+        const size_t body = open + 8;
+        if (all.compare(body, 9, "<![CDATA[") == 0)
+            continue;
+        const size_t markup = all.find('<', body);
+        if (markup != std::string::npos && markup < error && all.compare(markup, 9, "</SCRIPT>") != 0)
+            return " (a frame script holds \"<\": write it as \"&lt;\", or wrap the script in <![CDATA[ ... ]]>)";
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::string DescribeParseError(const char* text)
 {
     ParseOptions options;
@@ -253,7 +284,7 @@ std::string DescribeParseError(const char* text)
             return doc.ErrorDesc();
         char where[64];
         std::snprintf(where, sizeof(where), "line %d, column %d: ", doc.ErrorRow(), doc.ErrorCol());
-        return where + std::string(doc.ErrorDesc());
+        return where + std::string(doc.ErrorDesc()) + ScriptHint(text, doc.ErrorRow(), doc.ErrorCol());
     }
     if (!doc.RootElement())
         return "no root element";

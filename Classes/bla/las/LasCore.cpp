@@ -191,11 +191,56 @@ bool isHandlerActive(lua_State* L)
     return s_protectedDepth > 0;
 }
 
+namespace {
+
+// The chunk id the interpreter puts in front of messages (luaO_chunkid).
+std::string chunkId(const char* source)
+{
+    const size_t room = LUA_IDSIZE - 1;
+    if (*source == '=')
+        return std::string(source + 1).substr(0, room);
+    if (*source == '@') {
+        const std::string file(source + 1);
+        const size_t fileRoom = LUA_IDSIZE - sizeof(" '...' ");
+        return file.size() > fileRoom ? "..." + file.substr(file.size() - fileRoom) : file;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string fullChunkMessage(const char* message, const char* source)
+{
+    if (!message)
+        return std::string();
+    if (!source || (*source != '=' && *source != '@'))
+        return message;
+    const std::string cut = chunkId(source);
+    const std::string whole(source + 1);
+    if (cut == whole || std::strncmp(message, cut.c_str(), cut.size()) != 0 || message[cut.size()] != ':')
+        return message;
+    return whole + (message + cut.size());
+}
+
+std::string callerLocation(lua_State* L)
+{
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sl", &ar);
+        if (ar.currentline < 0)
+            continue;
+        const char* source = ar.source;
+        std::string where = (*source == '=' || *source == '@') ? std::string(source + 1) : std::string(ar.short_src);
+        return where + ":" + std::to_string(ar.currentline);
+    }
+    return std::string();
+}
+
 void dobuffer(lua_State* L, const char* buffer, size_t length, const char* chunkName)
 {
     if (luaL_loadbuffer(L, buffer, length, chunkName ? chunkName : "dobuffer()") != 0) {
         char text[kMessageSize];
-        print_error(L, "%s", errorText(L, -1, text));
+        print_error(L, "%s", fullChunkMessage(errorText(L, -1, text), chunkName).c_str());
         lua_pop(L, 1);
         return;
     }
@@ -212,29 +257,44 @@ namespace {
 // Registry key of the compiled-chunk table: action text -> function. Texts are
 // interned strings, so finding a known text allocates nothing.
 char s_chunksKey;
+char s_namedChunksKey;
 }  // namespace
 
-void dostringonce(lua_State* L, const char* text)
+void dostringonce(lua_State* L, const char* text, const char* chunkName)
 {
     if (!text)
         text = "";
     const size_t length = std::strlen(text);
-    lua_pushlightuserdata(L, &s_chunksKey);
+    // Named chunks: name -> (text -> function), apart from the unnamed ones.
+    char* key = chunkName ? &s_namedChunksKey : &s_chunksKey;
+    lua_pushlightuserdata(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushlightuserdata(L, &s_chunksKey);
+        lua_pushlightuserdata(L, key);
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    if (chunkName) {
+        lua_pushstring(L, chunkName);
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushstring(L, chunkName);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_remove(L, -2);
     }
     lua_pushlstring(L, text, length);
     lua_rawget(L, -2);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
-        if (luaL_loadbuffer(L, text, length, "dobuffer()") != 0) {
+        if (luaL_loadbuffer(L, text, length, chunkName ? chunkName : "dobuffer()") != 0) {
             char message[kMessageSize];
-            print_error(L, "%s", errorText(L, -1, message));
+            print_error(L, "%s", fullChunkMessage(errorText(L, -1, message), chunkName).c_str());
             lua_pop(L, 2);
             return;
         }
@@ -269,7 +329,18 @@ void dofile(lua_State* L, const char* fileName)
 int on_error(lua_State* L)
 {
     char text[kMessageSize];
-    print_error(L, "%s", errorText(L, -1, text));
+    // The message's position names one of the functions on the stack.
+    std::string message = errorText(L, -1, text);
+    lua_Debug at;
+    for (int level = 0; lua_getstack(L, level, &at); ++level) {
+        lua_getinfo(L, "S", &at);
+        const std::string whole = fullChunkMessage(message.c_str(), at.source);
+        if (whole != message) {
+            message = whole;
+            break;
+        }
+    }
+    print_error(L, "%s", message.c_str());
 
     // A runaway recursion is thousands of levels deep; its report keeps the
     // levels where it started and where it ended and counts the rest.

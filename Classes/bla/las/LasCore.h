@@ -4,6 +4,8 @@
 // The script binding: interpreter state, protected chunks, the single message
 // handler and error reporting. Every protected call the engine makes goes through
 // this layer so that one handler reports every script error with its call stack.
+#include <string>
+
 #include "LasLua.h"
 
 namespace las {
@@ -22,8 +24,10 @@ void dobuffer(lua_State* L, const char* buffer, size_t length, const char* chunk
 // is entered, and compiling it each time would allocate every loop of a
 // timeline. Every run starts with the globals as the chunk's environment,
 // exactly as a freshly compiled chunk; a text that does not compile is
-// reported (and tried again) every time, as with dostring.
-void dostringonce(lua_State* L, const char* text);
+// reported (and tried again) every time, as with dostring. With a chunk name
+// (a key frame's location) the function is kept per name, so the same text
+// in two key frames reports each its own place.
+void dostringonce(lua_State* L, const char* text, const char* chunkName = nullptr);
 
 // Runs the function below `nargs` arguments on top of the stack under the
 // message handler; leaves `nresults` values (nil on failure, since the handler
@@ -31,6 +35,16 @@ void dostringonce(lua_State* L, const char* text);
 int pcall(lua_State* L, int nargs, int nresults);
 
 int on_error(lua_State* L);
+
+// The interpreter cuts chunk names in messages to a few dozen characters; a
+// message that starts with the cut name of source gets the whole name back,
+// so a location such as a key frame's reads in full. Other messages are
+// returned as they are.
+std::string fullChunkMessage(const char* message, const char* source);
+
+// Where the script that called the running native function is, as messages
+// name it ("media/script/game.lua:12"); empty when no script called it.
+std::string callerLocation(lua_State* L);
 
 void print_error(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void throwerror(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));

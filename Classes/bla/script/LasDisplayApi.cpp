@@ -1,8 +1,10 @@
 #include "LasDisplayApi.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "BlaPlayer.h"
 #include "LasCall.h"
 #include "LasCore.h"
 #include "LasObjectTable.h"
@@ -286,6 +288,19 @@ int ClipStop(lua_State* L)
     return 0;
 }
 
+// A name no key frame or symbol answers to: the call does what the rules say
+// (nothing), and the developer hears of it once per name, with the place of
+// the first call.
+void warnUnknown(lua_State* L, TreeItemMovieClip* clip, const char* kind, const char* name,
+                 const std::string& what)
+{
+    CBlaPlayer* player = clip->GetPlayer();
+    if (!player)
+        return;
+    const std::string where = las::callerLocation(L);
+    player->Warn(std::string(kind) + ":" + name, (where.empty() ? std::string() : where + ": ") + what);
+}
+
 // A number (or a numeric string) selects the frame-number form, another string
 // the label form; anything else does nothing.
 template <bool play> int Goto(lua_State* L)
@@ -298,6 +313,11 @@ template <bool play> int Goto(lua_State* L)
         play ? c->GotoAndPlay(frame) : c->GotoAndStop(frame);
     } else if (lua_type(L, 2) == LUA_TSTRING) {
         const char* label = lua_tostring(L, 2);
+        if (!c->HasLabel(label))
+            warnUnknown(L, c, "label", label,
+                        std::string(play ? "GotoAndPlay" : "GotoAndStop") + "(\"" + label +
+                            "\"): no key frame of the clip's current scene has the label \"" + label +
+                            "\"; the play head stays where it is");
         play ? c->GotoAndPlay(label) : c->GotoAndStop(label);
     }
     return 0;
@@ -329,6 +349,10 @@ int AddSymbol(lua_State* L)
         return 0;
     const char* symbolName = luaL_checkstring(L, 2);
     const char* name = luaL_checkstring(L, 3);
+    if (!c->FindSymbol(symbolName))
+        warnUnknown(L, c, "symbol", symbolName,
+                    std::string("AddSymbol(\"") + symbolName + "\", \"" + name + "\"): the library has no symbol \"" +
+                        symbolName + "\"; nothing is added");
     int top = lua_gettop(L);
     lua_pushvalue(L, 1);
     las::EngineSection section;

@@ -42,6 +42,16 @@ void pushNotFound(lua_State* L, const char* name)
     lua_pushfstring(L, "Error - file could not find %s.\n", name);
 }
 
+// Chunk name of a script file: "@" and the file's path in the package, so the
+// compiler and call stacks show "media/script/game.lua:45:" like a file the
+// interpreter read itself.
+std::string fileChunkName(const char* path)
+{
+    while (*path == '/')
+        ++path;
+    return std::string("@") + path;
+}
+
 // Reads a whole file through the engine context; false when it cannot be
 // opened or reads short.
 bool readWholeFile(const char* path, std::vector<char>& data)
@@ -77,7 +87,7 @@ int lasDofile(lua_State* L)
         return 1;
     }
     int top = lua_gettop(L);
-    las::dobuffer(L, data.data(), data.size(), name);
+    las::dobuffer(L, data.data(), data.size(), fileChunkName(name).c_str());
     lua_settop(L, top);
     lua_pushstring(L, name);
     return 1;
@@ -198,14 +208,14 @@ void registerGlobals(lua_State* L)
 
 }  // namespace
 
-int lasScriptLoader(lua_State* L)
+namespace {
+
+enum Search { kNotFound, kCompiled, kDoesNotCompile };
+
+// Searches every "?" element of path for name. With a file found, the
+// compiled chunk or the compiler's message is left on top.
+Search searchPath(lua_State* L, const char* path, const char* name)
 {
-    const char* name = luaL_checkstring(L, 1);
-    lua_getglobal(L, "package");
-    lua_getfield(L, -1, "path");
-    // Kept on the stack while the elements are walked in place: a path of any
-    // length is searched completely, only over-long candidates are skipped.
-    const char* path = lua_tostring(L, -1);
     size_t nameLength = std::strlen(name);
     std::vector<char> data;
     for (const char* element = path; element && *element;) {
@@ -222,14 +232,54 @@ int lasScriptLoader(lua_State* L)
                 std::memcpy(candidate + before + nameLength, mark + 1, after);
                 candidate[before + nameLength + after] = '\0';
                 if (readWholeFile(candidate, data)) {
-                    lua_pop(L, 2);
-                    if (luaL_loadbuffer(L, data.data(), data.size(), candidate) != 0)
-                        return 1;  // the compiler's message
-                    return 1;
+                    const std::string chunk = fileChunkName(candidate);
+                    if (luaL_loadbuffer(L, data.data(), data.size(), chunk.c_str()) != 0) {
+                        const std::string message = las::fullChunkMessage(lua_tostring(L, -1), chunk.c_str());
+                        lua_pushlstring(L, message.data(), message.size());
+                        return kDoesNotCompile;
+                    }
+                    return kCompiled;
                 }
             }
         }
         element = end ? end + 1 : nullptr;
+    }
+    return kNotFound;
+}
+
+Search findModule(lua_State* L, const char* path, const char* name)
+{
+    const Search found = searchPath(L, path, name);
+    if (found != kNotFound || !std::strchr(name, '.'))
+        return found;
+    // "lib.util" is first looked for as the file "lib.util.lua"; then, as the
+    // interpreter's own searchers do, as "lib/util.lua".
+    std::string nested(name);
+    for (char& c : nested)
+        if (c == '.')
+            c = '/';
+    return searchPath(L, path, nested.c_str());
+}
+
+}  // namespace
+
+int lasScriptLoader(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    // Kept on the stack while the elements are walked in place: a path of any
+    // length is searched completely, only over-long candidates are skipped.
+    const char* path = lua_tostring(L, -1);
+    switch (findModule(L, path, name)) {
+    case kCompiled:
+        return 1;
+    case kDoesNotCompile:
+        // Raised, not returned: the file is there, so "not found" with every
+        // searcher's list would mislead. Nothing of C++ is alive in this frame.
+        return lua_error(L);
+    case kNotFound:
+        break;
     }
     lua_pop(L, 2);
     pushNotFound(L, name);

@@ -1,5 +1,10 @@
 #include "LasObjectTable.h"
 
+#include <cstring>
+#include <string>
+
+#include "BlaPlayer.h"
+
 #include "BooAssert.h"
 #include "LasConvert.h"
 #include "LasCore.h"
@@ -8,6 +13,7 @@
 #include "TreeItemShapeLabel.h"
 #include "TreeItemShapePolyLine.h"
 #include "TreeItemSound.h"
+#include "TreeLocation.h"
 
 namespace bla {
 
@@ -163,6 +169,28 @@ void lasCreateMovieClip(lua_State* L, int parentIndex, TreeItemMovieClip* clip)
     lua_pop(L, 1);
 }
 
+namespace {
+
+// A named shape without a script class (a circle): where it is, and why its
+// name gives scripts nothing. Said once per shape of the document, not on
+// every activation of its key frame.
+void reportNoClass(lua_State* L, TreeItem* item, const char* className)
+{
+    const TreeItemShape* shape = dynamic_cast<const TreeItemShape*>(item);
+    CBlaPlayer* player = static_cast<CBlaPlayer*>(las::getPlayerLink(L));
+    if (!shape || !player) {
+        las::print_error(L, "get ParentTable metatable failed.");
+        return;
+    }
+    const std::string kind = className && std::strcmp(className, "Circle") == 0
+                                 ? std::string("circles have no script class")
+                                 : std::string("there is no script class \"") + (className ? className : "") + "\"";
+    player->Warn(DescribeShape(shape) + ": get ParentTable metatable failed. (" + kind +
+                 "; scripts cannot reach the shape by its name)");
+}
+
+}  // namespace
+
 void lasCreateShape(lua_State* L, int parentIndex, TreeItem* item, const char* className,
                     const char* name)
 {
@@ -179,7 +207,7 @@ void lasCreateShape(lua_State* L, int parentIndex, TreeItem* item, const char* c
         lua_setmetatable(L, table);
     } else {
         lua_pop(L, 1);
-        las::print_error(L, "get ParentTable metatable failed.");
+        reportNoClass(L, item, className);
     }
 
     if (const las::TypeInfo* type = typeOf(item)) {

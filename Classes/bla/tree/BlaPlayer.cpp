@@ -59,6 +59,14 @@ CBlaPlayer::CBlaPlayer()
     root_ = new TreeItemRoot(this, L_);
 }
 
+void CBlaPlayer::Warn(const std::string& message) { Warn(message, message); }
+
+void CBlaPlayer::Warn(const std::string& key, const std::string& message)
+{
+    if (warned_.insert(key).second)
+        OnWarning(message.c_str());
+}
+
 void CBlaPlayer::ReportError(void* owner, const char* message)
 {
     static_cast<CBlaPlayer*>(owner)->OnError(message);
@@ -109,6 +117,12 @@ void CBlaPlayer::AddLuaPath(const char* folder)
     lua_pushstring(L_, path.c_str());
     lua_setfield(L_, -2, "path");
     lua_pop(L_, 1);
+}
+
+const char* CBlaPlayer::GetDocumentName() const
+{
+    const BlaRsrc* entry = handle_.IsNull() ? nullptr : GetBlaRsrcMgr()->GetData(handle_);
+    return entry ? entry->GetFileName() : "";
 }
 
 bool CBlaPlayer::Load(const char* name)

@@ -4,6 +4,7 @@
 // Plays one animation document: owns the script state and the display tree,
 // keeps the clock that steps the tree in whole ticks, renders it and takes the
 // host's input state. The host derives from it and implements the hooks.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     virtual ~CBlaPlayer();
 
     virtual void OnError(const char* message) = 0;
+    // What Warn reports; a host that tells warnings from errors overrides it.
+    virtual void OnWarning(const char* message) { OnError(message); }
     virtual void OnTrace(const char* message) = 0;
     virtual void OnCommand(const char* command, const std::vector<int>& args) = 0;
     virtual void OnPreRenderLayer(LayerEntry* layer, IRenderer* renderer) = 0;
@@ -38,11 +41,19 @@ public:
 
     void AddLuaPath(const char* folder);
 
+    // Reports a problem the engine can live with (a name nothing answers to,
+    // a shape scripts cannot reach) through OnWarning, the first time only:
+    // the same key (by default the text) again says nothing new.
+    void Warn(const std::string& message);
+    void Warn(const std::string& key, const std::string& message);
+
     // Both return false when the document is outside what the display tree can
     // show; the reason goes to OnError and the tree stays empty.
     bool Load(const char* name);
     bool Load(boo::Handle<tagBla> handle);
     BlaData* GetData() const;
+    // The file name the document was loaded under ("" without one).
+    const char* GetDocumentName() const;
 
     // Ticks one Run steps at most; a longer step drops the time beyond them.
     enum { kMaxTicksPerRun = 1000 };
@@ -99,6 +110,7 @@ private:
     // Keeps the text GetValueToString returned alive until the next call.
     std::string lastString_;
     bool hasLastString_;
+    std::set<std::string> warned_;
     // One tick of the root, for Run and ProcessNextFrame.
     void StepRoot(float interval);
 

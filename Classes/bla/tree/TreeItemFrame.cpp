@@ -1,8 +1,11 @@
 #include "TreeItemFrame.h"
 
+#include "BlaPlayer.h"
 #include "MotionTween.h"
 #include "TreeItemMovieClip.h"
 #include "TreeItemShape.h"
+#include "TreeLocation.h"
+#include "TweenCheck.h"
 
 namespace bla {
 
@@ -15,6 +18,7 @@ TreeItemFrame::TreeItemFrame(TreeItem* parent, TreeItemMovieClip* clip, FrameEnt
       sound_(nullptr),
       entered_(false),
       tweenReady_(false),
+      tweenChecked_(false),
       deactivations_(0)
 {
     ISymbol* symbol = frame->frame_.sound.symbolId;
@@ -26,6 +30,17 @@ TreeItemFrame::~TreeItemFrame()
 {
     for (TreeItemShape* shape : shapes_)
         delete shape;
+}
+
+void TreeItemFrame::CheckTween()
+{
+    tweenChecked_ = true;
+    CBlaPlayer* player = GetPlayer();
+    if (frame_->frame_.motionTweenType == 0 || !player)
+        return;
+    // The layer links a tweened key frame to the one after it, if any.
+    for (const std::string& problem : TweenProblems(*frame_, next_ ? next_->frame_ : nullptr))
+        player->Warn(DescribeFrame(this) + ": " + problem);
 }
 
 void TreeItemFrame::ApplyMotionTween(int tick)
@@ -55,12 +70,18 @@ void TreeItemFrame::OnMsg(int message, int a, int b)
 {
     switch (message) {
     case MSG_NEXTFRAME:
+        if (!tweenChecked_)
+            CheckTween();
         if (next_)
             ApplyMotionTween(a);
         break;
     case MSG_LOAD:
-        if (!frame_->script_.empty() && clip_)
-            clip_->DoAction(frame_->script_.c_str());
+        if (!frame_->script_.empty() && clip_) {
+            // Made once: the action runs every time its frame is entered.
+            if (chunkName_.empty())
+                chunkName_ = "=" + DescribeFrame(this);
+            clip_->DoAction(frame_->script_.c_str(), chunkName_.c_str());
+        }
         break;
     case MSG_ACTIVATE:
         entered_ = true;

@@ -4,6 +4,7 @@
 // One key frame of a layer, with the shape items it shows. Activation puts its
 // shapes on screen and starts its sound; a tweened key frame recomputes its
 // shapes from the document every tick.
+#include <string>
 #include <vector>
 
 #include "BlaTypes.h"
@@ -35,6 +36,8 @@ public:
 
 private:
     void ApplyMotionTween(int tick);
+    // Warns once of a tween that cannot do what its key frame asks.
+    void CheckTween();
 
     int start_;
     int end_;
@@ -48,6 +51,9 @@ private:
     std::vector<SHAPE*> tweenShapes_;
     std::vector<SHAPE*> tweenTargets_;
     bool tweenReady_;
+    bool tweenChecked_;
+    // The frame script's chunk name: "=" and the key frame's location.
+    std::string chunkName_;
     // Counts deactivations: a shape's tick may run scripts that take this key
     // frame off the screen, and its remaining shapes must then stay still.
     unsigned int deactivations_;

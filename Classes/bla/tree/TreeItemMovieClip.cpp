@@ -151,6 +151,12 @@ bool TreeItemMovieClip::FindLabel(const char* label, int& tick) const
     return false;
 }
 
+bool TreeItemMovieClip::HasLabel(const char* label) const
+{
+    int tick = 0;
+    return FindLabel(label, tick);
+}
+
 void TreeItemMovieClip::GotoAndPlay(const char* label)
 {
     int tick = 0;
@@ -317,20 +323,23 @@ TreeItemMovieClip* TreeItemMovieClip::CreateEmptyMovieClip(const char* name)
     return clip;
 }
 
-TreeItem* TreeItemMovieClip::AddSymbol(const char* symbolName, const char* name)
+ISymbol* TreeItemMovieClip::FindSymbol(const char* symbolName) const
 {
     const BlaData* data = GetDocument();
     if (!data || !symbolName)
         return nullptr;
-    ISymbol* symbol = nullptr;
     for (const SymbolEntry& entry : data->symbols_) {
         if (!entry.second.GetPtr())
             continue;
-        if (std::strcmp(entry.first.name, symbolName) == 0 || EndsWithFolderName(entry.first.name, symbolName)) {
-            symbol = entry.second.GetPtr();
-            break;
-        }
+        if (std::strcmp(entry.first.name, symbolName) == 0 || EndsWithFolderName(entry.first.name, symbolName))
+            return entry.second.GetPtr();
     }
+    return nullptr;
+}
+
+TreeItem* TreeItemMovieClip::AddSymbol(const char* symbolName, const char* name)
+{
+    ISymbol* symbol = FindSymbol(symbolName);
     if (!symbol)
         return nullptr;
 
@@ -386,10 +395,10 @@ void TreeItemMovieClip::remove()
     TreeItemShape::remove();
 }
 
-void TreeItemMovieClip::DoAction(const char* text)
+void TreeItemMovieClip::DoAction(const char* text, const char* chunkName)
 {
     if (lua_State* L = GetLuaState())
-        las::dostringonce(L, text);
+        las::dostringonce(L, text, chunkName);
 }
 
 // --- script context --------------------------------------------------------------------

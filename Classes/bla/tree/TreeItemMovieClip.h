@@ -51,6 +51,8 @@ public:
     void GotoAndStop(float frame);
     void GotoAndPlay(const char* label);
     void GotoAndStop(const char* label);
+    // Whether a key frame of the current scene carries the label.
+    bool HasLabel(const char* label) const;
     void Stop();
     int GetCurrentFrame() const;
     int GetTotalFrame() const;
@@ -90,9 +92,13 @@ public:
     // Adding items: each returns a dynamic child, activated and loaded.
     TreeItemMovieClip* CreateEmptyMovieClip(const char* name);
     TreeItem* AddSymbol(const char* symbolName, const char* name);
+    // The document's symbol AddSymbol would add under that name, or null.
+    ISymbol* FindSymbol(const char* symbolName) const;
     void Clear();
     void remove() override;
-    void DoAction(const char* text);
+    // Runs a frame script; chunkName (a location, see TreeLocation.h) is what
+    // its errors and call stacks show.
+    void DoAction(const char* text, const char* chunkName);
 
     // Script context.
     void PreEnterFrame();
