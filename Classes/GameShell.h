@@ -44,8 +44,15 @@ public:
     void EnterBackground() override;
     void AccelerometerSample(float x, float y, float z, long long timestamp) override;
     void ReleaseGame() override { DestroyPlayer(); }
+    void KeyChanged(int keyCode, bool down) override;
+    void RightButton(float x, float y, bool down) override;
 
     int loadPlayer(const char* name);
+    // Rebuilds the game from the first document, as at start-up, after its
+    // package changed: the player goes, the texture and font caches start
+    // afresh (so changed images, packs and fonts are read again) and a new
+    // player loads. The view and its GL context stay.
+    void ReloadGame();
 
     MyBlaPlayer* GetPlayer() const { return player_; }
     // How many frames drew a picture so far. A frame between two ticks draws
@@ -81,12 +88,34 @@ public:
     void SetScriptMemoryLimit(size_t bytes);
     void SetScriptTimeout(double seconds);
 
+    // Letterboxing: the background rectangle keeps its aspect ratio, scaled
+    // as large as the surface allows and centred; the bars stay black. Off,
+    // the rectangle is stretched over the whole surface (the device's way).
+    void SetFitToSurface(bool fit);
+    bool GetFitToSurface() const { return fit_; }
+
+    // What the last frame cost, in milliseconds, split into the player's
+    // tick (Run), its Render and the renderer's Flush. A frame between two
+    // ticks draws nothing and has only the tick's cost.
+    struct FrameCost {
+        double tickMs = 0.0;
+        double renderMs = 0.0;
+        double flushMs = 0.0;
+        bool drew = false;
+    };
+    const FrameCost& GetLastFrameCost() const { return cost_; }
+
 private:
     GameShell(const GameShell&) = delete;
     GameShell& operator=(const GameShell&) = delete;
 
     void ApplyViewportMapping();
     void SetMouseFromTouches(const platform::TouchList& touches, bool down);
+    // The touch's position in GL pixels, as the mouse gets it.
+    void ToGLPixels(const platform::Touch& touch, float& x, float& y) const;
+    void ViewToGLPixels(float viewX, float viewY, float& x, float& y) const;
+    // The surface rectangle the background rectangle is mapped to.
+    void GetStageRect(float& x, float& y, float& width, float& height) const;
 
     MyBlaPlayer* player_;
     PlayerFactory factory_;
@@ -95,6 +124,8 @@ private:
     bool presentPending_;
     size_t scriptMemoryLimit_;
     std::string firstDocument_;
+    bool fit_;
+    FrameCost cost_;
 };
 
 #endif

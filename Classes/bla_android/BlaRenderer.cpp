@@ -129,6 +129,7 @@ void BlaRenderer::FlushSpr()
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, first.pImage->GetHandle());
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>((end - start) * kVerticesPerSprite));
+        ++m_nDrawCalls;
         start = end;
     }
     m_vSprite.clear();
@@ -146,5 +147,6 @@ void BlaRenderer::FlushLines()
     // values do not matter for an unbound texture.
     glTexCoordPointer(2, GL_FLOAT, sizeof(LINEVERTEX), &base->x);
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(m_vLine.size()));
+    ++m_nDrawCalls;
     m_vLine.clear();
 }

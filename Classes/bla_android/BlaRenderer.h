@@ -61,12 +61,15 @@ public:
     const std::vector<SPRITE>& GetSprites() const { return m_vSprite; }
     const std::vector<LINEVERTEX>& GetLineVertices() const { return m_vLine; }
     UINT32 GetVertexCapacity() const { return m_nVertexCapacity; }
+    // GL draw calls made since the renderer was created (frame statistics).
+    unsigned long GetDrawCalls() const { return m_nDrawCalls; }
 
     // The queues and the vertex buffer, in the order the renderer keeps them.
     std::vector<SPRITE> m_vSprite;
     std::vector<LINEVERTEX> m_vLine;
     void* m_pVertex;
     UINT32 m_nVertexCapacity;
+    unsigned long m_nDrawCalls = 0;
 };
 
 static_assert(sizeof(BlaRenderer::VERTEX) == 24, "sprite vertices are 24 bytes");

@@ -22,6 +22,7 @@ struct State
     long resourceOffset = 0;
     std::string relativePath;
     TinyFileSystem archive;
+    std::string writeableFolder;
 };
 
 State& GetState()
@@ -181,6 +182,17 @@ bool IsUsablePackageName(const char* name)
     return true;
 }
 
+// mkdir -p: true when folder exists as a directory afterwards.
+bool MakeFolders(const std::string& folder)
+{
+    if (IsDirectory(folder))
+        return true;
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+        mkdir(folder.substr(0, slash).c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    return IsDirectory(folder);
+}
+
 }  // namespace
 
 namespace ResourceFiles {
@@ -308,8 +320,23 @@ std::string DescribeUnreadable(const char* path)
                 : "the package entry \"" + name + "\" is damaged (cut short, or its CRC does not match)";
 }
 
+void SetWriteableFolder(const char* folder)
+{
+    std::string path = folder ? folder : "";
+    while (path.size() > 1 && path[path.size() - 1] == '/')
+        path.erase(path.size() - 1);
+    GetState().writeableFolder = path;
+}
+
 std::string GetWriteablePath()
 {
+    const std::string& folder = GetState().writeableFolder;
+    if (!folder.empty()) {
+        // A folder that cannot be made is still the answer: the game's own
+        // attempt to write there then fails where it can report it.
+        MakeFolders(folder);
+        return folder;
+    }
     const char* name = getPackageNameJNI();
     if (!IsUsablePackageName(name))
         return std::string();

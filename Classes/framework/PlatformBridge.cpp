@@ -153,6 +153,16 @@ void TouchesCancelled(int count, const int* ids, const float* xs, const float* y
 
 bool KeyDown(int) { return false; }
 
+void KeyChanged(int keyCode, bool down) {
+    if (platform::IApplication* app = App()) app->KeyChanged(keyCode, down);
+}
+
+void RightButton(float x, float y, bool down) {
+    float px = 0.0f, py = 0.0f;
+    ToViewPoints(x, y, px, py);
+    if (platform::IApplication* app = App()) app->RightButton(px, py, down);
+}
+
 void AccelerometerSample(float x, float y, float z, long long timestamp) {
     float px = 0.0f, py = 0.0f;
     ToViewPoints(x, y, px, py);

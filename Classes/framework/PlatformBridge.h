@@ -35,8 +35,16 @@ void TouchEnded(int id, float x, float y);
 void TouchesMoved(int count, const int* ids, const float* xs, const float* ys);
 void TouchesCancelled(int count, const int* ids, const float* xs, const float* ys);
 
-// Keys never reach the player; always false (not handled).
+// The device's key-down entry: its key codes are not those of the scripts'
+// key table, so they do not reach the player; always false (not handled).
 bool KeyDown(int keyCode);
+
+// A key of a host that speaks the scripts' key codes (Windows virtual-key
+// codes, A is 65): passed on to the player's key state.
+void KeyChanged(int keyCode, bool down);
+
+// The second mouse button of a desktop host, view pixels, origin top left.
+void RightButton(float x, float y, bool down);
 
 void AccelerometerSample(float x, float y, float z, long long timestamp);
 

@@ -60,6 +60,11 @@ public:
     // The process is going away: release the game while the GL context and
     // the caches it uses still exist.
     virtual void ReleaseGame() {}
+    // A key of a host with a keyboard, as a code of the scripts' key table
+    // (Windows virtual-key codes). Hosts without one never call it.
+    virtual void KeyChanged(int keyCode, bool down) { (void)keyCode; (void)down; }
+    // The second mouse button of a desktop host, at (x, y) in view points.
+    virtual void RightButton(float x, float y, bool down) { (void)x; (void)y; (void)down; }
 };
 
 // ---------------------------------------------------------------------------

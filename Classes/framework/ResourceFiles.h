@@ -35,8 +35,12 @@ std::string DescribeUnreadable(const char* path);
 std::string DescribeArchiveProblem();
 
 // "/data/data/" followed by the package name; empty while no usable package
-// name is known.
+// name is known. A host that keeps the game's files elsewhere (the desktop
+// player) names the folder with SetWriteableFolder; it is then the answer,
+// made (with its parents) when it is first asked for.
 std::string GetWriteablePath();
+// An absolute folder, or empty to go back to the device's folder.
+void SetWriteableFolder(const char* folder);
 
 // The archive that SetResourcePath loaded.
 const TinyFileSystem& GetArchive();

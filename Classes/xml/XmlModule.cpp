@@ -2,6 +2,9 @@
 // tables and tables written back as XML files.
 #include "XmlModule.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <tinyxml.h>
 
 #include <climits>
@@ -11,8 +14,6 @@
 
 #include "XmlFile.h"
 #include "LasCore.h"
-#include "WritablePath.h"
-#include "XmlModule.h"
 #include "XmlTable.h"
 
 namespace xmlmodule {
@@ -30,9 +31,27 @@ const int kMaxAttributes = 4096;
 
 const char* const kWriteTooDeep = "LuaXML_WriteNode : recursion too deep";
 
+// Opens the file the script names for writing, as fopen(name, "w") would:
+// any path, relative ones from the working folder, created or emptied.
+// Not blocking, so that a named pipe without a reader fails instead of
+// stalling the game; the file is then written as usual.
+FILE* OpenForWriting(const char* name)
+{
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return nullptr;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "w");
+    if (!file)
+        close(fd);
+    return file;
+}
+
 bool Save(const TiXmlDocument& doc, const char* name)
 {
-    FILE* file = OpenWritableFile(name, GetWritableFolders());
+    FILE* file = OpenForWriting(name);
     if (!file)
         return false;
     bool ok = doc.SaveFile(file) && !ferror(file);

@@ -8,7 +8,7 @@
 namespace velmora {
 
 namespace {
-bool g_traceEnabled = false;
+bool g_traceEnabled = true;
 unsigned int g_errors = 0;
 bool g_holdErrors = false;
 // Held reports, each with whether it is a warning.

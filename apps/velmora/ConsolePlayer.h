@@ -15,17 +15,20 @@ namespace velmora {
 // The game's player with a console: traces go to stdout, one line each, and
 // script errors (with their call stacks) to stderr and to the error panel,
 // an error that repeats on every tick once with its count. The shipped player
-// drops both; a developer needs to see them.
+// drops both; a developer needs to see them. Its module search path holds
+// only the package's script folders, as on a device: a module the host
+// machine happens to have installed is not found.
 class ConsolePlayer : public MyBlaPlayer {
 public:
-    explicit ConsolePlayer(void* owner) : MyBlaPlayer(owner) {}
+    explicit ConsolePlayer(void* owner) : MyBlaPlayer(owner) { ClearLuaPaths(); }
 
     void OnTrace(const char* message) override;
     void OnError(const char* message) override;
     // Printed like errors, but the game is not broken: no panel.
     void OnWarning(const char* message) override;
 
-    // Whether traces are printed; errors always are.
+    // Whether traces are printed (they are unless switched off); errors
+    // always are.
     static void SetTraceEnabled(bool enabled);
     static MyBlaPlayer* Create(void* owner);
     // Number of script errors reported so far.

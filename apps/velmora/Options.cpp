@@ -32,7 +32,33 @@ bool ParseSize(const char* text, int& width, int& height) {
     return true;
 }
 
+// An optional count after an option: digits, or a sign and digits.
+bool LooksLikeNumber(const char* text)
+{
+    if (*text == '-' || *text == '+')
+        ++text;
+    if (!*text)
+        return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9')
+            return false;
+    return true;
+}
+
 }  // namespace
+
+bool IsPackageName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '.' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -51,18 +77,63 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (!strcmp(arg, "--headless")) {
             options.headless = true;
         } else if (!strcmp(arg, "--trace")) {
-            options.trace = true;
+            // Traces are on by default; the option stays for old command lines.
+            options.quiet = false;
+        } else if (!strcmp(arg, "--quiet")) {
+            options.quiet = true;
+        } else if (!strcmp(arg, "--watch")) {
+            options.watch = true;
+        } else if (!strcmp(arg, "--fit")) {
+            options.fit = true;
+        } else if (!strcmp(arg, "--stats")) {
+            // The warm-up count is optional: a number right after the option
+            // is one (a package is not named by a number alone).
+            options.statsWarmup = 0;
+            if (i + 1 < argc && LooksLikeNumber(argv[i + 1])) {
+                const char* v = argv[++i];
+                if (!ParseLong(v, options.statsWarmup) || options.statsWarmup < 0) {
+                    error = std::string("bad --stats (warm-up frames): ") + v;
+                    return false;
+                }
+            }
+        } else if (!strcmp(arg, "--package-name")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!IsPackageName(v)) {
+                error = std::string("bad --package-name (letters, digits, '.', '_', '-'): ") + v;
+                return false;
+            }
+            options.packageName = v;
+        } else if (!strcmp(arg, "--data-dir")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!*v) {
+                error = "bad --data-dir: empty";
+                return false;
+            }
+            options.dataDir = v;
+        } else if (!strcmp(arg, "--record")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!*v) {
+                error = "bad --record: empty";
+                return false;
+            }
+            options.recordFile = v;
+        } else if (!strcmp(arg, "--scale")) {
+            const char* v = value(arg);
+            if (!v) return false;
+            char* end = nullptr;
+            const double k = strtod(v, &end);
+            if (*end != '\0' || !(k > 0.0) || k > 16.0) {
+                error = std::string("bad --scale (a factor above 0, at most 16): ") + v;
+                return false;
+            }
+            options.scale = k;
         } else if (!strcmp(arg, "--unpaced")) {
             options.unpaced = true;
         } else if (!strcmp(arg, "--low-latency")) {
             options.lowLatency = true;
-        } else if (!strcmp(arg, "--stats")) {
-            const char* v = value(arg);
-            if (!v) return false;
-            if (!ParseLong(v, options.statsWarmup) || options.statsWarmup < 0) {
-                error = std::string("bad --stats (warm-up frames): ") + v;
-                return false;
-            }
         } else if (!strcmp(arg, "--verbose")) {
             options.verbose = true;
         } else if (!strcmp(arg, "--archive-offset")) {
@@ -79,6 +150,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 error = std::string("bad --size (want WxH): ") + v;
                 return false;
             }
+            options.sizeGiven = true;
         } else if (!strcmp(arg, "--frames")) {
             const char* v = value(arg);
             if (!v) return false;
@@ -140,6 +212,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             return false;
         }
     }
+    if (options.sizeGiven && options.scale > 0.0) {
+        error = "--size and --scale both set the surface size; give one";
+        return false;
+    }
     return true;
 }
 
@@ -157,34 +233,55 @@ void PrintUsage(const char* program) {
         "  --archive-offset N  a content archive starts at byte N of the package\n"
         "  --headless          render off-screen even when a display is available\n"
         "  --size WxH          surface size in pixels (default 480x320, the demo's stage)\n"
+        "  --scale K           surface K times the stage of the first document\n"
+        "  --fit               keep the stage's aspect ratio (letterbox) instead of\n"
+        "                      stretching it over the surface\n"
         "  --frames N          stop after N frames (headless default: 180)\n"
         "  --dt SECONDS        fixed frame step (default 1/60); headless runs always\n"
         "                      use a fixed step, so a run is reproducible\n"
         "  --shot N:FILE.png   write the picture after frame N as PNG (repeatable)\n"
-        "  --input FILE        touch script, one event a line:\n"
+        "  --input FILE        input script, one event a line, delivered just before\n"
+        "                      that frame:\n"
         "                        FRAME down|move|up X Y [POINTER]\n"
-        "                      view pixels, origin top left, delivered just before\n"
-        "                      that frame\n"
+        "                        FRAME rdown|rup X Y\n"
+        "                        FRAME keydown|keyup CODE\n"
+        "                      X Y in view pixels, origin top left; CODE a key code of\n"
+        "                      the scripts' key table (A is 65, ESCAPE 27)\n"
+        "  --record FILE       write the touches, right button and keys of the run to\n"
+        "                      FILE in the --input format; the run uses the fixed\n"
+        "                      step, so --input FILE --headless replays it\n"
+        "  --watch             reload the game when a file of the package changes\n"
         "  --unpaced           run frames back to back at the fixed step, without\n"
         "                      waiting for the clock or the display\n"
         "  --low-latency       show each picture before the next frame's scripts\n"
         "                      run (default: a frame's picture is finished and\n"
         "                      shown after the next frame's scripts, so the\n"
         "                      rasteriser works while they run)\n"
-        "  --stats N           after the run print the mean time per frame on\n"
-        "                      stdout, leaving out the first N frames\n"
+        "  --stats [N]         frame statistics: an overlay in a window, and at the\n"
+        "                      end of the run a summary on stdout (mean, 95th\n"
+        "                      percentile, max of tick, render and flush times, draw\n"
+        "                      calls, display items, script memory), then one line\n"
+        "                      with the mean time per frame; the first N frames\n"
+        "                      (default 0) are left out\n"
         "  --script-timeout S  stop a script call that runs longer than S seconds\n"
         "                      with a script error (default 10, 0: never)\n"
         "  --script-memory MIB memory scripts may use (default 256, 0: no limit)\n"
-        "  --trace             script traces on stdout, one line each (script\n"
-        "                      errors, with their call stacks, always go to stderr)\n"
+        "  --data-dir DIR      the game's save folder (default\n"
+        "                      $XDG_DATA_HOME/velmora/NAME, made when first asked for)\n"
+        "  --package-name NAME the package name (default: the package's file name\n"
+        "                      without extension, or its folder's name)\n"
+        "  --quiet             no script traces (trace and print go to stdout by\n"
+        "                      default; script errors always go to stderr)\n"
+        "  --trace             script traces on stdout (the default)\n"
         "  --verbose           every platform log line on stderr (default: warnings)\n"
         "  --api               print every global, module and class function, handler\n"
         "                      and constant scripts can use, one per line (tab-\n"
         "                      separated: kind, owner, name, value), and stop\n"
         "  --help              this text\n"
         "\n"
-        "In a window the left mouse button is pointer 0.\n",
+        "In a window the left mouse button is pointer 0 and the right button the\n"
+        "right-button state; keys reach the scripts' onKeyDown and onKeyUp. Escape\n"
+        "quits when the game does not handle it; Ctrl+Q always quits.\n",
         program);
 }
 

@@ -3,17 +3,55 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace velmora {
 
+namespace {
+
+struct Kind {
+    const char* word;
+    TouchKind kind;
+};
+
+const Kind kKinds[] = {
+    {"down", kTouchDown},    {"move", kTouchMove},   {"up", kTouchUp},     {"rdown", kRightDown},
+    {"rup", kRightUp},       {"keydown", kKeyDown},  {"keyup", kKeyUp},
+};
+
+const char* WordOf(TouchKind kind) {
+    for (const Kind& k : kKinds)
+        if (k.kind == kind) return k.word;
+    return "?";
+}
+
+// A number read as a word and converted whole: a stream read of an
+// out-of-range number fails on the last word of a line exactly like a missing
+// one, and would pass as 0.
+bool ReadInt(std::istream& fields, bool& present, int& value) {
+    std::string word;
+    present = bool(fields >> word);
+    if (!present) return true;
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(word.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    value = int(v);
+    return true;
+}
+
+bool IsKey(TouchKind kind) { return kind == kKeyDown || kind == kKeyUp; }
+bool IsTouch(TouchKind kind) { return kind == kTouchDown || kind == kTouchMove || kind == kTouchUp; }
+
+}  // namespace
+
 bool TouchScript::Load(const char* path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = std::string(path) + ": cannot read the touch script";
+        error = std::string(path) + ": cannot read the input script";
         return false;
     }
     std::stringstream text;
@@ -32,40 +70,37 @@ bool TouchScript::Parse(const std::string& text, const char* name, std::string& 
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
+        const std::string where = std::string(name) + ":" + std::to_string(number) + ": ";
         std::istringstream fields(line);
-        TouchEvent event{0, kTouchDown, 0.0f, 0.0f, 0};
-        std::string kind, extra;
-        if (!(fields >> event.frame >> kind >> event.x >> event.y) || event.frame < 0) {
-            error = std::string(name) + ":" + std::to_string(number) +
-                    ": want FRAME down|move|up X Y [POINTER]";
+        TouchEvent event{0, kTouchDown, 0.0f, 0.0f, 0, 0};
+        std::string word, extra;
+        if (!(fields >> event.frame >> word) || event.frame < 0) {
+            error = where + "want FRAME down|move|up X Y [POINTER], FRAME rdown|rup X Y or FRAME keydown|keyup CODE";
             return false;
         }
-        // The pointer is read as a word and converted whole: a stream read of
-        // an out-of-range number fails on the last word of a line exactly like
-        // a missing one, and would pass as pointer 0.
-        std::string pointer;
-        if (fields >> pointer) {
-            char* end = nullptr;
-            errno = 0;
-            const long value = strtol(pointer.c_str(), &end, 10);
-            if (errno != 0 || *end != '\0' || value < INT_MIN || value > INT_MAX) {
-                error = std::string(name) + ":" + std::to_string(number) + ": bad POINTER";
+        const Kind* kind = nullptr;
+        for (const Kind& k : kKinds)
+            if (word == k.word) kind = &k;
+        if (!kind) {
+            error = where + "unknown event \"" + word + "\"";
+            return false;
+        }
+        event.kind = kind->kind;
+        bool present = false;
+        if (IsKey(event.kind)) {
+            if (!ReadInt(fields, present, event.key) || !present || event.key < 0 || event.key > 255) {
+                error = where + "want a key CODE from 0 to 255";
                 return false;
             }
-            event.pointer = int(value);
-        }
-        if (fields >> extra) {
-            error = std::string(name) + ":" + std::to_string(number) + ": unexpected \"" + extra + "\"";
+        } else if (!(fields >> event.x >> event.y)) {
+            error = where + "want X Y after \"" + word + "\"";
+            return false;
+        } else if (IsTouch(event.kind) && !ReadInt(fields, present, event.pointer)) {
+            error = where + "bad POINTER";
             return false;
         }
-        if (kind == "down") {
-            event.kind = kTouchDown;
-        } else if (kind == "move") {
-            event.kind = kTouchMove;
-        } else if (kind == "up") {
-            event.kind = kTouchUp;
-        } else {
-            error = std::string(name) + ":" + std::to_string(number) + ": unknown event \"" + kind + "\"";
+        if (fields >> extra) {
+            error = where + "unexpected \"" + extra + "\"";
             return false;
         }
         events_.push_back(event);
@@ -73,6 +108,19 @@ bool TouchScript::Parse(const std::string& text, const char* name, std::string& 
     std::stable_sort(events_.begin(), events_.end(),
                      [](const TouchEvent& a, const TouchEvent& b) { return a.frame < b.frame; });
     return true;
+}
+
+std::string TouchScript::Format(const TouchEvent& event) {
+    char line[128];
+    if (IsKey(event.kind))
+        snprintf(line, sizeof line, "%ld %s %d", event.frame, WordOf(event.kind), event.key);
+    else if (IsTouch(event.kind))
+        snprintf(line, sizeof line, "%ld %s %.9g %.9g %d", event.frame, WordOf(event.kind), double(event.x),
+                 double(event.y), event.pointer);
+    else
+        snprintf(line, sizeof line, "%ld %s %.9g %.9g", event.frame, WordOf(event.kind), double(event.x),
+                 double(event.y));
+    return line;
 }
 
 }  // namespace velmora

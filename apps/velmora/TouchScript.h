@@ -6,17 +6,21 @@
 
 namespace velmora {
 
-enum TouchKind { kTouchDown, kTouchMove, kTouchUp };
+enum TouchKind { kTouchDown, kTouchMove, kTouchUp, kRightDown, kRightUp, kKeyDown, kKeyUp };
 
 struct TouchEvent {
     long frame;
     TouchKind kind;
-    float x, y;   // view pixels, origin top left
-    int pointer;
+    float x, y;   // view pixels, origin top left (touches and the right button)
+    int pointer;  // touches
+    int key;      // keys: a code of the scripts' key table
 };
 
-// A recorded touch session: "FRAME down|move|up X Y [POINTER]" per line;
-// blank lines and lines starting with '#' are skipped. Events keep file order
+// A recorded input session, one event a line:
+//   FRAME down|move|up X Y [POINTER]
+//   FRAME rdown|rup X Y
+//   FRAME keydown|keyup CODE
+// Blank lines and lines starting with '#' are skipped. Events keep file order
 // within a frame and are sorted by frame.
 class TouchScript {
 public:
@@ -32,6 +36,9 @@ public:
     }
 
     const std::vector<TouchEvent>& GetEvents() const { return events_; }
+
+    // The line Parse reads back as event (without the line end).
+    static std::string Format(const TouchEvent& event);
 
 private:
     std::vector<TouchEvent> events_;

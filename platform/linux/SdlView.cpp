@@ -45,7 +45,7 @@ bool SdlView::Create(const char* title, int width, int height) {
     // current on this thread, over the one the engine draws with.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_SHOWN);
+                               width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window_) {
         int w = 0, h = 0;
         GetDrawableSize(w, h);
@@ -77,7 +77,7 @@ bool SdlView::CreateGlWindow(const char* title, int width, int height) {
     static bool glLibraryKept = false;
     if (!glLibraryKept) glLibraryKept = SDL_GL_LoadLibrary(nullptr) == 0;
     window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                               width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
         fprintf(stderr, "SdlView: %s\n", SDL_GetError());
         Destroy();
@@ -109,6 +109,19 @@ void SdlView::UpdateFrameSize() {
     if (IsOffscreen() && w > 0 && h > 0 && (w != offscreen_.GetWidth() || h != offscreen_.GetHeight()))
         offscreen_.Resize(w, h);
     SetFrameSize(float(w), float(h));
+}
+
+void SdlView::FollowDrawableSize() {
+    UpdateFrameSize();
+    float w = 0.0f, h = 0.0f;
+    GetFrameSize(w, h);
+    SetDesignSize(w, h);
+}
+
+void SdlView::SetWindowSize(int width, int height) {
+    if (!window_ || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(window_, width, height);
+    FollowDrawableSize();
 }
 
 void SdlView::Destroy() {

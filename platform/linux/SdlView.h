@@ -17,6 +17,7 @@ namespace platform {
 // server offers it: an ES window on X would send each frame over the socket.
 // Without the off-screen surface the window falls back to an SDL GL ES 1.1
 // context of its own.
+// The window can be resized.
 class SdlView : public GLViewBase {
 public:
     SdlView();
@@ -44,6 +45,12 @@ public:
     void GetDrawableSize(int& width, int& height) const;
     // Reads the drawable size again (after a resize event) into the frame size.
     void UpdateFrameSize();
+    // A desktop window is a device whose screen changes size: after a resize
+    // the view is what a view created at the new size would be, frame and
+    // design size alike, so the shell maps the document to all of it.
+    void FollowDrawableSize();
+    // Resizes the window (the drawable follows) and then the view.
+    void SetWindowSize(int width, int height);
 
     // True when a video driver other than the dummy one can be initialised.
     static bool IsDisplayAvailable();

@@ -237,4 +237,25 @@ TEST_F(ResourceFilesTest, WriteablePathFollowsThePackageName)
     EXPECT_STREQ(getPackageNameJNI(), "");
 }
 
+// A host that names its own folder gets it back, made with its parents when
+// it is asked for, whatever the package name says.
+TEST_F(ResourceFilesTest, AHostsWriteableFolderIsMadeWhenAskedFor)
+{
+    setPackageNameJNI("com.orvatine.wenvarlock");
+    const std::string folder = dir_ / "data/velmora/game";
+    ResourceFiles::SetWriteableFolder((folder + "//").c_str());
+    struct stat st;
+    EXPECT_NE(stat(folder.c_str(), &st), 0);  // not before it is asked for
+    EXPECT_EQ(ResourceFiles::GetWriteablePath(), folder);
+    EXPECT_TRUE(stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    // A folder that cannot be made is still the answer; writing there fails.
+    const std::string blocked = dir_ / "file";
+    ASSERT_TRUE(testsupport::WriteFile(blocked, "x"));
+    ResourceFiles::SetWriteableFolder((blocked + "/below").c_str());
+    EXPECT_EQ(ResourceFiles::GetWriteablePath(), blocked + "/below");
+    ResourceFiles::SetWriteableFolder(nullptr);
+    EXPECT_EQ(ResourceFiles::GetWriteablePath(), "/data/data/com.orvatine.wenvarlock");
+    setPackageNameJNI(nullptr);
+}
+
 }  // namespace

@@ -259,8 +259,8 @@ TEST_F(SceneTest, WindowShotsMatchTheHeadlessOnes)
 }
 
 // How a picture reaches the screen (deferred or at once, paced or back to
-// back) changes neither the pictures nor the traces; a timed run adds one line
-// counting the frames after its warm-up. The demo ticks 30 times a second and
+// back) changes neither the pictures nor the traces; a timed run adds its
+// statistics and, last, one line counting the frames after its warm-up. The demo ticks 30 times a second and
 // the step is 1/60 s, so 20 timed frames draw 10 pictures.
 TEST_F(SceneTest, PresentModesKeepPicturesAndTracesAndTimedRunsReportTheirFrames)
 {
@@ -306,6 +306,11 @@ TEST_F(SceneTest, PresentModesKeepPicturesAndTracesAndTimedRunsReportTheirFrames
             EXPECT_EQ(last.rfind("velmora: 20 frames (10 drawn), ", 0), 0u) << mode.name << ": " << last;
             EXPECT_EQ(last.size() - last.rfind(" ms/frame"), strlen(" ms/frame")) << last;
             traces.resize(traces.size() - last.size() - 1);
+            // The summary table stands between the traces and that line.
+            const size_t table = traces.find("frame statistics: 20 frames, 10 drawn, ");
+            ASSERT_NE(table, std::string::npos) << mode.name << ": " << traces;
+            EXPECT_EQ(Lines(traces.substr(table)).size(), 9u) << traces.substr(table);
+            traces.resize(table);
         }
         platform::RgbaPicture shot;
         ASSERT_TRUE(platform::ReadPngFile(Path(std::string(mode.name) + ".png").c_str(), shot)) << mode.name;
@@ -325,11 +330,19 @@ TEST_F(SceneTest, PresentModesKeepPicturesAndTracesAndTimedRunsReportTheirFrames
     }
 }
 
-TEST_F(SceneTest, TracesStayOffWithoutTheOption)
+TEST_F(SceneTest, TracesGoToStdoutUnlessQuiet)
 {
-    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "3"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    const Outcome plain = Velmora({"--headless", "--size", "64x64", "--frames", "3"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"demo loaded"}));
+    const Outcome quiet = Velmora({"--headless", "--size", "64x64", "--frames", "3", "--quiet"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    // Errors stay on stderr whatever is asked.
+    ASSERT_TRUE(WriteScriptDocument(Path("broken"), "trace('t') error('boom')"));
+    const Outcome broken = Velmora({"--headless", "--size", "64x64", "--frames", "2", "--quiet", Path("broken")});
+    EXPECT_EQ(broken.out, "");
+    EXPECT_NE(broken.err.find("boom"), std::string::npos) << broken.err;
 }
 
 TEST_F(SceneTest, RunsAreReproducible)
@@ -652,8 +665,11 @@ TEST_F(SceneTest, BadCommandLinesAreRefused)
         {{"--no-such-option"}, "--no-such-option"},
         {{"--frames", "10", "--shot", "20:x.png"}, "--shot 20"},
         {{"--stats", "-1"}, "--stats"},
-        {{"--stats", "some"}, "--stats"},
-        {{"--stats"}, "--stats"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "2", "--size", "10x10"}, "--scale"},
+        {{"--package-name", "a/b"}, "--package-name"},
+        {{"--data-dir", ""}, "--data-dir"},
+        {{"--record"}, "--record"},
     };
     for (const auto& c : cases) {
         const Outcome run = Velmora(c.args);
@@ -671,6 +687,8 @@ TEST_F(SceneTest, HelpDescribesTheOptions)
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--size", "--frames", "--dt", "--shot", "--input", "--trace",
                                "--archive-offset", "--unpaced", "--low-latency", "--stats",
-                               "FRAME down|move|up X Y [POINTER]"})
+                               "FRAME down|move|up X Y [POINTER]", "--quiet", "--watch", "--scale", "--fit",
+                               "--record", "--data-dir", "--package-name", "FRAME keydown|keyup CODE",
+                               "FRAME rdown|rup X Y", "Ctrl+Q"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }

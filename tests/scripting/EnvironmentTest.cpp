@@ -30,8 +30,9 @@ TEST_F(EnvironmentTest, ClassesCarryTheirFunctionLists)
         const char* className;
         int functions;
     } cases[] = {
-        // The movie-clip list's Remove replaces the common one.
-        {"MovieClip", 39 + 2 + 35 - 1}, {"Sound", 7}, {"Symbol", 41}, {"Line", 39}, {"Polyline", 41}, {"Label", 41},
+        // The movie-clip list's Remove replaces the common one; SetScene,
+        // GetScene and GetTouches extend the list.
+        {"MovieClip", 39 + 2 + 35 - 1 + 3}, {"Sound", 7}, {"Symbol", 41}, {"Line", 39}, {"Polyline", 41}, {"Label", 41},
     };
     for (const Case& c : cases) {
         luaL_getmetatable(L(), c.className);

@@ -1,6 +1,9 @@
-// xml.writeFile: element tables written as XML files, only below the
-// writable folders.
+// xml.writeFile: element tables written as XML files where the script says.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "XmlScript.h"
 
@@ -107,13 +110,15 @@ TEST_F(WriteFile, AMissingFolderGivesFalse)
     EXPECT_EQ(Run("trace(tostring(xml.writeFile({{xml = 'a'}}, DOCS .. '/no/such/folder/out.xml')))"), "false");
 }
 
-TEST_F(WriteFile, PathsOutsideTheWritableFoldersAreRefused)
+// The script names the file: any path the process can write, wherever it
+// lies, and false only for what cannot be written.
+TEST_F(WriteFile, WritesWhereverTheScriptSaysAndFailsOnlyForTheUnwritable)
 {
     const std::string outside = temp.Path() + "-outside";
-    mkdir(outside.c_str(), 0755);
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
     mkdir((docs / "sub").c_str(), 0755);
     ASSERT_EQ(symlink(outside.c_str(), (docs / "link").c_str()), 0);
-    ASSERT_EQ(symlink((outside + "/target.xml").c_str(), (docs / "file-link.xml").c_str()), 0);
+    ASSERT_EQ(mkfifo((docs / "pipe").c_str(), 0644), 0);
     lua_pushstring(L(), outside.c_str());
     lua_setglobal(L(), "OUTSIDE");
 
@@ -123,44 +128,41 @@ TEST_F(WriteFile, PathsOutsideTheWritableFoldersAreRefused)
     } const cases[] = {
         {"DOCS .. '/ok.xml'", "true"},
         {"DOCS .. '//sub///ok.xml'", "true"},
-        {"TEMP .. '/ok.xml'", "true"},
-        {"'ok.xml'", "false"},                          // relative to wherever the process runs
-        {"OUTSIDE .. '/x.xml'", "false"},
-        {"DOCS .. '/../x.xml'", "false"},
-        {"DOCS .. '/sub/../../x.xml'", "false"},
-        {"DOCS .. '/./x.xml'", "false"},
-        {"DOCS", "false"},
-        {"DOCS .. '/'", "false"},
-        {"DOCS .. 'x/y.xml'", "false"},                 // a sibling whose name starts alike
-        {"DOCS .. '/link/x.xml'", "false"},             // a folder link leading out
-        {"DOCS .. '/file-link.xml'", "false"},          // the file itself a link
-        {"DOCS .. '/sub'", "false"},                    // a folder
-        {"DOCS .. '/a\\0b.xml'", "false"},
-        {"'/dev/null'", "false"},
+        {"OUTSIDE .. '/plain.xml'", "true"},             // no folder of the game at all
+        {"DOCS .. '/sub/../up.xml'", "true"},
+        {"DOCS .. '/link/through.xml'", "true"},          // a link is followed
+        {"DOCS", "false"},                                // a folder
+        {"DOCS .. '/sub'", "false"},
+        {"DOCS .. '/pipe'", "false"},                     // no reader: not writable now, and no wait
+        {"DOCS .. '/missing/x.xml'", "false"},
+        {"DOCS .. '/a\\0b.xml'", "false"},              // a name cut short would be another file
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(std::string("trace(tostring(xml.writeFile({{xml = 'a'}}, ") + c.path + ")))"), c.result)
             << c.path;
     EXPECT_EQ(docs.Read("ok.xml"), "<a />\n");
     EXPECT_EQ(docs.Read("sub/ok.xml"), "<a />\n");
-    // Nothing reached the folder outside.
-    const std::string listing = "ls -A '" + outside + "' | wc -l";
-    FILE* ls = popen(listing.c_str(), "r");
-    ASSERT_NE(ls, nullptr);
-    int count = -1;
-    EXPECT_EQ(fscanf(ls, "%d", &count), 1);
-    pclose(ls);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(docs.Read("up.xml"), "<a />\n");
+    std::ifstream plain(outside + "/plain.xml"), through(outside + "/through.xml");
+    std::stringstream a, b;
+    a << plain.rdbuf();
+    b << through.rdbuf();
+    EXPECT_EQ(a.str(), "<a />\n");
+    EXPECT_EQ(b.str(), "<a />\n");
+    EXPECT_EQ(docs.Read("a"), "<missing>");
     const std::string remove = "rm -rf '" + outside + "'";
     EXPECT_EQ(system(remove.c_str()), 0);
 }
 
-TEST_F(WriteFile, NothingIsWritableWithoutKnownFolders)
+// The game's folders are where saves usually go, but nothing depends on the
+// context knowing them.
+TEST_F(WriteFile, WritesWithoutKnownFolders)
 {
+    const std::string target = docs / "x.xml";
+    lua_pushstring(L(), target.c_str());
+    lua_setglobal(L(), "TARGET");
     context.documents.clear();
     context.temporary.clear();
-    EXPECT_EQ(Run("trace(tostring(xml.writeFile({{xml = 'a'}}, DOCS .. '/x.xml')))"), "false");
-    bla::SetContext(nullptr);
-    EXPECT_EQ(Run("trace(tostring(xml.writeFile({{xml = 'a'}}, DOCS .. '/x.xml')))"), "false");
-    EXPECT_EQ(docs.Read("x.xml"), "<missing>");
+    EXPECT_EQ(Run("trace(tostring(xml.writeFile({{xml = 'a'}}, TARGET)))"), "true");
+    EXPECT_EQ(docs.Read("x.xml"), "<a />\n");
 }

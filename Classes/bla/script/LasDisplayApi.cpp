@@ -10,6 +10,7 @@
 #include "LasObjectTable.h"
 #include "LasThis.h"
 #include "TreeItemMovieClip.h"
+#include "TreeItemRoot.h"
 #include "TreeItemShapeLabel.h"
 #include "TreeItemShapePolyLine.h"
 #include "TreeItemSound.h"
@@ -342,6 +343,68 @@ int GetKeyDown(lua_State* L)
     return 1;
 }
 
+// Switching scenes activates the new scene's items, whose object tables are
+// created in the clip's table, and runs its first frame's script: both need
+// the clip's scope. Outside the root, entering the scope needs the parent's
+// table below it.
+int ClipSetScene(lua_State* L)
+{
+    TreeItemMovieClip* c = clipArg(L);
+    if (!c)
+        return 0;
+    const char* name = luaL_checkstring(L, 2);
+    bool found = false;
+    const auto inScope = [&] {
+        c->PreEnterFrame();
+        found = c->SetScene(name);
+        c->PostEnterFrame();
+    };
+    if (c->GetRoot() == c)
+        inScope();
+    else
+        editInParent(L, c, inScope);
+    lua_pushboolean(L, found ? 1 : 0);
+    return 1;
+}
+
+int ClipGetScene(lua_State* L)
+{
+    TreeItemMovieClip* c = clipArg(L);
+    if (!c)
+        return 0;
+    const std::string name = c->GetSceneName();
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+}
+
+// A list of {id = , x = , y = } tables, by id; the same three values also sit
+// at 1, 2, 3, so unpack(touch) gives id, x, y.
+int ClipGetTouches(lua_State* L)
+{
+    TreeItemMovieClip* c = clipArg(L);
+    if (!c)
+        return 0;
+    const std::vector<TreeItemMovieClip::Touch> touches = c->GetTouches();
+    lua_createtable(L, static_cast<int>(touches.size()), 0);
+    for (size_t i = 0; i < touches.size(); ++i) {
+        lua_createtable(L, 3, 3);
+        lua_pushinteger(L, touches[i].id);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, "id");
+        lua_rawseti(L, -2, 1);
+        lua_pushnumber(L, touches[i].pos.x);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, "x");
+        lua_rawseti(L, -2, 2);
+        lua_pushnumber(L, touches[i].pos.y);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, "y");
+        lua_rawseti(L, -2, 3);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 int AddSymbol(lua_State* L)
 {
     TreeItemMovieClip* c = clipArg(L);
@@ -548,6 +611,9 @@ const luaL_Reg lasMovieClipFunctions[] = {
     {"SetSoundEnable", SetSoundEnable},
     {"IsSoundEnable", IsSoundEnable},
     {"Remove", ClipRemove},
+    {"SetScene", ClipSetScene},
+    {"GetScene", ClipGetScene},
+    {"GetTouches", ClipGetTouches},
     {nullptr, nullptr},
 };
 

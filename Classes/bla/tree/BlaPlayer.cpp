@@ -125,6 +125,28 @@ const char* CBlaPlayer::GetDocumentName() const
     return entry ? entry->GetFileName() : "";
 }
 
+void CBlaPlayer::ClearLuaPaths()
+{
+    if (!L_)
+        return;
+    lua_getglobal(L_, "package");
+    if (lua_istable(L_, -1)) {
+        lua_pushstring(L_, "");
+        lua_setfield(L_, -2, "path");
+        lua_pushstring(L_, "");
+        lua_setfield(L_, -2, "cpath");
+    }
+    lua_pop(L_, 1);
+}
+
+size_t CBlaPlayer::GetScriptMemory() const
+{
+    if (!L_)
+        return 0;
+    return static_cast<size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024u +
+           static_cast<size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));
+}
+
 bool CBlaPlayer::Load(const char* name)
 {
     if (!name)

@@ -40,6 +40,13 @@ public:
     virtual void OnPostRenderLayer(LayerEntry* layer, IRenderer* renderer) = 0;
 
     void AddLuaPath(const char* folder);
+    // Empties the module search paths (package.path and package.cpath), so
+    // that only the folders added afterwards are searched; preloaded modules
+    // stay. A desktop host does this so that no module of the host machine
+    // can be found.
+    void ClearLuaPaths();
+    // Bytes the script state holds.
+    size_t GetScriptMemory() const;
 
     // Reports a problem the engine can live with (a name nothing answers to,
     // a shape scripts cannot reach) through OnWarning, the first time only:

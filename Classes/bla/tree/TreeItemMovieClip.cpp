@@ -224,6 +224,30 @@ bool TreeItemMovieClip::GetMouseDown() const { return root_ && root_->GetMouseSt
 
 bool TreeItemMovieClip::GetKeyDown(int key) const { return root_ && root_->GetKey(key); }
 
+std::vector<TreeItemMovieClip::Touch> TreeItemMovieClip::GetTouches() const
+{
+    std::vector<Touch> touches;
+    if (!root_)
+        return touches;
+    const std::vector<TreeItemRoot::TouchPoint>& points = root_->GetTouches();
+    touches.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        touches[i].id = points[i].id;
+        boo::math::Vec2Transform(touches[i].pos, boo::TPOINT<float>(points[i].x, points[i].y), invWorld_);
+    }
+    return touches;
+}
+
+std::string TreeItemMovieClip::GetSceneName() const
+{
+    const TreeItemScene* scene = GetCurScene();
+    if (!scene)
+        return std::string();
+    // A name may fill its whole field without a terminating zero.
+    const char* name = scene->GetName();
+    return std::string(name, strnlen(name, SCENE::NAME_SIZE));
+}
+
 // --- lists ----------------------------------------------------------------------------
 
 void TreeItemMovieClip::AddChild(TreeItem* item)

@@ -4,6 +4,7 @@
 // A shape with a timeline of its own: scenes, a play head, a z-ordered display
 // list of what it shows, the items scripts added to it, a drawing canvas, a
 // camera and a viewport, and an object table with event handlers.
+#include <string>
 #include <vector>
 
 #include "BooMath.h"
@@ -70,6 +71,14 @@ public:
     boo::TPOINT<float> GetMousePos() const;
     bool GetMouseDown() const;
     bool GetKeyDown(int key) const;
+    // Every finger that is down, by id, positions in the clip's coordinates.
+    struct Touch {
+        int id;
+        boo::TPOINT<float> pos;
+    };
+    std::vector<Touch> GetTouches() const;
+    // The name of the current scene; empty without one.
+    std::string GetSceneName() const;
     const boo::TMATRIX3D<float>& GetInvWorldMatrix() const { return invWorld_; }
     // Input dispatch (TreeItemMovieClipInput.cpp): offers the root's queued
     // events to this clip's subtree, deepest and top-most first, then to itself.

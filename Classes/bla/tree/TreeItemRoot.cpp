@@ -50,9 +50,42 @@ void TreeItemRoot::SetKey(int key, bool down)
         keys_[key] = down;
 }
 
+void TreeItemRoot::SetTouch(int id, float x, float y)
+{
+    std::vector<TouchPoint>::iterator at = touches_.begin();
+    while (at != touches_.end() && at->id < id)
+        ++at;
+    if (at != touches_.end() && at->id == id) {
+        at->x = x;
+        at->y = y;
+    } else {
+        touches_.insert(at, TouchPoint(id, x, y));
+    }
+}
+
+void TreeItemRoot::RemoveTouch(int id)
+{
+    for (std::vector<TouchPoint>::iterator at = touches_.begin(); at != touches_.end(); ++at) {
+        if (at->id == id) {
+            touches_.erase(at);
+            return;
+        }
+    }
+}
+
+std::vector<int> TreeItemRoot::TakeUnhandledKeyDowns()
+{
+    std::vector<int> taken;
+    taken.swap(unhandledKeyDowns_);
+    return taken;
+}
+
 void TreeItemRoot::UpdateInput()
 {
     TreeItemMovieClip::UpdateInput();
+    for (size_t i = 0; i < keyEvents_.size(); ++i)
+        if (keyEvents_[i].down && !keyEvents_[i].handled)
+            unhandledKeyDowns_.push_back(keyEvents_[i].key);
     keyEvents_.clear();
     mouseEvents_.clear();
     accelerateEvents_.clear();

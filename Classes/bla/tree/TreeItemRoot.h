@@ -45,6 +45,15 @@ public:
         AccelerateState(float px, float py, float pz) : x(px), y(py), z(pz) {}
     };
 
+    // One finger on the screen, in the root's (GL pixel) coordinates.
+    struct TouchPoint {
+        int id;
+        float x;
+        float y;
+        TouchPoint() : id(0), x(0.0f), y(0.0f) {}
+        TouchPoint(int i, float px, float py) : id(i), x(px), y(py) {}
+    };
+
     TreeItemRoot(CBlaPlayer* player, lua_State* L);
     ~TreeItemRoot() override;
 
@@ -62,6 +71,16 @@ public:
     void SetKey(int key, bool down);
     const AccelerateState& GetAccelerateState() const { return accelerometer_; }
     void SetAccelerateState(const AccelerateState& state) { accelerometer_ = state; }
+
+    // Every finger that is down, in ascending id order. The mouse follows the
+    // first finger of each touch event; this list keeps all of them.
+    const std::vector<TouchPoint>& GetTouches() const { return touches_; }
+    void SetTouch(int id, float x, float y);
+    void RemoveTouch(int id);
+
+    // Key presses that no handler took since the last call, oldest first: a
+    // host gives such keys their default meaning (Escape leaves the game).
+    std::vector<int> TakeUnhandledKeyDowns();
 
     std::vector<KeyEvent>& GetKeyEvents() { return keyEvents_; }
     std::vector<MouseEvent>& GetMouseEvents() { return mouseEvents_; }
@@ -88,6 +107,8 @@ private:
     std::vector<MouseEvent> mouseEvents_;
     std::vector<AccelerateState> accelerateEvents_;
     std::vector<TreeItem*> buried_;
+    std::vector<TouchPoint> touches_;
+    std::vector<int> unhandledKeyDowns_;
 };
 
 }  // namespace bla
