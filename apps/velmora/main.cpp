@@ -313,7 +313,6 @@ void PushAsWindowEvent(Session& session, const velmora::TouchEvent& event) {
 // Window events: the left button is pointer 0, the right button the right
 // button, keys go to the game with the scripts' key codes.
 void PumpWindowEvents(Session& session) {
-    SDL_Window* window = session.window->GetWindow();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         velmora::TouchEvent input{session.frame, velmora::kTouchDown, 0.0f, 0.0f, 0, 0};
