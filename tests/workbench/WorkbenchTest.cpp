@@ -353,6 +353,39 @@ TEST_F(WorkbenchTest, WatchReloadsAnEditedScriptAndRecoversFromABrokenOne)
     EXPECT_EQ(Join(player.Seen()), "version one\nversion two\nversion four\n");
 }
 
+// A broken edit shows its error over the stage until the next good save.
+TEST_F(WorkbenchTest, WatchShowsABrokenEditOnTheErrorPanelUntilTheNextGoodSave)
+{
+    ASSERT_TRUE(WriteScriptPackage(Path("panel"), "trace('version ' .. require('version'))"));
+    WriteFile("panel/media/script/version.lua", "return 'one'");
+    const auto topLeftIsDark = [](const std::string& shot) {
+        platform::RgbaPicture picture;
+        if (!platform::ReadPngFile(shot.c_str(), picture))
+            return -1;
+        const unsigned char* p = picture.At(12, 12);
+        return int(p[0]) + int(p[1]) + int(p[2]) < 3 * 128 ? 1 : 0;
+    };
+    for (const bool fixed : {false, true}) {
+        const std::string shot = Path(fixed ? "fixed.png" : "broken.png");
+        WriteFile("panel/media/script/version.lua", "return 'one'");
+        LivePlayer player({"--headless", "--watch", "--size", "128x128", "--frames", "150", "--shot", "150:" + shot,
+                           Path("panel")},
+                          Path("err.txt"));
+        ASSERT_TRUE(player.WaitForLine("version one", 20000)) << ReadAll(Path("err.txt"));
+        SaveAsEditorsDo(Path("panel/media/script/version.lua"), "return 'two");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadAll(Path("err.txt")).find("version.lua") == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            usleep(20000);
+        if (fixed) {
+            SaveAsEditorsDo(Path("panel/media/script/version.lua"), "return 'three'");
+            ASSERT_TRUE(player.WaitForLine("version three", 20000)) << ReadAll(Path("err.txt"));
+        }
+        ASSERT_EQ(player.Wait(), 0) << ReadAll(Path("err.txt"));
+        EXPECT_EQ(topLeftIsDark(shot), fixed ? 0 : 1) << (fixed ? "after the good save" : "after the broken one");
+    }
+}
+
 // A zip package is watched as one file, however it is rewritten.
 TEST_F(WorkbenchTest, WatchReloadsARebuiltZipPackage)
 {
