@@ -146,7 +146,12 @@ void BlaRenderer::FlushLines()
     // The array stays enabled, so it must point at readable memory; its
     // values do not matter for an unbound texture.
     glTexCoordPointer(2, GL_FLOAT, sizeof(LINEVERTEX), &base->x);
+    // Binding name 0 alone does not turn texturing off: sampling a texture
+    // that does not exist is undefined (Mesa skips it, WebGL samples black).
+    // Sprites of the next flush expect it on, as the shell left it.
+    glDisable(GL_TEXTURE_2D);
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(m_vLine.size()));
+    glEnable(GL_TEXTURE_2D);
     ++m_nDrawCalls;
     m_vLine.clear();
 }

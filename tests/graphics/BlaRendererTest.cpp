@@ -258,6 +258,11 @@ TEST_F(RendererGL, LinesGoOutInOneUntexturedCallAfterTheSprites) {
     EXPECT_EQ(GLenum(GL_LINES), draws[1]->a);
     EXPECT_EQ(4 + 36, draws[1]->count);
     EXPECT_EQ(0u, draws[1]->boundTexture);
+    // Texture name 0 is no texture: sampling it is undefined (black in
+    // WebGL), so texturing is off for the lines and on again afterwards.
+    EXPECT_TRUE(draws[0]->textured);
+    EXPECT_FALSE(draws[1]->textured);
+    EXPECT_EQ(GL_TRUE, glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(16, draws[1]->vertexStride);
     EXPECT_EQ(16, draws[1]->colorStride);
     ASSERT_EQ(40u, draws[1]->vertices.size());

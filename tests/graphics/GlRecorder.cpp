@@ -135,6 +135,7 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
         call.first = first;
         call.count = count;
         call.boundTexture = state.bound;
+        call.textured = glIsEnabled(GL_TEXTURE_2D) == GL_TRUE;
         call.blendSrc = state.src;
         call.blendDst = state.dst;
         call.vertexPointer = state.vertex.data;

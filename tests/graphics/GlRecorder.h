@@ -23,6 +23,7 @@ struct GlCall {
     GLint first = 0;
     GLsizei count = 0;
     GLuint boundTexture = 0;        // at a draw call
+    bool textured = false;          // GL_TEXTURE_2D enabled at a draw call
     GLenum blendSrc = 0, blendDst = 0;
     const void* vertexPointer = nullptr;
     GLsizei vertexStride = 0, colorStride = 0, texStride = 0;

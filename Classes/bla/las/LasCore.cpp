@@ -10,8 +10,11 @@
 
 // The packaged headers of the socket cores pull in private headers that are not
 // installed; the two openers are all this layer needs from them.
+#ifdef VELMORA_OWN_BIT
+#include "LasBit.h"
+#endif
 extern "C" {
-#ifndef VELMORA_LUAJIT
+#if !defined(VELMORA_LUAJIT) && !defined(VELMORA_OWN_BIT)
 #include <lua-bitop.h>
 #endif
 int luaopen_socket_core(lua_State* L);
@@ -118,9 +121,14 @@ lua_State* open()
 
     // The opener registers the global "bit"; its table is kept at index 1,
     // below the message handler. Lua 5.1's packaged opener also leaves its
-    // self-test number beneath the table, LuaJIT's opener only the table, so
-    // the table is taken from the global.
+    // self-test number beneath the table, LuaJIT's opener and the engine's own
+    // (builds without LuaBitOp) only the table, so the table is taken from the
+    // global.
+#ifdef VELMORA_OWN_BIT
+    las::open_bit(L);
+#else
     luaopen_bit(L);
+#endif
     lua_getglobal(L, "bit");
     lua_replace(L, 1);
     lua_settop(L, 1);
