@@ -1,0 +1,389 @@
+// velmora in the browser: the desktop player's options, console and touch
+// scripts, on a WebGL canvas. The page writes the package zip into the
+// virtual file system and calls main; the browser's frame callback then
+// drives the same bridge calls the Java side makes on a device. There is no
+// blocking loop: main returns and every frame is one callback.
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unzip.h>
+
+#include "ConsolePlayer.h"
+#include "DocumentCheck.h"
+#include "GLTextureService.h"
+#include "GameShell.h"
+#include "Options.h"
+#include "PlatformBridge.h"
+#include "PlatformServices.h"
+#include "PngImageDecoder.h"
+#include "ResourceFiles.h"
+#include "Screenshot.h"
+#include "SdlMixerSoundEngine.h"
+#include "SdlView.h"
+#include "SilentSoundEngine.h"
+#include "StderrLog.h"
+#include "TouchScript.h"
+
+namespace {
+
+const char kProgram[] = "velmora";
+const char kFirstDocument[] = "velmora.bla";
+// The package's entries are also files here: scripts open device paths
+// (the xml module) relative to the folder they run in, as on the desktop.
+const char kPackageFolder[] = "/package";
+
+class ThresholdLog : public platform::ILog {
+public:
+    explicit ThresholdLog(platform::LogPriority threshold) : threshold_(threshold) {}
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+        if (priority >= threshold_) out_.Write(priority, tag, message);
+    }
+
+private:
+    platform::LogPriority threshold_;
+    platform::StderrLog out_;
+};
+
+// Everything a run keeps between frame callbacks.
+struct Run {
+    velmora::Options options;
+    velmora::TouchScript touches;
+    platform::SdlView view;
+    platform::PngImageDecoder decoder;
+    platform::GLTextureService textures;
+    std::unique_ptr<platform::ISoundEngine> sound;
+    std::unique_ptr<ThresholdLog> log;
+    bool fixed = false;
+    long frame = 0;
+    long long clockMs = 0;
+    long long lastNowMs = 0;
+    double startMs = 0.0;
+    bool reportedFirstFrame = false;
+    int status = 0;
+    bool finished = false;
+};
+
+Run* g_run = nullptr;
+
+int Fail(const std::string& message) {
+    fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return 1;
+}
+
+// The page's hooks; absent ones are skipped, so the runtime also runs
+// without the page (under Node, or on a page of one's own).
+void ReportFirstFrame(double ms) {
+    EM_ASM({ if (Module.velmoraFirstFrame) Module.velmoraFirstFrame($0); }, ms);
+}
+
+void ReportFinished(int status) {
+    EM_ASM({ if (Module.velmoraFinished) Module.velmoraFinished($0); }, status);
+}
+
+// Writes every entry of the zip at zipPath below folder, the zip folder
+// prefix "assets/" left out. False when the zip cannot be read.
+bool ExtractPackage(const char* zipPath, const std::string& folder) {
+    unzFile zip = unzOpen(zipPath);
+    if (!zip) return false;
+    bool ok = true;
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK && ok; more = unzGoToNextFile(zip)) {
+        char name[1024];
+        unz_file_info info;
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
+            ok = false;
+            break;
+        }
+        std::string entry(name);
+        if (entry.compare(0, 7, "assets/") == 0) entry.erase(0, 7);
+        if (entry.empty() || entry.back() == '/' || entry.find("..") != std::string::npos) continue;
+        std::string path = folder + "/" + entry;
+        for (size_t slash = folder.size() + 1; (slash = path.find('/', slash)) != std::string::npos; ++slash)
+            mkdir(path.substr(0, slash).c_str(), 0755);
+        std::vector<char> bytes(info.uncompressed_size);
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
+            ok = false;
+            break;
+        }
+        const int read = bytes.empty() ? 0 : unzReadCurrentFile(zip, bytes.data(), unsigned(bytes.size()));
+        unzCloseCurrentFile(zip);
+        if (read != int(bytes.size())) {
+            ok = false;
+            break;
+        }
+        FILE* out = fopen(path.c_str(), "wb");
+        ok = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (out) fclose(out);
+    }
+    unzClose(zip);
+    return ok;
+}
+
+void DeliverTouch(const velmora::TouchEvent& event) {
+    switch (event.kind) {
+    case velmora::kTouchDown:
+        bridge::TouchBegan(event.pointer, event.x, event.y);
+        break;
+    case velmora::kTouchMove:
+        bridge::TouchesMoved(1, &event.pointer, &event.x, &event.y);
+        break;
+    case velmora::kTouchUp:
+        bridge::TouchEnded(event.pointer, event.x, event.y);
+        break;
+    }
+}
+
+// Touch points of the page become pointer ids of the bridge's table: the
+// first free slot, kept for the life of the touch.
+SDL_FingerID g_fingers[bridge::kMaxTouches];
+bool g_fingerUsed[bridge::kMaxTouches];
+
+int PointerOf(SDL_FingerID finger, bool claim) {
+    for (int i = 0; i < bridge::kMaxTouches; ++i)
+        if (g_fingerUsed[i] && g_fingers[i] == finger) return i;
+    if (!claim) return -1;
+    for (int i = 0; i < bridge::kMaxTouches; ++i)
+        if (!g_fingerUsed[i]) {
+            g_fingerUsed[i] = true;
+            g_fingers[i] = finger;
+            return i;
+        }
+    return -1;
+}
+
+// Mouse buttons and touches are touches (the mouse is pointer 0; the mouse
+// events the browser makes up from touches are skipped), keys are keys.
+void PumpEvents(platform::SdlView& view) {
+    float w = 0.0f, h = 0.0f;
+    view.GetFrameSize(w, h);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+            bridge::KeyDown(int(event.key.keysym.sym));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                bridge::TouchBegan(0, float(event.button.x), float(event.button.y));
+            else
+                bridge::TouchEnded(0, float(event.button.x), float(event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) break;
+            {
+                const int id = 0;
+                const float x = float(event.motion.x), y = float(event.motion.y);
+                bridge::TouchesMoved(1, &id, &x, &y);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            const int id = PointerOf(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+            if (id < 0) break;
+            const float x = event.tfinger.x * w, y = event.tfinger.y * h;
+            if (event.type == SDL_FINGERDOWN) {
+                bridge::TouchBegan(id, x, y);
+            } else if (event.type == SDL_FINGERMOTION) {
+                bridge::TouchesMoved(1, &id, &x, &y);
+            } else {
+                bridge::TouchEnded(id, x, y);
+                g_fingerUsed[id] = false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void Finish() {
+    Run& run = *g_run;
+    if (run.finished) return;
+    run.finished = true;
+    emscripten_cancel_main_loop();
+    bridge::ResetTouches();
+    GameShell::GetInstance()->DestroyPlayer();
+    platform::DetachGLView();
+    platform::SetSoundEngine(nullptr);
+    run.sound.reset();
+    fflush(stdout);
+    fflush(stderr);
+    ReportFinished(run.status);
+}
+
+void StepFrame() {
+    Run& run = *g_run;
+    if (run.finished) return;
+    PumpEvents(run.view);
+    ++run.frame;
+    run.touches.Deliver(run.frame, DeliverTouch);
+    long long elapsed = 0;
+    if (run.fixed) {
+        // The desktop player's fixed step: whole milliseconds without drift.
+        const long long now = llround(double(run.frame) * run.options.dt * 1000.0);
+        elapsed = now - run.clockMs;
+        run.clockMs = now;
+    } else {
+        // The device's clock: whole milliseconds since the previous frame.
+        const long long now = (long long)emscripten_get_now();
+        elapsed = now - run.lastNowMs;
+        run.lastNowMs = now;
+    }
+    GameShell* shell = GameShell::GetInstance();
+    const unsigned long drawnBefore = shell->GetDrawnFrames();
+    bridge::Frame(elapsed);
+    if (!run.reportedFirstFrame && shell->GetDrawnFrames() != drawnBefore) {
+        run.reportedFirstFrame = true;
+        ReportFirstFrame(emscripten_get_now() - run.startMs);
+    }
+    // Shots are read back from the canvas's drawing buffer within the frame
+    // that drew it, before the browser presents and discards it.
+    float w = 0.0f, h = 0.0f;
+    run.view.GetFrameSize(w, h);
+    for (const velmora::Shot& shot : run.options.shots) {
+        if (shot.frame == run.frame && !platform::SaveScreenshot(shot.file.c_str(), int(w), int(h)))
+            run.status = Fail("cannot write " + shot.file);
+    }
+    if (run.options.frames >= 0 && run.frame >= run.options.frames) Finish();
+}
+
+bool HasOption(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
+int Start(int argc, char** argv) {
+    Run& run = *g_run;
+    std::string error;
+    if (!velmora::ParseOptions(argc, argv, run.options, error)) {
+        fprintf(stderr, "%s: %s (see --help)\n", kProgram, error.c_str());
+        return 2;
+    }
+    velmora::Options& options = run.options;
+    if (options.help) {
+        velmora::PrintUsage(kProgram);
+        return 0;
+    }
+    if (!options.inputFile.empty() && !run.touches.Load(options.inputFile.c_str(), error)) return Fail(error);
+    if (options.package.empty()) return Fail("no package: the page names one with ?package=GAME.zip");
+
+    long lastShot = 0;
+    for (const velmora::Shot& shot : options.shots) {
+        if (shot.frame < 1) return Fail("--shot frames count from 1");
+        if (shot.frame > lastShot) lastShot = shot.frame;
+    }
+    if (options.frames >= 0 && lastShot > options.frames)
+        return Fail("--shot " + std::to_string(lastShot) + " lies after the last frame " +
+                    std::to_string(options.frames));
+    // A run of a given length is a test: it steps the clock as the headless
+    // desktop player does, so both play the same ticks.
+    run.fixed = options.fixedStep || options.frames >= 0;
+
+    struct stat st;
+    if (stat(options.package.c_str(), &st) != 0) return Fail("package not found: " + options.package);
+    if (S_ISREG(st.st_mode)) {
+        mkdir(kPackageFolder, 0755);
+        if (!ExtractPackage(options.package.c_str(), kPackageFolder))
+            return Fail("the package is not a readable zip: " + options.package);
+        chdir(kPackageFolder);
+    } else {
+        chdir(options.package.c_str());
+    }
+
+    run.log.reset(new ThresholdLog(options.verbose ? platform::kLogVerbose : platform::kLogWarn));
+    platform::SetLog(run.log.get());
+    // The browser starts its audio suspended until the page is clicked; the
+    // page resumes it then, and the mixer plays from that moment.
+    std::unique_ptr<platform::SdlMixerSoundEngine> mixer(new platform::SdlMixerSoundEngine());
+    if (mixer->Open())
+        run.sound = std::move(mixer);
+    else
+        run.sound.reset(new platform::SilentSoundEngine());
+    platform::SetImageDecoder(&run.decoder);
+    platform::SetTextureService(&run.textures);
+    platform::SetSoundEngine(run.sound.get());
+
+    if (!run.view.Create(kProgram, options.width, options.height)) return Fail("cannot open a WebGL canvas");
+
+    velmora::ConsolePlayer::SetTraceEnabled(options.trace);
+    GameShell* shell = GameShell::GetInstance();
+    shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
+    bridge::SetPaths("", options.package.c_str(), options.archiveOffset);
+    SetRelativePath("assets");
+    {
+        unsigned long size = 0;
+        unsigned char* first = GetFileData(kFirstDocument, "rb", &size);
+        delete[] first;
+        if (!first)
+            return Fail(std::string("the package has no first document \"") + kFirstDocument +
+                        "\": " + options.package);
+    }
+    platform::RegisterHostView(&run.view);
+    float surfaceW = 0.0f, surfaceH = 0.0f;
+    run.view.GetFrameSize(surfaceW, surfaceH);
+    velmora::ConsolePlayer::HoldErrors();
+    bridge::SurfaceCreated(int(surfaceW), int(surfaceH));
+    if (!velmora::CheckFirstDocument(kFirstDocument, error)) {
+        velmora::ConsolePlayer::TakeErrors();
+        return Fail(error);
+    }
+    if (!shell->GetPlayer() || !shell->GetPlayer()->GetData()) {
+        const std::vector<std::string> reported = velmora::ConsolePlayer::TakeErrors();
+        return Fail(reported.empty()
+                        ? std::string("the first document \"") + kFirstDocument + "\" cannot be shown"
+                        : reported.front());
+    }
+    velmora::ConsolePlayer::ReleaseErrors();
+
+    // Without --size the canvas takes the document's stage size.
+    const boo::TSRECT<float>& stage = shell->GetPlayer()->GetData()->rcBack;
+    if (!HasOption(argc, argv, "--size") && stage.width >= 1.0f && stage.height >= 1.0f &&
+        (int(stage.width) != int(surfaceW) || int(stage.height) != int(surfaceH))) {
+        SDL_SetWindowSize(run.view.GetWindow(), int(stage.width), int(stage.height));
+        run.view.UpdateFrameSize();
+        run.view.GetFrameSize(surfaceW, surfaceH);
+        bridge::SurfaceChanged(int(surfaceW), int(surfaceH));
+    }
+    return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Stops the run (the page calls it before it starts another package).
+EMSCRIPTEN_KEEPALIVE void velmora_stop() {
+    if (g_run) Finish();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    static Run run;
+    g_run = &run;
+    run.startMs = emscripten_get_now();
+    const int status = Start(argc, argv);
+    if (status >= 0) {
+        run.status = status;
+        Finish();
+        return status;
+    }
+    run.lastNowMs = (long long)emscripten_get_now();
+    // At the display's rate; the clock, not the callback rate, sets the ticks.
+    emscripten_set_main_loop(StepFrame, 0, 0);
+    return 0;
+}

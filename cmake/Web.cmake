@@ -1,0 +1,45 @@
+# The WebAssembly runtime: the engine's layers as in the native build, the
+# parts of the Linux platform a browser has (SDL2 window on a WebGL canvas,
+# libpng decoder, GL texture service, SDL2_mixer sound, log), and the web
+# player, written with its page into VELMORA_WEB_OUT.
+set(VELMORA_WEB_OUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Folder the page and the runtime are written to")
+
+# LuaBitOp is not in the web libraries; the engine's own "bit" stands in.
+target_compile_definitions(velmora_bla PRIVATE VELMORA_OWN_BIT)
+
+set(web_platform_dir ${CMAKE_SOURCE_DIR}/platform/linux)
+set(web_platform_sources "")
+foreach(name GLTextureService GLViewBase PngImageDecoder Screenshot SdlMixerSoundEngine SdlView
+             SilentSoundEngine StderrLog QuietStderr)
+  list(APPEND web_platform_sources ${web_platform_dir}/${name}.cpp)
+endforeach()
+add_library(velmora_platform STATIC ${web_platform_sources})
+target_include_directories(velmora_platform PUBLIC ${web_platform_dir})
+target_link_libraries(velmora_platform PUBLIC velmora_shell velmora::png velmora::sdl2
+  PRIVATE velmora::sdl2_mixer)
+
+set(web_player_sources ${CMAKE_SOURCE_DIR}/apps/web/main.cpp)
+foreach(name ConsolePlayer DocumentCheck Options TouchScript)
+  list(APPEND web_player_sources ${CMAKE_SOURCE_DIR}/apps/velmora/${name}.cpp)
+endforeach()
+add_executable(velmora ${web_player_sources})
+target_include_directories(velmora PRIVATE ${CMAKE_SOURCE_DIR}/apps/velmora)
+target_link_libraries(velmora PRIVATE velmora_platform velmora::minizip)
+# GL ES 1.1 through the legacy GL emulation on a WebGL 1 context (the
+# fixed-function-only variant reports errors for the client arrays). The
+# page creates the module (MODULARIZE), writes the package into its file
+# system and calls main with the player's options.
+target_link_options(velmora PRIVATE
+  -sLEGACY_GL_EMULATION=1 -sMAX_WEBGL_VERSION=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sMODULARIZE=1 -sEXPORT_NAME=createVelmora -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  -sFORCE_FILESYSTEM=1 "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]"
+  "-sEXPORTED_FUNCTIONS=[_main,_velmora_stop]")
+set_target_properties(velmora PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_WEB_OUT} SUFFIX ".js")
+
+# The page beside the runtime.
+foreach(page index.html velmora-page.js)
+  add_custom_command(TARGET velmora POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/apps/web/${page} ${VELMORA_WEB_OUT}/${page}
+    VERBATIM)
+endforeach()
