@@ -30,11 +30,16 @@ target_link_libraries(velmora PRIVATE velmora_platform velmora::minizip)
 # page creates the module (MODULARIZE), writes the package into its file
 # system and calls main with the player's options.
 target_link_options(velmora PRIVATE
-  -sLEGACY_GL_EMULATION=1 -sMAX_WEBGL_VERSION=1
+  -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0 -sMAX_WEBGL_VERSION=1
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sMODULARIZE=1 -sEXPORT_NAME=createVelmora -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sFORCE_FILESYSTEM=1 "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]"
-  "-sEXPORTED_FUNCTIONS=[_main,_velmora_stop]")
+  "-sEXPORTED_FUNCTIONS=[_main,_velmora_stop]"
+  # SDL2's audio and timers call these helpers of emscripten's own library
+  # (the first resumes the audio with the first click or key); their names
+  # start with a dollar, which a command line made by CMake does not keep.
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/sdl-helpers.json")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sdl-helpers.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set_target_properties(velmora PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_WEB_OUT} SUFFIX ".js")
 
 # The page beside the runtime.

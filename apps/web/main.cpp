@@ -18,6 +18,7 @@
 
 #include <unzip.h>
 
+#include "BlaTypes.h"
 #include "ConsolePlayer.h"
 #include "DocumentCheck.h"
 #include "GLTextureService.h"

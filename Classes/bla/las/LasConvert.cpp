@@ -9,13 +9,16 @@ namespace las {
 namespace {
 
 // Truncation toward zero, as the interpreter converts; numbers outside the
-// 64-bit range (and NaN) read as 0 instead of an undefined conversion.
-lua_Integer toInteger(lua_State* L, int index)
+// 64-bit range (and NaN) read as 0 instead of an undefined conversion. The
+// width is 64 bits everywhere, not the interpreter's lua_Integer, which is 32
+// bits on 32-bit hosts (wasm32, armhf): a colour such as 0xFF30C030 does not
+// fit there, and the narrowing cast of such a double is undefined.
+int64_t toInteger(lua_State* L, int index)
 {
     lua_Number n = lua_tonumber(L, index);
     if (!(n > -9.0e18 && n < 9.0e18))
         return 0;
-    return static_cast<lua_Integer>(n);
+    return static_cast<int64_t>(n);
 }
 
 }  // namespace
