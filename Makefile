@@ -6,7 +6,7 @@ BUILD_TEST_LUAJIT ?= build/test-luajit
 JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS      ?=
 
-.PHONY: run test test-luajit deps build build-test bench bench-peers build-luajit clean check-warnings fuzz fuzz-build
+.PHONY: run test test-luajit deps build build-test bench bench-peers build-luajit clean check-warnings fuzz fuzz-build web test-web
 
 deps:
 	./scripts/install-deps
@@ -74,6 +74,16 @@ fuzz-build: deps
 
 fuzz: fuzz-build
 	./scripts/fuzz-run $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The WebAssembly runtime in build/web (dependencies from Debian source
+# packages, cached in build/web-deps), and its tests in headless Chromium
+# against the native player of the test build.
+web: deps
+	JOBS=$(JOBS) VELMORA_NATIVE_BUILD=$(CURDIR)/$(BUILD_RELEASE) ./scripts/build-web
+
+test-web: build-test
+	JOBS=$(JOBS) VELMORA_NATIVE_BUILD=$(CURDIR)/$(BUILD_TEST) ./scripts/build-web
+	./tests/web/run-web-tests --web build/web --native $(BUILD_TEST)
 
 bench: build
 	for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -6,6 +6,7 @@
 #include "NewPackage.h"
 #include "Pack.h"
 #include "Render.h"
+#include "WebFolder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,10 @@ const Command kCommands[] = {
      "render PACKAGE|DOC --frames A-B [--size WxH] [--columns N] OUT\n"
      "        play headless and write the pictures of ticks A to B: numbered PNGs into\n"
      "        the folder OUT, a contact sheet (OUT.png) or an animated GIF (OUT.gif)"},
+    {"web", WebCommand,
+     "web PACKAGE OUTDIR [--runtime DIR]\n"
+     "        write a static folder any web server can serve: the page, the web runtime\n"
+     "        (from make web) and PACKAGE (a folder, packed, or a zip) as game.zip"},
 };
 
 void PrintHelp()
