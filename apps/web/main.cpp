@@ -70,6 +70,9 @@ struct Run {
     long long lastNowMs = 0;
     double startMs = 0.0;
     bool reportedFirstFrame = false;
+    // Time spent in the frames that drew, for the page's report.
+    double drawingMs = 0.0;
+    long drawnFrames = 0;
     int status = 0;
     bool finished = false;
 };
@@ -87,8 +90,9 @@ void ReportFirstFrame(double ms) {
     EM_ASM({ if (Module.velmoraFirstFrame) Module.velmoraFirstFrame($0); }, ms);
 }
 
-void ReportFinished(int status) {
-    EM_ASM({ if (Module.velmoraFinished) Module.velmoraFinished($0); }, status);
+void ReportFinished(int status, double drawingMs, long drawnFrames) {
+    EM_ASM({ if (Module.velmoraFinished) Module.velmoraFinished($0, $1, $2); }, status, drawingMs,
+           drawnFrames);
 }
 
 // Writes every entry of the zip at zipPath below folder, the zip folder
@@ -222,7 +226,7 @@ void Finish() {
     run.sound.reset();
     fflush(stdout);
     fflush(stderr);
-    ReportFinished(run.status);
+    ReportFinished(run.status, run.drawingMs, run.drawnFrames);
 }
 
 void StepFrame() {
@@ -245,8 +249,14 @@ void StepFrame() {
     }
     GameShell* shell = GameShell::GetInstance();
     const unsigned long drawnBefore = shell->GetDrawnFrames();
+    const double frameStart = emscripten_get_now();
     bridge::Frame(elapsed);
-    if (!run.reportedFirstFrame && shell->GetDrawnFrames() != drawnBefore) {
+    const bool drew = shell->GetDrawnFrames() != drawnBefore;
+    if (drew) {
+        run.drawingMs += emscripten_get_now() - frameStart;
+        ++run.drawnFrames;
+    }
+    if (!run.reportedFirstFrame && drew) {
         run.reportedFirstFrame = true;
         ReportFirstFrame(emscripten_get_now() - run.startMs);
     }

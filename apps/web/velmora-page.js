@@ -10,7 +10,7 @@
 //   input=URL      a touch script, played as --input
 //   report=URL     where the finished run's report is POSTed as JSON:
 //                  status, stdout and stderr lines, shots (base64 PNG),
-//                  time to the first drawn frame
+//                  time to the first drawn frame, mean time of a drawn frame
 "use strict";
 
 (function () {
@@ -62,7 +62,7 @@
     args.push("/game.zip");
 
     const report = { package: packageName, status: null, stdout: [], stderr: [], shots: {},
-                     firstFrameMs: null, startedMs: performance.now() };
+                     firstFrameMs: null, frameMs: null, startedMs: performance.now() };
     let finish;
     const finished = new Promise(resolve => { finish = resolve; });
     const module = await createVelmora({
@@ -71,10 +71,14 @@
       printErr: line => {
         report.stderr.push(line);
         console.error(line);
-        showError(line);
+        // The GL emulation's own notes are not the game's errors.
+        if (!line.startsWith("WARNING: using emscripten GL")) showError(line);
       },
       velmoraFirstFrame: ms => { report.firstFrameMs = ms; },
-      velmoraFinished: status => finish(status),
+      velmoraFinished: (status, drawingMs, drawnFrames) => {
+        if (drawnFrames > 0) report.frameMs = drawingMs / drawnFrames;
+        finish(status);
+      },
     });
     current = module;
     module.FS.writeFile("/game.zip", packageBytes);
