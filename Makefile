@@ -76,13 +76,15 @@ fuzz: fuzz-build
 	./scripts/fuzz-run $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The WebAssembly runtime in build/web (dependencies from Debian source
-# packages, cached in build/web-deps), and its tests in headless Chromium
-# against the native player of the test build.
+# packages, cached in build/web-deps), and its tests: the unit tests that need
+# no GL under Node, then games in headless Chromium against the native player
+# of the test build.
 web: deps
 	JOBS=$(JOBS) VELMORA_NATIVE_BUILD=$(CURDIR)/$(BUILD_RELEASE) ./scripts/build-web
 
 test-web: build-test
 	JOBS=$(JOBS) VELMORA_NATIVE_BUILD=$(CURDIR)/$(BUILD_TEST) ./scripts/build-web
+	./tests/web/run-node-tests
 	./tests/web/run-web-tests --web build/web --native $(BUILD_TEST)
 
 bench: build

@@ -48,3 +48,25 @@ foreach(page index.html velmora-page.js)
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/apps/web/${page} ${VELMORA_WEB_OUT}/${page}
     VERBATIM)
 endforeach()
+
+# The unit tests that need neither GL nor a JVM, run under Node with the real
+# file system (their fixtures are read from the source tree).
+if(EXISTS ${VELMORA_WEB_PREFIX}/lib/libgtest.a)
+  set(node_test_dirs foundation motion documents physics scripting xmlmodule)
+  foreach(name ${node_test_dirs})
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
+    add_executable(node_test_${name} ${dir_sources} ${CMAKE_SOURCE_DIR}/tests/web/node/ShellAnchor.cpp)
+    target_include_directories(node_test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+    target_compile_definitions(node_test_${name} PRIVATE VELMORA_OWN_BIT
+      VELMORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests" VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_compile_options(node_test_${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/web/NodeDeathTests.h)
+    target_link_libraries(node_test_${name} PRIVATE velmora_platform
+      ${VELMORA_WEB_PREFIX}/lib/libgtest_main.a ${VELMORA_WEB_PREFIX}/lib/libgtest.a)
+    # The shell's GL calls resolve to the GL emulation; no test here draws.
+    target_link_options(node_test_${name} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sLEGACY_GL_EMULATION=1
+      -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sEXPORTED_FUNCTIONS=[_main,_velmora_node_shell_anchor])
+    set_target_properties(node_test_${name} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node-tests SUFFIX ".js")
+  endforeach()
+endif()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -255,7 +257,9 @@ TEST(Allocator, PoolBlocksAreTaggedAlignedAndReused)
     Free(b);
     void* big = Allocate(100000);
     ASSERT_NE(nullptr, big);
-    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(big) % 16);
+    // Heap blocks keep malloc's alignment: 16 bytes on 64-bit hosts, 8 on
+    // 32-bit ones (wasm32, armhf).
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(big) % alignof(std::max_align_t));
     Free(big);
     EXPECT_EQ(nullptr, Allocate(SIZE_MAX));
 }

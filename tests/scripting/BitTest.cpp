@@ -7,9 +7,11 @@
 
 #include "LasBit.h"
 
+#ifndef VELMORA_OWN_BIT
 extern "C" {
 #include <lua-bitop.h>
 }
+#endif
 
 namespace {
 
@@ -40,8 +42,13 @@ TEST_P(BitTest, EveryCaseGivesLuaBitOpsResult)
     lua_close(L);
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, BitTest,
-                         ::testing::Values(Opener{"LuaBitOp", luaopen_bit}, Opener{"own", las::open_bit}),
+// Builds without LuaBitOp (the web runtime's unit tests) check the own library alone.
+#ifndef VELMORA_OWN_BIT
+#define VELMORA_LUABITOP_CASE Opener{"LuaBitOp", luaopen_bit},
+#else
+#define VELMORA_LUABITOP_CASE
+#endif
+INSTANTIATE_TEST_SUITE_P(Library, BitTest, ::testing::Values(VELMORA_LUABITOP_CASE Opener{"own", las::open_bit}),
                          [](const ::testing::TestParamInfo<Opener>& info) { return std::string(info.param.name); });
 
 }  // namespace

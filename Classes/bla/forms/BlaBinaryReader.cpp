@@ -57,10 +57,15 @@ bool ReadText(boo::IBaseFile* file, std::string& out, DWORD count)
     return ReadExact(file, &out[0], count);
 }
 
+// A skip past the end lands one byte beyond it, where every later read fails
+// as it would at the far position: a file offset is a 32-bit long on 32-bit
+// hosts, and a count above its range would move the position backwards.
 bool Skip(boo::IBaseFile* file, DWORD count)
 {
-    if (count != 0)
-        file->Seek(static_cast<long>(count), boo::SEEK_TYPE_CURRENT);
+    if (count == 0)
+        return true;
+    const unsigned long left = Remaining(file);
+    file->Seek(static_cast<long>(count <= left ? count : left + 1), boo::SEEK_TYPE_CURRENT);
     return true;
 }
 
