@@ -10,7 +10,8 @@
 //   input=URL      a touch script, played as --input
 //   report=URL     where the finished run's report is POSTed as JSON:
 //                  status, stdout and stderr lines, shots (base64 PNG),
-//                  time to the first drawn frame, mean time of a drawn frame
+//                  time from loading the page to the first drawn frame,
+//                  mean time of a drawn frame
 "use strict";
 
 (function () {
@@ -62,7 +63,7 @@
     args.push("/game.zip");
 
     const report = { package: packageName, status: null, stdout: [], stderr: [], shots: {},
-                     firstFrameMs: null, frameMs: null, startedMs: performance.now() };
+                     firstFrameMs: null, mainToFirstFrameMs: null, frameMs: null };
     let finish;
     const finished = new Promise(resolve => { finish = resolve; });
     const module = await createVelmora({
@@ -74,7 +75,12 @@
         // The GL emulation's own notes are not the game's errors.
         if (!line.startsWith("WARNING: using emscripten GL")) showError(line);
       },
-      velmoraFirstFrame: ms => { report.firstFrameMs = ms; },
+      // From the page's navigation start (fetching the page, the runtime and
+      // the package included), and from the start of main.
+      velmoraFirstFrame: ms => {
+        report.firstFrameMs = performance.now();
+        report.mainToFirstFrameMs = ms;
+      },
       velmoraFinished: (status, drawingMs, drawnFrames) => {
         if (drawnFrames > 0) report.frameMs = drawingMs / drawnFrames;
         finish(status);
