@@ -310,9 +310,9 @@ int Start(int argc, char** argv) {
         mkdir(kPackageFolder, 0755);
         if (!ExtractPackage(options.package.c_str(), kPackageFolder))
             return Fail("the package is not a readable zip: " + options.package);
-        chdir(kPackageFolder);
-    } else {
-        chdir(options.package.c_str());
+        if (chdir(kPackageFolder) != 0) return Fail(std::string("cannot enter ") + kPackageFolder);
+    } else if (chdir(options.package.c_str()) != 0) {
+        return Fail("cannot enter the package folder " + options.package);
     }
 
     run.log.reset(new ThresholdLog(options.verbose ? platform::kLogVerbose : platform::kLogWarn));
