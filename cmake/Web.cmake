@@ -4,6 +4,11 @@
 # player, written with its page into VELMORA_WEB_OUT.
 set(VELMORA_WEB_OUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Folder the page and the runtime are written to")
 
+# Emscripten's JavaScript passes at link time need Debian's node modules
+# (node-acorn), which a Node.js from outside Debian does not look for; every
+# link gets them, also when the tree is built without scripts/build-web.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "env NODE_PATH=/usr/share/nodejs")
+
 # LuaBitOp is not in the web libraries; the engine's own "bit" stands in.
 target_compile_definitions(velmora_bla PRIVATE VELMORA_OWN_BIT)
 

@@ -8,6 +8,10 @@
 //   args=OPTIONS   the desktop player's options (--frames, --dt, --shot
 //                  N:/shots/NAME.png, --size, --verbose), space-separated
 //   input=URL      a touch script, played as --input
+//   events=LIST    page events played on the canvas once the game draws,
+//                  250 ms apart: "TYPE X Y" separated by ";", TYPE one of
+//                  mouseenter, mousemove, mousedown, mouseup, touchstart, touchmove,
+//                  touchend, X and Y in canvas pixels
 //   report=URL     where the finished run's report is POSTed as JSON:
 //                  status, stdout and stderr lines, shots (base64 PNG),
 //                  time from loading the page to the first drawn frame,
@@ -48,6 +52,25 @@
     return canvas;
   }
 
+  // Plays the events= list as the browser would deliver a hand's input.
+  function playEvents(canvas, list) {
+    const steps = list.split(";").map(step => step.trim().split(/\s+/)).filter(step => step.length === 3);
+    steps.forEach(([type, x, y], i) => setTimeout(() => {
+      const rect = canvas.getBoundingClientRect();
+      const at = { clientX: rect.left + Number(x), clientY: rect.top + Number(y), bubbles: true, cancelable: true };
+      if (type.startsWith("touch")) {
+        const touch = new Touch(Object.assign({ identifier: 1, target: canvas }, at));
+        const touches = type === "touchend" ? [] : [touch];
+        canvas.dispatchEvent(new TouchEvent(type, Object.assign(
+          { touches: touches, targetTouches: touches, changedTouches: [touch] }, at)));
+      } else {
+        at.buttons = type === "mouseup" ? 0 : 1;
+        at.button = 0;
+        (type === "mouseup" ? document : canvas).dispatchEvent(new MouseEvent(type, at));
+      }
+    }, 250 * (i + 1)));
+  }
+
   async function run(packageBytes, packageName) {
     if (current) {
       current._velmora_stop();
@@ -80,6 +103,7 @@
       velmoraFirstFrame: ms => {
         report.firstFrameMs = performance.now();
         report.mainToFirstFrameMs = ms;
+        if (params.get("events")) playEvents(canvas, params.get("events"));
       },
       velmoraFinished: (status, drawingMs, drawnFrames) => {
         if (drawnFrames > 0) report.frameMs = drawingMs / drawnFrames;
