@@ -14,7 +14,9 @@ target_compile_definitions(velmora_bla PRIVATE VELMORA_OWN_BIT)
 
 set(web_platform_dir ${CMAKE_SOURCE_DIR}/platform/linux)
 set(web_platform_sources "")
-foreach(name GLTextureService GLViewBase PngImageDecoder Screenshot SdlMixerSoundEngine SdlView
+# EglView only as the window's unused off-screen member: in a browser the
+# window draws on its canvas.
+foreach(name EglView GLTextureService GLViewBase PngImageDecoder Screenshot SdlMixerSoundEngine SdlView
              SilentSoundEngine StderrLog QuietStderr)
   list(APPEND web_platform_sources ${web_platform_dir}/${name}.cpp)
 endforeach()

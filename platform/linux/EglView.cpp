@@ -25,7 +25,8 @@ bool EglView::Create(int width, int height) {
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay)
-        display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY),
+                                      nullptr);
     EGLint major = 0, minor = 0;
     if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor)) {
         display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
@@ -62,12 +63,19 @@ bool EglView::Create(int width, int height) {
 }
 
 bool EglView::CreateSurface(int width, int height) {
+#ifdef __EMSCRIPTEN__
+    // Browsers have no pbuffers: the web runtime draws on its canvas.
+    (void)width;
+    (void)height;
+    return false;
+#else
     const EGLint attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     surface_ = eglCreatePbufferSurface(display_, config_, attribs);
     if (surface_ == EGL_NO_SURFACE) return false;
     width_ = width;
     height_ = height;
     return true;
+#endif
 }
 
 bool EglView::CreateContext() {

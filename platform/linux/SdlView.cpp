@@ -40,6 +40,11 @@ bool SdlView::Create(const char* title, int width, int height) {
         return false;
     }
     ownsVideo_ = true;
+#ifdef __EMSCRIPTEN__
+    // In a browser the canvas itself is the GL surface; there is no
+    // off-screen EGL surface to copy from.
+    return CreateGlWindow(title, width, height);
+#endif
     // The window surface must be the video driver's own (X shared memory),
     // not a texture of a GL renderer: that would make a second context
     // current on this thread, over the one the engine draws with.
