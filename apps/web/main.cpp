@@ -144,6 +144,14 @@ void DeliverTouch(const velmora::TouchEvent& event) {
     case velmora::kTouchUp:
         bridge::TouchEnded(event.pointer, event.x, event.y);
         break;
+    case velmora::kRightDown:
+    case velmora::kRightUp:
+        bridge::RightButton(event.x, event.y, event.kind == velmora::kRightDown);
+        break;
+    case velmora::kKeyDown:
+    case velmora::kKeyUp:
+        bridge::KeyChanged(event.key, event.kind == velmora::kKeyDown);
+        break;
     }
 }
 
@@ -330,7 +338,7 @@ int Start(int argc, char** argv) {
 
     if (!run.view.Create(kProgram, options.width, options.height)) return Fail("cannot open a WebGL canvas");
 
-    velmora::ConsolePlayer::SetTraceEnabled(options.trace);
+    velmora::ConsolePlayer::SetTraceEnabled(!options.quiet);
     GameShell* shell = GameShell::GetInstance();
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
     bridge::SetPaths("", options.package.c_str(), options.archiveOffset);
