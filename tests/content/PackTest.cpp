@@ -1,6 +1,7 @@
 // "blatool pack": packages built from a content folder, read back through the
 // resource files.
 #include <gtest/gtest.h>
+#include "TestPrograms.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,7 +271,7 @@ TEST(PackProgram, BlatoolDispatchesPack)
     WriteFile(dir / "content/velmora.bla", "doc");
     const std::string out = dir / "game.zip";
     const std::string command =
-        "'" + tool + "' pack '" + (dir / "content") + "' '" + out + "' --archive --force > '" +
+        testprog::Command(tool) + " pack '" + (dir / "content") + "' '" + out + "' --archive --force > '" +
         (dir / "stdout") + "' 2> '" + (dir / "stderr") + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -281,7 +282,7 @@ TEST(PackProgram, BlatoolDispatchesPack)
     EXPECT_EQ(Fetch("velmora.bla"), "doc");
     ResetContentState();
 
-    const std::string failing = "'" + tool + "' pack '" + (dir / "missing") + "' '" + out +
+    const std::string failing = testprog::Command(tool) + " pack '" + (dir / "missing") + "' '" + out +
                                 "' 2> '" + (dir / "stderr") + "'";
     const int failed = std::system(failing.c_str());
     ASSERT_TRUE(WIFEXITED(failed));

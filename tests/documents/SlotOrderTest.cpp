@@ -23,8 +23,15 @@ long Slot(M member)
     } raw;
     static_assert(sizeof(M) == sizeof(Raw), "Itanium member pointer");
     std::memcpy(&raw, &member, sizeof raw);
+#if defined(__arm__) || defined(__aarch64__)
+    // The ARM variant keeps the virtual flag in the low bit of the adjustment
+    // (function addresses may be odd there) and the plain slot offset in ptr.
+    EXPECT_EQ(1, raw.adj & 1) << "not a virtual member";
+    return static_cast<long>(raw.ptr / static_cast<std::ptrdiff_t>(sizeof(void*)));
+#else
     EXPECT_EQ(1, raw.ptr & 1) << "not a virtual member";
     return static_cast<long>((raw.ptr - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)));
+#endif
 }
 
 // A virtual destructor takes two slots (complete and deleting).

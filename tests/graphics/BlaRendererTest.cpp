@@ -14,6 +14,7 @@
 #include "GlRecorder.h"
 #include "GraphicsTestSupport.h"
 #include "Image2D.h"
+#include "TestPrograms.h"
 
 using boo::TPOINT;
 using gfxtest::GlCall;
@@ -418,7 +419,7 @@ TEST(BlaRendererDeathTest, SpriteNeedsCornersAndCoordinates) {
     BlaRenderer r;
     Image2D image;
     const P corners[4];
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testprog::UseReexecutingDeathTests();
     EXPECT_DEATH(r.DrawTexture(&image, nullptr, corners, 0), "pos && uv");
     EXPECT_DEATH(r.DrawTexture(&image, corners, nullptr, 0), "pos && uv");
 }

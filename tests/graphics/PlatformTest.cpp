@@ -16,6 +16,7 @@
 #include "SdlView.h"
 #include "SilentSoundEngine.h"
 #include "StderrLog.h"
+#include "TestPrograms.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST(GLViewService, AttachFixesTheDesignSizeAndAppliesGlDefaults) {
 
 TEST(GLViewServiceDeathTest, ServicesMustBeThereBeforeUse) {
     // The driver runs threads of its own; re-execute rather than fork.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testprog::UseReexecutingDeathTests();
     EXPECT_DEATH(platform::CreateGLView(), "g_hostView");
     EXPECT_DEATH(platform::AttachGLView(nullptr), "view");
     // Without installed services and without defaults there is nothing to hand out.
@@ -372,6 +373,6 @@ TEST(LinuxPlatform, HeadlessHostViewIsRegisteredAndFollowsTheSize) {
 
     platform::DestroyHeadlessHostView();
     EXPECT_EQ(nullptr, platform::GetGLView());
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testprog::UseReexecutingDeathTests();
     EXPECT_DEATH(platform::CreateGLView(), "g_hostView");
 }

@@ -6,19 +6,20 @@
 #include "physics/PhysicsTables.h"
 #include "physics/JointKinds.h"
 #include "physics/World.h"
+#include "TestPrograms.h"
 
 namespace {
 
 TEST(PhysicsPrecondition, FixtureNeedsItsBodyAndBox2DFixture)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testprog::UseReexecutingDeathTests();
     EXPECT_DEATH(physics::Fixture(nullptr, nullptr),
                  "Classes/physics/Fixture:[0-9]+: .*Fixture.*: assertion \"body && fixture\" failed");
 }
 
 TEST(PhysicsPrecondition, AJointIsMadeOnlyFromACheckedDefinition)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testprog::UseReexecutingDeathTests();
     EXPECT_DEATH(
         {
             lua_State* L = luaL_newstate();

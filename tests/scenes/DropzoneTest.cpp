@@ -3,6 +3,7 @@
 // crates falling under physics, taps adding crates, the labelled blinker,
 // the camera and the deliberate script error. Pictures are not compared.
 #include <gtest/gtest.h>
+#include "TestPrograms.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +65,7 @@ protected:
 
     void ExpectGamePlayed(const std::string& package, const std::string& extra = "")
     {
-        ASSERT_EQ(0, Run("'" + kVelmora + "' --headless --frames 120 --trace --input ../input.txt " + extra +
+        ASSERT_EQ(0, Run(testprog::Command(kVelmora) + " --headless --frames 120 --trace --input ../input.txt " + extra +
                          " '" + package + "'"))
             << err_;
         EXPECT_EQ(kExpectedTraces, out_) << err_;
@@ -84,7 +85,7 @@ protected:
 TEST_F(DropzoneTest, PlaysFromItsFolderAsXml)
 {
     // The document, its frame scripts and the media it names pass the check.
-    EXPECT_EQ(0, Run("'" + kBlatool + "' check velmora.bla")) << out_ << err_;
+    EXPECT_EQ(0, Run(testprog::Command(kBlatool) + " check velmora.bla")) << out_ << err_;
     EXPECT_EQ("", out_);
     ExpectGamePlayed(".");
 }
@@ -92,15 +93,15 @@ TEST_F(DropzoneTest, PlaysFromItsFolderAsXml)
 TEST_F(DropzoneTest, PlaysTheSameInBinaryFormAndFromBothPackageZips)
 {
     // The folder copy with the document converted to the binary form.
-    ASSERT_EQ(0, Run("cp -r . '" + dir_ + "/binary' && '" + kBlatool + "' convert velmora.bla '" + dir_ +
+    ASSERT_EQ(0, Run("cp -r . '" + dir_ + "/binary' && " + testprog::Command(kBlatool) + " convert velmora.bla '" + dir_ +
                      "/binary/velmora.bla' --binary"))
         << err_;
     ExpectGamePlayed(dir_ + "/binary");
 
-    ASSERT_EQ(0, Run("'" + kBlatool + "' pack . '" + dir_ + "/plain.zip'")) << err_;
+    ASSERT_EQ(0, Run(testprog::Command(kBlatool) + " pack . '" + dir_ + "/plain.zip'")) << err_;
     ExpectGamePlayed(dir_ + "/plain.zip");
 
-    ASSERT_EQ(0, Run("'" + kBlatool + "' pack . '" + dir_ + "/archive.zip' --archive")) << err_;
+    ASSERT_EQ(0, Run(testprog::Command(kBlatool) + " pack . '" + dir_ + "/archive.zip' --archive")) << err_;
     const std::string marker = "archive offset: ";
     const size_t at = out_.find(marker);
     ASSERT_NE(std::string::npos, at) << out_;
@@ -115,8 +116,8 @@ TEST_F(DropzoneTest, ABrokenDocumentNamesWhereItsXmlBreaks)
     const std::string broken = dir_ + "/broken";
     ASSERT_EQ(0, Run("cp -r . '" + broken + "' && sed -i 's|</SCENES>|</SCENESX>|' '" + broken + "/velmora.bla'"))
         << err_;
-    for (const std::string& line : {"'" + kVelmora + "' --headless --frames 1 '" + broken + "'",
-                                    "'" + kBlatool + "' check '" + broken + "/velmora.bla'"}) {
+    for (const std::string& line : {testprog::Command(kVelmora) + " --headless --frames 1 '" + broken + "'",
+                                    testprog::Command(kBlatool) + " check '" + broken + "/velmora.bla'"}) {
         EXPECT_EQ(1, Run(line)) << line;
         EXPECT_NE(std::string::npos, err_.find("XML line 3, column ")) << err_;
         EXPECT_NE(std::string::npos, err_.find(": Error reading end tag.")) << err_;

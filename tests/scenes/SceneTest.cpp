@@ -2,6 +2,7 @@
 // compared with golden images; traces and errors are read from its output.
 // VELMORA_UPDATE_GOLDEN=1 rewrites the goldens from the current pictures.
 #include <gtest/gtest.h>
+#include "TestPrograms.h"
 
 #include <algorithm>
 
@@ -55,12 +56,12 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    // Runs program with arguments (each quoted), capturing both streams. In
+    // Runs a command (shell words) with arguments (each quoted), capturing both streams. In
     // sanitizer builds the programs get the scene tests' own leak options.
     Outcome Exec(const std::string& program, const std::vector<std::string>& args)
     {
         std::string cmd = "LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
-                          ":print_suppressions=0:use_tls=0' '" + program + "'";
+                          ":print_suppressions=0:use_tls=0' " + program;
         for (const std::string& a : args)
             cmd += " '" + a + "'";
         const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
@@ -72,7 +73,12 @@ protected:
         run.err = ReadAll(err);
         return run;
     }
-    Outcome Velmora(const std::vector<std::string>& args) { return Exec(kVelmora, args); }
+    // A program of this build, under the emulator in a cross build.
+    Outcome Run(const std::string& program, const std::vector<std::string>& args)
+    {
+        return Exec(testprog::Command(program), args);
+    }
+    Outcome Velmora(const std::vector<std::string>& args) { return Run(kVelmora, args); }
 
     void WriteFile(const std::string& name, const std::string& text)
     {
@@ -232,7 +238,9 @@ TEST_F(SceneTest, WindowShotsMatchTheHeadlessOnes)
         GTEST_SKIP() << "no xvfb-run";
     const std::vector<std::string> common = {"--size", "240x160", "--frames", "24", "--dt", "0.0166667",
                                              "--trace"};
-    std::vector<std::string> window = {"-a", kVelmora}, headless = common;
+    std::vector<std::string> window = {"-a"}, headless = common;
+    for (const std::string& word : testprog::Argv(kVelmora))
+        window.push_back(word);
     window.insert(window.end(), common.begin(), common.end());
     for (const char* frame : {"23", "24"}) {
         window.insert(window.end(), {"--shot", std::string(frame) + ":" + Path(std::string("w") + frame + ".png")});
@@ -360,8 +368,8 @@ TEST_F(SceneTest, RunsAreReproducible)
 
 TEST_F(SceneTest, ZipPackagesPlayLikeTheFolder)
 {
-    ASSERT_EQ(Exec(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
-    const Outcome archived = Exec(kBlatool, {"pack", kDemo, Path("archived.zip"), "--archive"});
+    ASSERT_EQ(Run(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
+    const Outcome archived = Run(kBlatool, {"pack", kDemo, Path("archived.zip"), "--archive"});
     ASSERT_EQ(archived.status, 0) << archived.err;
     const size_t at = archived.out.find("archive offset: ");
     ASSERT_NE(at, std::string::npos) << archived.out;
