@@ -14,15 +14,18 @@ namespace xmlform {
 // Value kinds
 // ---------------------------------------------------------------------------------
 
+// Numbers are converted in 64 bits and then cut to the field, so that a value
+// beyond 32 bits reads the same where long is 32 bits wide (where strtoul and
+// strtol would saturate) as where it is 64.
 DWORD ParseU32(const char* s)
 {
-    return static_cast<DWORD>(std::strtoul(s, nullptr, 0));
+    return static_cast<DWORD>(std::strtoull(s, nullptr, 0));
 }
 
 // atoi, without its undefined behaviour on overflow.
 INT32 ParseInt(const char* s)
 {
-    return static_cast<INT32>(static_cast<DWORD>(std::strtol(s, nullptr, 10)));
+    return static_cast<INT32>(static_cast<DWORD>(std::strtoll(s, nullptr, 10)));
 }
 
 // Out-of-range doubles become infinities, as a float conversion in hardware

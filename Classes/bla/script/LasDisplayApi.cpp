@@ -338,7 +338,11 @@ int GetKeyDown(lua_State* L)
     TreeItemMovieClip* c = clipArg(L);
     if (!c)
         return 0;
-    int key = static_cast<int>(luaL_checkinteger(L, 2));
+    // Checked as a number, converted like every other integer argument: the
+    // interpreter's own integer conversion is undefined beyond 32 bits on
+    // 32-bit hosts.
+    luaL_checknumber(L, 2);
+    const int key = las::read<int>(L, 2);
     lua_pushinteger(L, c->GetKeyDown(key) ? 1 : 0);
     return 1;
 }
