@@ -4,6 +4,7 @@
 #include <GLES/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -17,6 +18,13 @@ EglView::~EglView() { Destroy(); }
 bool EglView::Create(int width, int height) {
     if (IsCreated()) return false;
     if (width <= 0 || height <= 0) return false;
+#if defined(__arm__)
+    // On 32-bit ARM, llvmpipe's linear texture filtering loses the texture
+    // coordinates at some magnifications: whole quads come out in the colour
+    // of one texel. Nearest sampling draws them right. Read once, when the
+    // first display opens; a setting from outside wins.
+    setenv("LP_PERF", "no_linear", 0);
+#endif
 
     // The surfaceless platform needs no window system; a plain
     // eglGetDisplay(EGL_DEFAULT_DISPLAY) would try X11 or Wayland first, so it
