@@ -6,7 +6,7 @@ BUILD_TEST_LUAJIT ?= build/test-luajit
 JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS      ?=
 
-.PHONY: run test test-luajit deps build build-test bench bench-peers build-luajit clean check-warnings fuzz fuzz-build web test-web
+.PHONY: run test test-luajit test-arm deps build build-test bench bench-peers build-luajit clean check-warnings fuzz fuzz-build web test-web
 
 deps:
 	./scripts/install-deps
@@ -86,6 +86,11 @@ test-web: build-test
 	JOBS=$(JOBS) VELMORA_NATIVE_BUILD=$(CURDIR)/$(BUILD_TEST) ./scripts/build-web
 	./tests/web/run-node-tests
 	./tests/web/run-web-tests --web build/web --native $(BUILD_TEST)
+
+# The suites of the armhf and arm64 cross builds under qemu-user (build/armhf,
+# build/arm64); scripts/test-arm armhf runs one of them.
+test-arm:
+	JOBS=$(JOBS) ./scripts/test-arm
 
 bench: build
 	for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -1,7 +1,12 @@
 # Every library comes from a Debian package; a missing one stops the configure
-# step with the package to install.
+# step with the package to install. The browser and device builds (EMSCRIPTEN,
+# ANDROID) have their own lists.
 if(EMSCRIPTEN)
   include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+  return()
+endif()
+if(ANDROID)
+  include(${CMAKE_CURRENT_LIST_DIR}/AndroidDependencies.cmake)
   return()
 endif()
 
