@@ -124,7 +124,7 @@ TEST_F(SameBytes, SavedDocumentsMatchTheStoredCopies)
 
 // The stored copies, written on another host, load here and save back to the
 // same bytes: the binary copy in both forms, the XML copy (whose floats keep
-// six digits, and which has no place for a circle's radius) in its own form.
+// six significant digits) in its own form.
 TEST_F(SameBytes, StoredCopiesLoadAndSaveBackUnchanged)
 {
     const Bytes binary = ReadFile(kFixtures + "same_bytes.bla");
