@@ -208,6 +208,10 @@ TEST(XmlFormat, AttributeValuesAreReadByKind)
         {"colorValue=\"0x10\"", "colorValue", 16},
         {"colorValue=\"010\"", "colorValue", 8},
         {"colorValue=\"-1\"", "colorValue", 4294967295.0},
+        // Beyond 32 bits the low bits are kept, also where long is 32 bits.
+        {"colorValue=\"4294967297\"", "colorValue", 1},
+        {"colorValue=\"0x1FF000000\"", "colorValue", 4278190080.0},
+        {"hide=\"0x100000001\"", "hide", 1},
         {"colorValue=\"junk\"", "colorValue", 0},
         {"colorValue=\"\"", "colorValue", 0},
         {"hide=\"257\"", "hide", 1},
