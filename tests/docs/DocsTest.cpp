@@ -4,6 +4,7 @@
 // against the traces (and the picture) its page states.
 // VELMORA_UPDATE_GOLDEN=1 rewrites the pictures.
 #include <gtest/gtest.h>
+#include "TestPrograms.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -106,7 +107,7 @@ TEST(ApiListingTest, ListsTheRegisteredNamesWithTheirOwners)
 {
     Workspace w;
     ASSERT_EQ(0, access(kVelmora.c_str(), X_OK)) << "build the velmora target first";
-    Outcome o = w.Run(Quote(kVelmora) + " --api");
+    Outcome o = w.Run(testprog::Command(kVelmora) + " --api");
     ASSERT_EQ(0, o.status) << o.err;
     std::set<docs::ApiName> api = docs::ReadApiListing(o.out);
     // Entries of each kind, as the runtime registers them: the common shape
@@ -185,7 +186,7 @@ TEST(ReferenceTest, ScriptingPageNamesEveryRegisteredNameAndNothingElse)
 {
     Workspace w;
     ASSERT_EQ(0, access(kVelmora.c_str(), X_OK)) << "build the velmora target first";
-    Outcome o = w.Run(Quote(kVelmora) + " --api");
+    Outcome o = w.Run(testprog::Command(kVelmora) + " --api");
     ASSERT_EQ(0, o.status) << o.err;
     std::set<docs::ApiName> api = docs::ReadApiListing(o.out);
     ASSERT_FALSE(api.empty());
@@ -344,7 +345,7 @@ TEST_P(DocExampleTest, PlaysAsThePageSays)
     if (!e.shotFrame.empty())
         args += " --shot " + e.shotFrame + ":../shot.png";
 
-    Outcome o = w.Run("cd package && " + Quote(kVelmora) + args + " .");
+    Outcome o = w.Run("cd package && " + testprog::Command(kVelmora) + args + " .");
     EXPECT_EQ(0, o.status) << where << "\n" << o.err;
     EXPECT_EQ(e.output, o.out) << where;
     EXPECT_EQ("", o.err) << where;
@@ -370,9 +371,9 @@ TEST_P(DocExampleTest, PlaysAsThePageSays)
 
     if (e.pack) {
         ASSERT_EQ(0, access(kBlatool.c_str(), X_OK)) << "build the blatool target first";
-        Outcome p = w.Run(Quote(kBlatool) + " pack package game.zip");
+        Outcome p = w.Run(testprog::Command(kBlatool) + " pack package game.zip");
         ASSERT_EQ(0, p.status) << where << ": " << p.err;
-        Outcome z = w.Run(Quote(kVelmora) + " --headless --trace --frames " + std::to_string(e.frames) +
+        Outcome z = w.Run(testprog::Command(kVelmora) + " --headless --trace --frames " + std::to_string(e.frames) +
                           (e.input.empty() ? "" : " --input input.txt") + " game.zip");
         EXPECT_EQ(0, z.status) << where << "\n" << z.err;
         EXPECT_EQ(e.output, z.out) << where << " (from the zip)";

@@ -37,16 +37,6 @@ const std::string kLeakSuppressions = std::string(VELMORA_TEST_DATA) + "/scenes/
 
 // Largest difference allowed in any channel of any pixel.
 const int kTolerance = 6;
-// Channel values that may exceed it. llvmpipe interpolates texture coordinates
-// with fused multiply-adds on x86-64 and arm64, where the golden pictures are
-// the same, but not on 32-bit ARM: there a texel lying exactly on a sampling
-// boundary may come out as its neighbour, a dozen edge pixels of a picture.
-// A fault in the drawing itself changes thousands.
-#if defined(__arm__)
-const int kUnfusedTies = 64;
-#else
-const int kUnfusedTies = 0;
-#endif
 
 struct Outcome {
     int status = -1;
@@ -125,7 +115,7 @@ protected:
                         firstY = y;
                     }
                 }
-        if (wrong > kUnfusedTies) {
+        if (wrong) {
             const std::string kept = kBinary + "/scene-failed-" + golden;
             platform::WritePngFile(kept.c_str(), actual);
             ADD_FAILURE() << golden << ": " << wrong << " channel values differ by more than " << kTolerance
