@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "TestPrograms.h"
 
 #include <cstdlib>
 #include <string>
@@ -244,7 +245,7 @@ TEST(PngDecoder, HugeChunksAndPixelCountsAreRefusedBeforeAllocating) {
     const char* old = getenv("ASAN_OPTIONS");
     const std::string saved = old ? old : "";
     setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=0:max_allocation_size_mb=64").c_str(), 1);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testprog::UseReexecutingDeathTests();
     EXPECT_EXIT(_exit(DecodeHostileFiles()), ::testing::ExitedWithCode(0), "");
     if (old)
         setenv("ASAN_OPTIONS", saved.c_str(), 1);

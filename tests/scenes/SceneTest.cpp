@@ -298,7 +298,9 @@ TEST_F(SceneTest, PresentModesKeepPicturesAndTracesAndTimedRunsReportTheirFrames
         args.insert(args.end(), {"--shot", "23:" + Path(std::string(mode.name) + ".png")});
         Outcome run;
         if (mode.window) {
-            args.insert(args.begin(), {"-a", kVelmora});
+            const std::vector<std::string> velmora = testprog::Argv(kVelmora);
+            args.insert(args.begin(), velmora.begin(), velmora.end());
+            args.insert(args.begin(), "-a");
             run = Exec("xvfb-run", args);
         } else {
             run = Velmora(args);
