@@ -2,6 +2,7 @@
 // folders, the module path, hot reload, keys in a window, frame statistics,
 // recording and replaying input, the surface options.
 #include <gtest/gtest.h>
+#include "TestPrograms.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -115,8 +116,8 @@ protected:
         std::string cmd = kLeakOptions + "XDG_DATA_HOME='" + Path("xdg") + "' " + env + " ";
         // Test programs run side by side: each looks for a free display from
         // a number of its own, so that two servers do not race for one.
-        cmd += windowed ? "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " '" + kVelmora + "'"
-                        : "'" + kVelmora + "'";
+        cmd += windowed ? "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " " + testprog::Command(kVelmora)
+                        : testprog::Command(kVelmora);
         for (const std::string& a : args)
             cmd += " '" + a + "'";
         const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
@@ -165,7 +166,7 @@ TEST_F(WorkbenchTest, AScoreSavedUnderTheDataFolderIsReadBackOnTheNextRun)
 TEST_F(WorkbenchTest, TheDefaultDataFolderIsNamedAfterThePackage)
 {
     ASSERT_TRUE(WriteScriptPackage(Path("my game.v2"), "trace(sys.getDocumentPath())"));
-    ASSERT_EQ(system(("'" + kBinary + "/blatool' pack '" + Path("my game.v2") + "' '" + Path("orbit.zip") +
+    ASSERT_EQ(system((testprog::Command(kBinary + "/blatool") + " pack '" + Path("my game.v2") + "' '" + Path("orbit.zip") +
                       "' >/dev/null")
                          .c_str()),
               0);
@@ -239,13 +240,14 @@ public:
             close(fds[1]);
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
+            std::vector<std::string> words = testprog::Argv(kVelmora);
+            words.insert(words.end(), args.begin(), args.end());
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(kVelmora.c_str()));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
+            for (std::string& w : words)
+                argv.push_back(&w[0]);
             argv.push_back(nullptr);
             setenv("LSAN_OPTIONS", ("suppressions=" + kLeakSuppressions + ":print_suppressions=0:use_tls=0").c_str(), 1);
-            execv(kVelmora.c_str(), argv.data());
+            execv(argv[0], argv.data());
             _exit(127);
         }
         close(fds[1]);
@@ -391,7 +393,7 @@ TEST_F(WorkbenchTest, WatchReloadsARebuiltZipPackage)
 {
     ASSERT_TRUE(WriteScriptPackage(Path("src"), "trace('version ' .. require('version'))"));
     WriteFile("src/media/script/version.lua", "return 'one'");
-    const std::string pack = "'" + kBinary + "/blatool' pack '" + Path("src") + "' ";
+    const std::string pack = testprog::Command(kBinary + "/blatool") + " pack '" + Path("src") + "' ";
     ASSERT_EQ(system((pack + "'" + Path("game.zip") + "' >/dev/null").c_str()), 0);
     LivePlayer player({"--headless", "--watch", "--size", "64x64", Path("game.zip")}, Path("err.txt"));
     ASSERT_TRUE(player.WaitForLine("version one", 20000)) << Join(player.Seen()) << ReadAll(Path("err.txt"));
