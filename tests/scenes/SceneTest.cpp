@@ -399,7 +399,7 @@ TEST_F(SceneTest, ZipPackagesPlayLikeTheFolder)
 // it has no first document; a blatool dump of it says the same.
 TEST_F(SceneTest, DamagedPackagesSayWhatIsWrong)
 {
-    ASSERT_EQ(Exec(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
+    ASSERT_EQ(Run(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
     const std::string zip = ReadAll(Path("demo.zip"));
     // The first local header's data: the entry's bytes start after the fixed
     // 30-byte header, the name and the extra field.
@@ -439,7 +439,7 @@ TEST_F(SceneTest, DamagedPackagesSayWhatIsWrong)
         EXPECT_EQ(run.status, 1) << c.label;
         EXPECT_EQ(Lines(run.err), std::vector<std::string>{c.line}) << c.label;
     }
-    const Outcome dumped = Exec(kBlatool, {"dump", Path("crc.zip")});
+    const Outcome dumped = Run(kBlatool, {"dump", Path("crc.zip")});
     EXPECT_EQ(dumped.status, 1);
     EXPECT_EQ(Lines(dumped.err),
               std::vector<std::string>{"blatool: cannot read " + Path("crc.zip") +
@@ -493,9 +493,9 @@ TEST_F(SceneTest, DocumentFilesPlayAndPackagesDump)
     EXPECT_EQ(Lines(run.out), std::vector<std::string>{"level two"});
     EXPECT_EQ(run.err, "");
 
-    ASSERT_EQ(Exec(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
-    const Outcome packed = Exec(kBlatool, {"dump", Path("demo.zip")});
-    const Outcome folder = Exec(kBlatool, {"dump", kDemo + "/velmora.bla"});
+    ASSERT_EQ(Run(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
+    const Outcome packed = Run(kBlatool, {"dump", Path("demo.zip")});
+    const Outcome folder = Run(kBlatool, {"dump", kDemo + "/velmora.bla"});
     ASSERT_EQ(packed.status, 0) << packed.err;
     ASSERT_EQ(folder.status, 0) << folder.err;
     // The same outline, apart from the first line naming the input.
