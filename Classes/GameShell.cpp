@@ -34,7 +34,8 @@ BlaRenderer g_renderer;
 // The script modules every player's `require` finds without a file. Registered
 // before the shell exists, so even the first player has them.
 struct RegisterScriptModules {
-    RegisterScriptModules() {
+    RegisterScriptModules()
+    {
         bla::lasRegisterPreload("physics", luaopen_physics);
         bla::lasRegisterPreload("xml", luaopen_xml);
     }
@@ -44,13 +45,18 @@ struct RegisterScriptModules {
 // point can be called.
 GameShell g_gameShell;
 
-MyBlaPlayer* CreatePlainPlayer(void* owner) { return new MyBlaPlayer(owner); }
+MyBlaPlayer* CreatePlainPlayer(void* owner)
+{
+    return new MyBlaPlayer(owner);
+}
 
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string FormatFolder(const char* format, const std::string& base) {
+std::string FormatFolder(const char* format, const std::string& base)
+{
     // The resource path is short (empty on the device); the buffer only has
     // to hold it plus the fixed folder.
     std::string folder(base.size() + 64, '\0');
@@ -71,28 +77,42 @@ const int velmora_game_shell_anchor = 1;
 
 GameShell::GameShell()
     : player_(nullptr), factory_(nullptr), drawnFrames_(0), deferredPresent_(false), presentPending_(false),
-      scriptMemoryLimit_(las::kDefaultMemoryLimit), firstDocument_(kFirstDocument), fit_(false) {
+      scriptMemoryLimit_(las::kDefaultMemoryLimit), firstDocument_(kFirstDocument), fit_(false)
+{
     platform::SetApplication(this);
 }
 
-GameShell::~GameShell() {
+GameShell::~GameShell()
+{
     delete player_;
     player_ = nullptr;
-    if (platform::GetApplication() == this) platform::SetApplication(nullptr);
+    if (platform::GetApplication() == this)
+        platform::SetApplication(nullptr);
 }
 
-void GameShell::SetFirstDocument(const char* name) { firstDocument_ = name && *name ? name : kFirstDocument; }
+void GameShell::SetFirstDocument(const char* name)
+{
+    firstDocument_ = name && *name ? name : kFirstDocument;
+}
 
-void GameShell::DestroyPlayer() {
+void GameShell::DestroyPlayer()
+{
     delete player_;
     player_ = nullptr;
 }
 
-GameShell* GameShell::GetInstance() { return &g_gameShell; }
+GameShell* GameShell::GetInstance()
+{
+    return &g_gameShell;
+}
 
-BlaRenderer& GameShell::GetRenderer() { return g_renderer; }
+BlaRenderer& GameShell::GetRenderer()
+{
+    return g_renderer;
+}
 
-void GameShell::ApplyProjection(float width, float height) {
+void GameShell::ApplyProjection(float width, float height)
+{
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrthof(0.0f, width, 0.0f, height, kNearPlane, kFarPlane);
@@ -100,7 +120,8 @@ void GameShell::ApplyProjection(float width, float height) {
     glLoadIdentity();
 }
 
-void GameShell::ApplyDrawingState() {
+void GameShell::ApplyDrawingState()
+{
     glEnable(GL_BLEND);
     glClearDepthf(1.0f);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -112,7 +133,8 @@ void GameShell::ApplyDrawingState() {
     glEnable(GL_TEXTURE_2D);
 }
 
-void GameShell::ApplyGLDefaults() {
+void GameShell::ApplyGLDefaults()
+{
     if (platform::IGLView* view = platform::GetGLView()) {
         float w = 0.0f, h = 0.0f;
         view->GetSizeInPoints(w, h);
@@ -120,19 +142,23 @@ void GameShell::ApplyGLDefaults() {
         ApplyProjection(w, h);
     }
     ApplyDrawingState();
-    if (player_) ApplyViewportMapping();
+    if (player_)
+        ApplyViewportMapping();
 }
 
-bool GameShell::StartUp() {
+bool GameShell::StartUp()
+{
     CMyContext::Initialize();
     return loadPlayer(firstDocument_.c_str()) == 1;
 }
 
-int GameShell::loadPlayer(const char* name) {
+int GameShell::loadPlayer(const char* name)
+{
     // The shell calls this once; a second call must not leak the first player.
     delete player_;
     player_ = (factory_ ? factory_ : CreatePlainPlayer)(this);
-    if (lua_State* L = player_->GetLuaState()) las::setMemoryLimit(L, scriptMemoryLimit_);
+    if (lua_State* L = player_->GetLuaState())
+        las::setMemoryLimit(L, scriptMemoryLimit_);
     const std::string resourcePath = bla::GetContext()->GetResourcePath();
     player_->AddLuaPath(FormatFolder(kScriptFolder, resourcePath).c_str());
     player_->AddLuaPath(FormatFolder(kCommonScriptFolder, resourcePath).c_str());
@@ -141,38 +167,51 @@ int GameShell::loadPlayer(const char* name) {
     return 1;
 }
 
-void GameShell::SetScriptMemoryLimit(size_t bytes) {
+void GameShell::SetScriptMemoryLimit(size_t bytes)
+{
     scriptMemoryLimit_ = bytes;
-    if (player_ && player_->GetLuaState()) las::setMemoryLimit(player_->GetLuaState(), bytes);
+    if (player_ && player_->GetLuaState())
+        las::setMemoryLimit(player_->GetLuaState(), bytes);
 }
 
-void GameShell::SetScriptTimeout(double seconds) { las::setScriptTimeout(seconds); }
+void GameShell::SetScriptTimeout(double seconds)
+{
+    las::setScriptTimeout(seconds);
+}
 
-void GameShell::ReloadGame() {
+void GameShell::ReloadGame()
+{
     platform::GetSoundEngine()->StopBackgroundMusic(false);
     DestroyPlayer();
     // Fonts hold their pages in the texture cache: they go first.
-    if (BMFontMgr::Exists()) delete BMFontMgr::GetSingletonPtr();
-    if (TextureMgr::Exists()) delete TextureMgr::GetSingletonPtr();
+    if (BMFontMgr::Exists())
+        delete BMFontMgr::GetSingletonPtr();
+    if (TextureMgr::Exists())
+        delete TextureMgr::GetSingletonPtr();
     CMyContext::Initialize();
     loadPlayer(firstDocument_.c_str());
 }
 
-void GameShell::SetFitToSurface(bool fit) {
+void GameShell::SetFitToSurface(bool fit)
+{
     fit_ = fit;
-    if (player_) ApplyViewportMapping();
+    if (player_)
+        ApplyViewportMapping();
 }
 
-void GameShell::GetStageRect(float& x, float& y, float& width, float& height) const {
+void GameShell::GetStageRect(float& x, float& y, float& width, float& height) const
+{
     float surfaceW = 0.0f, surfaceH = 0.0f;
     bla::GetContext()->GetDeviceResolution(surfaceW, surfaceH);
     x = 0.0f;
     y = 0.0f;
     width = surfaceW;
     height = surfaceH;
-    if (!fit_ || !player_) return;
+    if (!fit_ || !player_)
+        return;
     const bla::BlaData* data = player_->GetData();
-    if (!data || data->rcBack.width == 0.0f || data->rcBack.height == 0.0f) return;
+    if (!data || data->rcBack.width == 0.0f || data->rcBack.height == 0.0f)
+        return;
     const float sx = surfaceW / data->rcBack.width, sy = surfaceH / data->rcBack.height;
     const float s = sx < sy ? sx : sy;
     width = data->rcBack.width * s;
@@ -181,19 +220,20 @@ void GameShell::GetStageRect(float& x, float& y, float& width, float& height) co
     y = (surfaceH - height) * 0.5f;
 }
 
-void GameShell::ApplyViewportMapping() {
+void GameShell::ApplyViewportMapping()
+{
     float width = 0.0f, height = 0.0f;
     bla::GetContext()->GetDeviceResolution(width, height);
     boo::TSRECT<float> back;
-    if (const bla::BlaData* data = player_->GetData()) back = data->rcBack;
+    if (const bla::BlaData* data = player_->GetData())
+        back = data->rcBack;
     float sx = 1.0f, sy = 1.0f;
     if (back.width != 0.0f && back.height != 0.0f) {
         sx = width / back.width;
         sy = height / back.height;
     }
     if (!fit_) {
-        player_->SetViewport(boo::TPOINT<float>(sx, -sy), 0.0f,
-                             boo::TPOINT<float>(-back.x * sx, height - back.y * sy));
+        player_->SetViewport(boo::TPOINT<float>(sx, -sy), 0.0f, boo::TPOINT<float>(-back.x * sx, height - back.y * sy));
         return;
     }
     // GL's y grows upwards: the stage's top edge lies stageY below the
@@ -205,12 +245,16 @@ void GameShell::ApplyViewportMapping() {
                          boo::TPOINT<float>(stageX - back.x * s, height - stageY - back.y * s));
 }
 
-void GameShell::SurfaceRestored() {
-    if (TextureMgr* textures = GetTextureMgr()) textures->InvalidateAll();
+void GameShell::SurfaceRestored()
+{
+    if (TextureMgr* textures = GetTextureMgr())
+        textures->InvalidateAll();
 }
 
-void GameShell::Frame(float elapsedSeconds) {
-    if (!player_) return;
+void GameShell::Frame(float elapsedSeconds)
+{
+    if (!player_)
+        return;
     // Script memory has its limit, but the engine's own allocations can still
     // fail when the process runs out: the frame is abandoned and reported, and
     // the next one is tried, instead of the process ending.
@@ -222,14 +266,16 @@ void GameShell::Frame(float elapsedSeconds) {
         cost_.renderMs = 0.0;
         cost_.flushMs = 0.0;
         cost_.drew = stepped;
-        if (!stepped) return;
+        if (!stepped)
+            return;
         // The previous picture goes out only now: its rasterisation overlapped
         // this frame's scripts, and what the view still has to do to show it
         // overlaps the rasterisation of this frame's picture.
         platform::IGLView* view = platform::GetGLView();
         const bool presenting = presentPending_ && view;
         presentPending_ = false;
-        if (presenting) view->SwapBuffers();
+        if (presenting)
+            view->SwapBuffers();
         const Clock::time_point renderStart = Clock::now();
         if (fit_) {
             // The bars around the stage are black; only the stage gets the
@@ -251,52 +297,64 @@ void GameShell::Frame(float elapsedSeconds) {
         cost_.renderMs = MillisecondsSince(renderStart);
         const Clock::time_point flushStart = Clock::now();
         g_renderer.Flush();
-        if (fit_) glDisable(GL_SCISSOR_TEST);
+        if (fit_)
+            glDisable(GL_SCISSOR_TEST);
         cost_.flushMs = MillisecondsSince(flushStart);
         if (deferredPresent_) {
             glFlush();
             presentPending_ = true;
         }
-        if (presenting) view->CompletePresent();
+        if (presenting)
+            view->CompletePresent();
         ++drawnFrames_;
     } catch (const std::bad_alloc&) {
-        if (fit_) glDisable(GL_SCISSOR_TEST);
+        if (fit_)
+            glDisable(GL_SCISSOR_TEST);
         player_->OnError("out of memory: the frame was abandoned");
     }
 }
 
-bool GameShell::PresentPending() {
-    if (!presentPending_) return false;
+bool GameShell::PresentPending()
+{
+    if (!presentPending_)
+        return false;
     presentPending_ = false;
     platform::IGLView* view = platform::GetGLView();
-    if (!view) return false;
+    if (!view)
+        return false;
     view->SwapBuffers();
     view->CompletePresent();
     return true;
 }
 
-void GameShell::ViewToGLPixels(float viewX, float viewY, float& x, float& y) const {
+void GameShell::ViewToGLPixels(float viewX, float viewY, float& x, float& y) const
+{
     float width = 0.0f, height = 0.0f;
     bla::GetContext()->GetDeviceResolution(width, height);
     float scale = 1.0f;
-    if (platform::IGLView* view = platform::GetGLView()) scale = view->GetContentScaleFactor();
+    if (platform::IGLView* view = platform::GetGLView())
+        scale = view->GetContentScaleFactor();
     x = viewX * scale;
     y = (height - viewY) * scale;
 }
 
-void GameShell::ToGLPixels(const platform::Touch& touch, float& x, float& y) const {
+void GameShell::ToGLPixels(const platform::Touch& touch, float& x, float& y) const
+{
     float viewX = 0.0f, viewY = 0.0f;
     touch.GetLocationInView(viewX, viewY);
     ViewToGLPixels(viewX, viewY, x, y);
 }
 
-void GameShell::SetMouseFromTouches(const platform::TouchList& touches, bool down) {
-    if (!player_) return;
+void GameShell::SetMouseFromTouches(const platform::TouchList& touches, bool down)
+{
+    if (!player_)
+        return;
     // Every finger is kept for the scripts' touch list; the mouse follows the
     // first one of the event.
     if (bla::TreeItemRoot* root = player_->GetRoot()) {
         for (const platform::Touch* touch : touches) {
-            if (!touch) continue;
+            if (!touch)
+                continue;
             if (down) {
                 float x = 0.0f, y = 0.0f;
                 ToGLPixels(*touch, x, y);
@@ -306,38 +364,61 @@ void GameShell::SetMouseFromTouches(const platform::TouchList& touches, bool dow
             }
         }
     }
-    if (touches.empty() || !touches.front()) return;
+    if (touches.empty() || !touches.front())
+        return;
     float x = 0.0f, y = 0.0f;
     ToGLPixels(*touches.front(), x, y);
     player_->SetMouseState(x, y, down, false);
 }
 
-void GameShell::TouchesBegan(const platform::TouchList& touches) { SetMouseFromTouches(touches, true); }
+void GameShell::TouchesBegan(const platform::TouchList& touches)
+{
+    SetMouseFromTouches(touches, true);
+}
 
-void GameShell::TouchesMoved(const platform::TouchList& touches) { SetMouseFromTouches(touches, true); }
+void GameShell::TouchesMoved(const platform::TouchList& touches)
+{
+    SetMouseFromTouches(touches, true);
+}
 
-void GameShell::TouchesEnded(const platform::TouchList& touches) { SetMouseFromTouches(touches, false); }
+void GameShell::TouchesEnded(const platform::TouchList& touches)
+{
+    SetMouseFromTouches(touches, false);
+}
 
 // The mouse stays as it is; the fingers are gone all the same.
-void GameShell::TouchesCancelled(const platform::TouchList& touches) {
-    if (!player_ || !player_->GetRoot()) return;
+void GameShell::TouchesCancelled(const platform::TouchList& touches)
+{
+    if (!player_ || !player_->GetRoot())
+        return;
     for (const platform::Touch* touch : touches)
-        if (touch) player_->GetRoot()->RemoveTouch(touch->GetId());
+        if (touch)
+            player_->GetRoot()->RemoveTouch(touch->GetId());
 }
 
-void GameShell::KeyChanged(int keyCode, bool down) {
-    if (player_) player_->SetKeyState(keyCode, down);
+void GameShell::KeyChanged(int keyCode, bool down)
+{
+    if (player_)
+        player_->SetKeyState(keyCode, down);
 }
 
-void GameShell::RightButton(float viewX, float viewY, bool down) {
-    if (!player_ || !player_->GetRoot()) return;
+void GameShell::RightButton(float viewX, float viewY, bool down)
+{
+    if (!player_ || !player_->GetRoot())
+        return;
     float x = 0.0f, y = 0.0f;
     ViewToGLPixels(viewX, viewY, x, y);
     player_->SetMouseState(x, y, player_->GetRoot()->GetMouseState().down, down);
 }
 
-void GameShell::EnterForeground() { platform::GetSoundEngine()->ResumeBackgroundMusic(); }
+void GameShell::EnterForeground()
+{
+    platform::GetSoundEngine()->ResumeBackgroundMusic();
+}
 
-void GameShell::EnterBackground() { platform::GetSoundEngine()->PauseBackgroundMusic(); }
+void GameShell::EnterBackground()
+{
+    platform::GetSoundEngine()->PauseBackgroundMusic();
+}
 
-void GameShell::AccelerometerSample(float, float, float, long long) {}
+void GameShell::AccelerometerSample(float, float, float, long long) { }

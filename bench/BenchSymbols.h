@@ -9,7 +9,7 @@ namespace bench {
 
 class Image : public bla::CBaseSymbolImage {
 public:
-    explicit Image(float size = 0.0f) : size_(size) {}
+    explicit Image(float size = 0.0f) : size_(size) { }
     boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(0, 0, size_, size_); }
     BOOL LoadFromFileName(const char*) override { return TRUE; }
 
@@ -20,12 +20,12 @@ private:
 class Sound : public bla::CBaseSymbolSound {
 public:
     boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
+    void Play(const bla::SOUND_DATA*) override { }
+    void Stop() override { }
     BOOL LoadFromFileName(const char*) override { return TRUE; }
 };
 
-class Clip : public bla::CBaseSymbolMovieClip {};
+class Clip : public bla::CBaseSymbolMovieClip { };
 
 }  // namespace bench
 

@@ -28,8 +28,7 @@ std::string NameOf(int i)
 
 // Builds, once per process, a package zip that carries a stored archive of the
 // same files, and a content folder.
-struct Fixture
-{
+struct Fixture {
     std::string dir;
     std::string zip;
     std::string folder;
@@ -62,8 +61,8 @@ struct Fixture
         std::memset(&info, 0, sizeof(info));
         for (int i = 0; i < kFiles; ++i) {
             const std::string entry = "assets/" + NameOf(i);
-            zipOpenNewFileInZip64(z, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
+            zipOpenNewFileInZip64(z, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 0);
             zipWriteInFileInZip(z, data.data(), static_cast<unsigned>(data.size()));
             zipCloseFileInZip(z);
         }

@@ -77,7 +77,8 @@ std::unique_ptr<bla::BlaData> MakeDocument()
                 bla::ShapeEntry* entry = new bla::ShapeEntry();
                 const int kind = n % 10;
                 if (kind < 7) {
-                    bla::SHAPE_SYMBOL* shape = static_cast<bla::SHAPE_SYMBOL*>(bla::CreateShape(bla::SHAPE_TYPE_SYMBOL));
+                    bla::SHAPE_SYMBOL* shape =
+                        static_cast<bla::SHAPE_SYMBOL*>(bla::CreateShape(bla::SHAPE_TYPE_SYMBOL));
                     bla::ISymbol* symbol = symbols[n % kSymbols];
                     shape->symbolId = symbol->GetType() == bla::SYMBOL_TYPE_SOUND ? symbols[0] : symbol;
                     entry->shape_ = shape;
@@ -145,7 +146,8 @@ const std::vector<BYTE>& Bytes(int form)
 
 void Report(benchmark::State& state, size_t bytes)
 {
-    state.counters["MB"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
     state.SetLabel(state.range(0) ? "XML" : "binary");
 }

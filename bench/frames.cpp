@@ -48,10 +48,13 @@ inline void Count()
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                        void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 namespace {
-void OnMalloc(const volatile void*, size_t) { Count(); }
-void OnFree(const volatile void*) {}
+void OnMalloc(const volatile void*, size_t)
+{
+    Count();
+}
+void OnFree(const volatile void*) { }
 [[maybe_unused]] const int g_hooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace
 #else
@@ -81,14 +84,14 @@ void* calloc(size_t n, size_t size)
 #endif
 
 // The calls where the driver does its per-frame work.
-#define VELMORA_DRIVER_CALL(name, params, args)                                        \
-    extern "C" void name params                                                        \
-    {                                                                                  \
-        typedef void(*Fn) params;                                                      \
-        static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, #name));               \
-        ++t_inDriver;                                                                  \
-        real args;                                                                     \
-        --t_inDriver;                                                                  \
+#define VELMORA_DRIVER_CALL(name, params, args)                                                                        \
+    extern "C" void name params                                                                                        \
+    {                                                                                                                  \
+        typedef void(*Fn) params;                                                                                      \
+        static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, #name));                                                \
+        ++t_inDriver;                                                                                                  \
+        real args;                                                                                                     \
+        --t_inDriver;                                                                                                  \
     }
 VELMORA_DRIVER_CALL(glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
 VELMORA_DRIVER_CALL(glClear, (GLbitfield mask), (mask))
@@ -108,12 +111,10 @@ struct Scene {
 // Warm-up covers at least one whole loop of every timeline (the tweens loop
 // over 50 ticks) so each key frame has been entered once.
 const Scene kScenes[] = {
-    {"sprites-1000", 60, 200, 1000},      {"sprites-10000", 60, 60, 10000},
-    {"sprites-50000", 60, 10, 50000},     {"sprites-100000", 20, 10, 100000},
-    {"shapes-1000", 60, 200, 1000},       {"shapes-10000", 60, 60, 10000},
-    {"shapes-100000", 20, 10, 100000},    {"clips-1000", 60, 200, 1000},
-    {"tweens-1000", 60, 200, 1000},       {"physics-200", 60, 200, 200},
-    {"physics-200-reads", 60, 200, 200},  {"physics-1000", 60, 100, 1000},
+    {"sprites-1000", 60, 200, 1000},       {"sprites-10000", 60, 60, 10000},    {"sprites-50000", 60, 10, 50000},
+    {"sprites-100000", 20, 10, 100000},    {"shapes-1000", 60, 200, 1000},      {"shapes-10000", 60, 60, 10000},
+    {"shapes-100000", 20, 10, 100000},     {"clips-1000", 60, 200, 1000},       {"tweens-1000", 60, 200, 1000},
+    {"physics-200", 60, 200, 200},         {"physics-200-reads", 60, 200, 200}, {"physics-1000", 60, 100, 1000},
     {"physics-1000-reads", 60, 100, 1000}, {"labels-500", 60, 200, 500},
 };
 
@@ -139,8 +140,7 @@ int PlayScene(const std::string& package, const Scene& scene)
     // tree and runs the scripts that add the sprites.
     bridge::Frame(kStepMs);
     shell->PresentPending();
-    const double startMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load).count();
+    const double startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load).count();
     if (!shell->GetPlayer()) {
         fprintf(stderr, "bench_frames: %s did not start\n", scene.name);
         return 1;
@@ -180,7 +180,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string root = pattern;
-    const std::string make = std::string("python3 '") + VELMORA_SOURCE_DIR + "/bench/peers/make_scenes.py' '" + root + "'";
+    const std::string make =
+        std::string("python3 '") + VELMORA_SOURCE_DIR + "/bench/peers/make_scenes.py' '" + root + "'";
     if (system(make.c_str()) != 0) {
         fprintf(stderr, "bench_frames: cannot write the scenes (%s)\n", make.c_str());
         return 1;

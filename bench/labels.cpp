@@ -43,8 +43,8 @@ public:
             const int i = c - 33;
             char line[160];
             snprintf(line, sizeof(line),
-                     "char id=%d x=%d y=%d width=8 height=12 xoffset=0 yoffset=1 xadvance=9 page=0\n",
-                     c, (i % 16) * 8, (i / 16) * 12);
+                     "char id=%d x=%d y=%d width=8 height=12 xoffset=0 yoffset=1 xadvance=9 page=0\n", c, (i % 16) * 8,
+                     (i / 16) * 12);
             fnt += line;
         }
         FILE* f = fopen((fonts + "/bench.fnt").c_str(), "wb");

@@ -15,10 +15,10 @@ class QuietPlayer : public bla::CBlaPlayer {
 public:
     ~QuietPlayer() override { Close(); }
     void OnError(const char* message) override { errors.push_back(message); }
-    void OnTrace(const char*) override {}
-    void OnCommand(const char*, const std::vector<int>&) override {}
-    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
-    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
+    void OnTrace(const char*) override { }
+    void OnCommand(const char*, const std::vector<int>&) override { }
+    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
+    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
     std::vector<std::string> errors;
 };
 

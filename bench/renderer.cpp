@@ -31,12 +31,15 @@ long g_allocations = 0;
 long g_drawCalls = 0;
 double g_drawSeconds = 0.0;  // spent inside glDrawArrays
 
-void CountAllocation() {
-    if (g_counting && g_inDriver == 0) ++g_allocations;
+void CountAllocation()
+{
+    if (g_counting && g_inDriver == 0)
+        ++g_allocations;
 }
 
 template <typename F>
-F Real(const char* name) {
+F Real(const char* name)
+{
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
@@ -50,13 +53,16 @@ struct DriverScope {
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime's allocator interface.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                        void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 
 // Under the sanitizer every allocation, C or C++, passes its allocator, and
 // replacing operator new would mix allocators with the driver's libraries.
 namespace {
-void OnMalloc(const volatile void*, size_t) { CountAllocation(); }
-void OnFree(const volatile void*) {}
+void OnMalloc(const volatile void*, size_t)
+{
+    CountAllocation();
+}
+void OnFree(const volatile void*) { }
 [[maybe_unused]] const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace
 #else
@@ -64,21 +70,39 @@ void OnFree(const volatile void*) {}
 // which GCC cannot see through.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
+void* operator new(size_t size)
+{
     CountAllocation();
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new[](size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 // And of the C side: the renderer's vertex buffer comes from malloc.
 extern "C" void* __libc_malloc(size_t);
-extern "C" void* malloc(size_t size) {
+extern "C" void* malloc(size_t size)
+{
     CountAllocation();
     return __libc_malloc(size);
 }
@@ -86,7 +110,8 @@ extern "C" void* malloc(size_t size) {
 
 extern "C" {
 
-void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
     static auto real = Real<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
     DriverScope scope;
     ++g_drawCalls;
@@ -94,32 +119,38 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     real(mode, first, count);
     g_drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-void glBlendFunc(GLenum s, GLenum d) {
+void glBlendFunc(GLenum s, GLenum d)
+{
     static auto real = Real<void (*)(GLenum, GLenum)>("glBlendFunc");
     DriverScope scope;
     real(s, d);
 }
-void glBindTexture(GLenum target, GLuint name) {
+void glBindTexture(GLenum target, GLuint name)
+{
     static auto real = Real<void (*)(GLenum, GLuint)>("glBindTexture");
     DriverScope scope;
     real(target, name);
 }
-void glEnable(GLenum cap) {
+void glEnable(GLenum cap)
+{
     static auto real = Real<void (*)(GLenum)>("glEnable");
     DriverScope scope;
     real(cap);
 }
-void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* p)
+{
     static auto real = Real<void (*)(GLint, GLenum, GLsizei, const void*)>("glVertexPointer");
     DriverScope scope;
     real(size, type, stride, p);
 }
-void glColorPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
+void glColorPointer(GLint size, GLenum type, GLsizei stride, const void* p)
+{
     static auto real = Real<void (*)(GLint, GLenum, GLsizei, const void*)>("glColorPointer");
     DriverScope scope;
     real(size, type, stride, p);
 }
-void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
+void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* p)
+{
     static auto real = Real<void (*)(GLint, GLenum, GLsizei, const void*)>("glTexCoordPointer");
     DriverScope scope;
     real(size, type, stride, p);
@@ -145,17 +176,21 @@ struct Scene {
     std::vector<Sprite> sprites;
     bool ok = false;
 
-    Scene() {
-        if (!view.Create(kWidth, kHeight)) return;
+    Scene()
+    {
+        if (!view.Create(kWidth, kHeight))
+            return;
         glViewport(0, 0, kWidth, kHeight);
         GameShell::ApplyProjection(float(kWidth), float(kHeight));
         GameShell::ApplyDrawingState();
 
         platform::Image image;
         image.Reset(256, 256, true, 8, true);
-        for (size_t i = 0; i < image.GetDataSize(); ++i) image.GetData()[i] = static_cast<unsigned char>(i * 31);
+        for (size_t i = 0; i < image.GetDataSize(); ++i)
+            image.GetData()[i] = static_cast<unsigned char>(i * 31);
         atlas.pTexture = textures.CreateTexture(image);
-        if (!atlas.pTexture) return;
+        if (!atlas.pTexture)
+            return;
         atlas.width = atlas.height = 256;
         atlas.maxS = atlas.maxT = 1.0f;
 
@@ -178,19 +213,22 @@ struct Scene {
     }
 };
 
-Scene& GetScene() {
+Scene& GetScene()
+{
     static Scene scene;
     return scene;
 }
 
-void Queue(BlaRenderer& renderer, const Scene& scene) {
+void Queue(BlaRenderer& renderer, const Scene& scene)
+{
     for (const Sprite& s : scene.sprites)
         renderer.DrawTexture(const_cast<Image2D*>(&scene.atlas), s.pos, s.uv, s.color);
 }
 
 // Queue and flush: the whole renderer cost of a frame, without waiting for
 // the rasteriser.
-void BM_RenderAndFlush10k(benchmark::State& state) {
+void BM_RenderAndFlush10k(benchmark::State& state)
+{
     Scene& scene = GetScene();
     if (!scene.ok) {
         state.SkipWithError("no headless GL context");
@@ -226,13 +264,16 @@ void BM_RenderAndFlush10k(benchmark::State& state) {
     state.counters["draw_calls_per_frame"] = double(g_drawCalls) / double(frames);
     state.counters["allocations_per_frame"] = double(g_allocations) / double(frames);
     state.counters["sprites"] = kSprites;
-    if (g_drawCalls != frames) state.SkipWithError("one atlas must draw in one call per frame");
-    if (g_allocations != 0) state.SkipWithError("steady-state frames must not allocate");
+    if (g_drawCalls != frames)
+        state.SkipWithError("one atlas must draw in one call per frame");
+    if (g_allocations != 0)
+        state.SkipWithError("steady-state frames must not allocate");
 }
 BENCHMARK(BM_RenderAndFlush10k)->Unit(benchmark::kMicrosecond);
 
 // Queueing alone: what the shape renderers pay per frame.
-void BM_Render10k(benchmark::State& state) {
+void BM_Render10k(benchmark::State& state)
+{
     Scene& scene = GetScene();
     if (!scene.ok) {
         state.SkipWithError("no headless GL context");
@@ -254,7 +295,8 @@ void BM_Render10k(benchmark::State& state) {
 BENCHMARK(BM_Render10k)->Unit(benchmark::kMicrosecond);
 
 // Flushing alone: vertex building and the draw call.
-void BM_Flush10k(benchmark::State& state) {
+void BM_Flush10k(benchmark::State& state)
+{
     Scene& scene = GetScene();
     if (!scene.ok) {
         state.SkipWithError("no headless GL context");
@@ -282,7 +324,8 @@ void BM_Flush10k(benchmark::State& state) {
 BENCHMARK(BM_Flush10k)->Unit(benchmark::kMicrosecond);
 
 // The same frame with the rasteriser's time included (llvmpipe), for scale.
-void BM_FrameWithRaster10k(benchmark::State& state) {
+void BM_FrameWithRaster10k(benchmark::State& state)
+{
     Scene& scene = GetScene();
     if (!scene.ok) {
         state.SkipWithError("no headless GL context");

@@ -21,10 +21,8 @@ namespace {
 // every Mover moves itself by one unit per tick.
 std::string MoverDocument()
 {
-    const char* mover =
-        "if moving then function this:onEnterFrame(dt) self:SetX(self:GetX() + 1) end end";
-    const char* root =
-        "for i = 1, movers do root:AddSymbol('Mover', 'm' .. i) end";
+    const char* mover = "if moving then function this:onEnterFrame(dt) self:SetX(self:GetX() + 1) end end";
+    const char* root = "for i = 1, movers do root:AddSymbol('Mover', 'm' .. i) end";
     std::string s =
         "<?xml version=\"1.0\"?>\n"
         "<FILE_HEADER version=\"1112293681\" fps=\"30\" frameRate=\"1\" rcBack=\"0,0,480,320\" clrBack=\"0\">"
@@ -44,7 +42,7 @@ std::string MoverDocument()
 
 class NullShapeRenderer : public bla::CBaseShapeRenderer {
 public:
-    void Render(const bla::Transform&, const bla::ShapeEntry*, bla::IRenderer*, int, int) override {}
+    void Render(const bla::Transform&, const bla::ShapeEntry*, bla::IRenderer*, int, int) override { }
 };
 
 class BenchContext : public bla::BaseContext {
@@ -75,10 +73,10 @@ class BenchPlayer : public bla::CBlaPlayer {
 public:
     ~BenchPlayer() override { Close(); }
     void OnError(const char*) override { ++errors; }
-    void OnTrace(const char*) override {}
-    void OnCommand(const char*, const std::vector<int>&) override {}
-    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
-    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
+    void OnTrace(const char*) override { }
+    void OnCommand(const char*, const std::vector<int>&) override { }
+    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
+    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
     int errors = 0;
 };
 

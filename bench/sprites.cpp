@@ -36,8 +36,8 @@
 // --- counting ------------------------------------------------------------------
 
 namespace {
-std::atomic<unsigned long> g_allocations{0};
-std::atomic<unsigned long> g_drawCalls{0};
+std::atomic<unsigned long> g_allocations {0};
+std::atomic<unsigned long> g_drawCalls {0};
 }  // namespace
 
 // Allocations are counted on the way into the C heap, which also serves
@@ -93,7 +93,7 @@ const int kSurfaceW = 960, kSurfaceH = 640;
 
 class DiskFile : public boo::CBaseFile {
 public:
-    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) {}
+    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) { }
     ~DiskFile() override
     {
         if (f_)
@@ -208,8 +208,7 @@ struct Session {
         CMyContext::Initialize();
         player = new MyBlaPlayer(nullptr);
         player->Load("velmora.bla");
-        player->SetViewport(boo::TPOINT<float>(1.0f, -1.0f), 0.0f,
-                            boo::TPOINT<float>(0.0f, float(kSurfaceH)));
+        player->SetViewport(boo::TPOINT<float>(1.0f, -1.0f), 0.0f, boo::TPOINT<float>(0.0f, float(kSurfaceH)));
         // The GL state the shell sets up.
         glViewport(0, 0, kSurfaceW, kSurfaceH);
         GameShell::ApplyProjection(float(kSurfaceW), float(kSurfaceH));

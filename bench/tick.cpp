@@ -49,10 +49,13 @@ inline void Count(size_t size)
 // every allocation of both the C and the C++ side.
 // From the sanitizer runtime's allocator interface.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                        void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 namespace {
-void OnMalloc(const volatile void*, size_t size) { Count(size); }
-void OnFree(const volatile void*) {}
+void OnMalloc(const volatile void*, size_t size)
+{
+    Count(size);
+}
+void OnFree(const volatile void*) { }
 [[maybe_unused]] const int g_hooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace
 #else
@@ -79,7 +82,10 @@ void* realloc(void* p, size_t size)
     Count(size);
     return __libc_realloc(p, size);
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p)
+{
+    __libc_free(p);
+}
 }
 
 void* operator new(size_t size)
@@ -88,13 +94,34 @@ void* operator new(size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
+void* operator new[](size_t size)
+{
+    return operator new(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    free(p);
+}
 #endif
 
 // --- the document ---------------------------------------------------------------------------
@@ -107,14 +134,14 @@ const DWORD kKeyFrameLength = 30;
 
 class NullShapeRenderer : public bla::CBaseShapeRenderer {
 public:
-    void Render(const bla::Transform&, const bla::ShapeEntry*, bla::IRenderer*, int, int) override {}
+    void Render(const bla::Transform&, const bla::ShapeEntry*, bla::IRenderer*, int, int) override { }
 };
 
-class NullRenderer : public bla::IRenderer {};
+class NullRenderer : public bla::IRenderer { };
 
 // Every tile is 16 pixels square.
 struct TileImage : bench::Image {
-    TileImage() : bench::Image(16) {}
+    TileImage() : bench::Image(16) { }
 };
 
 class BenchContext : public bla::BaseContext {
@@ -141,10 +168,10 @@ class BenchPlayer : public bla::CBlaPlayer {
 public:
     ~BenchPlayer() override { Close(); }
     void OnError(const char* message) override { errors.push_back(message); }
-    void OnTrace(const char*) override {}
-    void OnCommand(const char*, const std::vector<int>&) override {}
-    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
-    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
+    void OnTrace(const char*) override { }
+    void OnCommand(const char*, const std::vector<int>&) override { }
+    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
+    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
     std::vector<std::string> errors;
 };
 
@@ -316,8 +343,7 @@ void BM_Tick(benchmark::State& state)
     g_counting = false;
     state.counters["us_per_tick"] =
         std::chrono::duration<double, std::micro>(end - start).count() / static_cast<double>(state.iterations());
-    state.counters["allocs_per_tick"] =
-        static_cast<double>(g_allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_tick"] = static_cast<double>(g_allocations) / static_cast<double>(state.iterations());
     state.counters["handlers_per_tick"] =
         (f.player->GetValueToNumber(globals, "calls") - callsBefore) / static_cast<double>(state.iterations());
     state.counters["first_pass_allocs"] = static_cast<double>(f.firstPassAllocations);
@@ -339,8 +365,7 @@ void BM_TickAndRender(benchmark::State& state)
         f.player->Render(&renderer);
     }
     g_counting = false;
-    state.counters["allocs_per_tick"] =
-        static_cast<double>(g_allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_tick"] = static_cast<double>(g_allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TickAndRender)->Unit(benchmark::kMicrosecond);
 

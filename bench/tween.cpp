@@ -26,7 +26,8 @@ void BM_MakeMotionTween(benchmark::State& state)
     const std::vector<BYTE> path;
     float t = 0.0f;
     for (auto _ : state) {
-        for (auto& s : from) s.x = 0.0f;
+        for (auto& s : from)
+            s.x = 0.0f;
         t = t < 0.99f ? t + 0.01f : 0.0f;
         bla::MakeMotionTween(frame, t, shapes, targets, path);
         benchmark::DoNotOptimize(from.data());
@@ -48,7 +49,8 @@ void BM_SceneShapeBound(benchmark::State& state)
         c.radius = 5.0f;
         frame->shapes_.push_back(new bla::ShapeEntry(&c));
     }
-    for (auto _ : state) benchmark::DoNotOptimize(bla::GetSceneShapeBound(&scene));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bla::GetSceneShapeBound(&scene));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SceneShapeBound)->Arg(1000);

@@ -26,12 +26,12 @@ public:
 class Sound : public bla::CBaseSymbolSound, public bla::BlaObject {
 public:
     boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
+    void Play(const bla::SOUND_DATA*) override { }
+    void Stop() override { }
     BOOL LoadFromFileName(const char*) override { return TRUE; }
 };
 
-class Clip : public bla::CBaseSymbolMovieClip, public bla::BlaObject {};
+class Clip : public bla::CBaseSymbolMovieClip, public bla::BlaObject { };
 
 class Context : public bla::BaseContext {
 public:

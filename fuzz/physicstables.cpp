@@ -13,15 +13,73 @@
 namespace {
 
 const char* const kKeys[] = {
-    "type", "position", "x", "y", "angle", "linearVelocity", "angularVelocity", "linearDamping",
-    "angularDamping", "allowSleep", "awake", "fixedRotation", "bullet", "active", "inertiaScale", "shape",
-    "friction", "restitution", "density", "filter", "categoryBits", "maskBits", "groupIndex", "isSensor",
-    "pos", "radius", "SetAsBox", "SetAsBoxCenterAngle", "SetAsEdge", "bodyA", "bodyB", "collideConnected",
-    "Initialize", "localAnchorA", "localAnchorB", "referenceAngle", "lowerAngle", "upperAngle",
-    "maxMotorTorque", "motorSpeed", "enableLimit", "enableMotor", "localAxis1", "localAxisA",
-    "lowerTranslation", "upperTranslation", "maxMotorForce", "length", "frequencyHz", "dampingRatio",
-    "groundAnchorA", "groundAnchorB", "lengthA", "maxLengthA", "lengthB", "maxLengthB", "ratio", "target",
-    "maxForce", "maxTorque", "joint1", "joint2", "lowerBound", "upperBound", "mass", "center", "I",
+    "type",
+    "position",
+    "x",
+    "y",
+    "angle",
+    "linearVelocity",
+    "angularVelocity",
+    "linearDamping",
+    "angularDamping",
+    "allowSleep",
+    "awake",
+    "fixedRotation",
+    "bullet",
+    "active",
+    "inertiaScale",
+    "shape",
+    "friction",
+    "restitution",
+    "density",
+    "filter",
+    "categoryBits",
+    "maskBits",
+    "groupIndex",
+    "isSensor",
+    "pos",
+    "radius",
+    "SetAsBox",
+    "SetAsBoxCenterAngle",
+    "SetAsEdge",
+    "bodyA",
+    "bodyB",
+    "collideConnected",
+    "Initialize",
+    "localAnchorA",
+    "localAnchorB",
+    "referenceAngle",
+    "lowerAngle",
+    "upperAngle",
+    "maxMotorTorque",
+    "motorSpeed",
+    "enableLimit",
+    "enableMotor",
+    "localAxis1",
+    "localAxisA",
+    "lowerTranslation",
+    "upperTranslation",
+    "maxMotorForce",
+    "length",
+    "frequencyHz",
+    "dampingRatio",
+    "groundAnchorA",
+    "groundAnchorB",
+    "lengthA",
+    "maxLengthA",
+    "lengthB",
+    "maxLengthB",
+    "ratio",
+    "target",
+    "maxForce",
+    "maxTorque",
+    "joint1",
+    "joint2",
+    "lowerBound",
+    "upperBound",
+    "mass",
+    "center",
+    "I",
 };
 const size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -96,7 +154,8 @@ int Run(lua_State* L)
     lua_newtable(L);
     const int objects = lua_gettop(L);
     int made = 0;
-    static const char* const kCalls[] = {"CreateBody", "CreateFixture", "CreateJoint", "Step", "DestroyBody", "QueryAABB"};
+    static const char* const kCalls[] = {"CreateBody", "CreateFixture", "CreateJoint",
+                                         "Step",       "DestroyBody",   "QueryAABB"};
     for (int step = 0; step < 24 && in.More(); ++step) {
         const char* call = kCalls[in.Byte() % 6];
         const int top = lua_gettop(L);
@@ -135,7 +194,6 @@ int Run(lua_State* L)
     lua_pcall(L, 1, 0, 0);
     return 0;
 }
-
 
 }  // namespace
 

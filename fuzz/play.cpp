@@ -17,11 +17,11 @@ namespace {
 class Player : public bla::CBlaPlayer {
 public:
     ~Player() override { Close(); }
-    void OnError(const char*) override {}
-    void OnTrace(const char*) override {}
-    void OnCommand(const char*, const std::vector<int>&) override {}
-    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
-    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
+    void OnError(const char*) override { }
+    void OnTrace(const char*) override { }
+    void OnCommand(const char*, const std::vector<int>&) override { }
+    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
+    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
 };
 
 struct FuzzContext : fuzz::Context {

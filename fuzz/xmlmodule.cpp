@@ -31,11 +31,10 @@ public:
     void GetDeviceResolution(float& w, float& h) override { w = h = 0.0f; }
 };
 
-const char kScript[] =
-    "local doc = xml.parseFile(IN)\n"
-    "if type(doc) ~= 'table' then error('not a table') end\n"
-    "if not xml.writeFile(doc, OUT) then error('not written') end\n"
-    "xml.parseFile(OUT)\n";
+const char kScript[] = "local doc = xml.parseFile(IN)\n"
+                       "if type(doc) ~= 'table' then error('not a table') end\n"
+                       "if not xml.writeFile(doc, OUT) then error('not written') end\n"
+                       "xml.parseFile(OUT)\n";
 
 }  // namespace
 

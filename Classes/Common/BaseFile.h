@@ -18,7 +18,7 @@ enum OPEN_TYPE : int {
 
 class IBaseFile {
 public:
-    virtual ~IBaseFile() {}
+    virtual ~IBaseFile() { }
     virtual unsigned long GetSize() = 0;
     virtual unsigned long Read(void* buffer, unsigned long count) = 0;
     virtual unsigned long Write(const void* buffer, unsigned long count) = 0;
@@ -28,7 +28,7 @@ public:
 
 class CBaseFile : public IBaseFile {
 public:
-    ~CBaseFile() override {}
+    ~CBaseFile() override { }
     // Reads up to length - 1 bytes, stopping after a newline (which is kept).
     char* GetLine(char* buffer, unsigned long length) override;
 };
@@ -42,9 +42,9 @@ long SeekInBlock(long position, unsigned long size, long offset, SEEK_TYPE origi
 
 class CFileBuffer : public CBaseFile {
 public:
-    CFileBuffer() : m_pbData(nullptr), m_ulSize(0), m_lPosition(0) {}
+    CFileBuffer() : m_pbData(nullptr), m_ulSize(0), m_lPosition(0) { }
     // Takes ownership of data, which must come from new unsigned char[].
-    CFileBuffer(unsigned char* data, unsigned long size) : m_pbData(data), m_ulSize(size), m_lPosition(0) {}
+    CFileBuffer(unsigned char* data, unsigned long size) : m_pbData(data), m_ulSize(size), m_lPosition(0) { }
     ~CFileBuffer() override { delete[] m_pbData; }
     CFileBuffer(const CFileBuffer&) = delete;
     CFileBuffer& operator=(const CFileBuffer&) = delete;

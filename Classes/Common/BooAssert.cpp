@@ -28,8 +28,8 @@ const char* AssertSourceName(const char* file, char* buffer, unsigned long size)
     const char* end = (dot && (!slash || dot > slash)) ? dot : start + std::strlen(start);
     // A module keeps its files in rooms ("Classes/bla/tree/BlaPlayer.cpp"), but
     // a diagnostic names the module and the file: "Classes/bla/BlaPlayer".
-    const char* module = found == start && std::strncmp(start, "Classes/", 8) == 0
-                             ? std::strchr(start + 8, '/') : nullptr;
+    const char* module =
+        found == start && std::strncmp(start, "Classes/", 8) == 0 ? std::strchr(start + 8, '/') : nullptr;
     unsigned long n = 0;
     auto append = [&](const char* from, const char* to) {
         for (const char* p = from; p < to && n + 1 < size; ++p)
@@ -48,8 +48,8 @@ const char* AssertSourceName(const char* file, char* buffer, unsigned long size)
 void AssertFailed(const char* file, int line, const char* function, const char* condition)
 {
     char source[512];
-    std::fprintf(stderr, "%s:%d: %s: assertion \"%s\" failed\n",
-                 AssertSourceName(file, source, sizeof(source)), line, function, condition);
+    std::fprintf(stderr, "%s:%d: %s: assertion \"%s\" failed\n", AssertSourceName(file, source, sizeof(source)), line,
+                 function, condition);
     std::fflush(stderr);
     std::abort();
 }

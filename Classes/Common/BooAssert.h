@@ -13,18 +13,15 @@ namespace boo {
 // components after the source root.
 const char* AssertSourceName(const char* file, char* buffer, unsigned long size);
 
-[[noreturn]] void AssertFailed(const char* file, int line, const char* function,
-                               const char* condition);
+[[noreturn]] void AssertFailed(const char* file, int line, const char* function, const char* condition);
 
 }  // namespace boo
 
-#define BOO_ASSERT(cond)                                                          \
-    ((cond) ? static_cast<void>(0)                                                \
-            : ::boo::AssertFailed(__FILE__, __LINE__, __PRETTY_FUNCTION__, #cond))
+#define BOO_ASSERT(cond)                                                                                               \
+    ((cond) ? static_cast<void>(0) : ::boo::AssertFailed(__FILE__, __LINE__, __PRETTY_FUNCTION__, #cond))
 
 // For code whose diagnostic names a different source than the file it lives in.
-#define BOO_ASSERT_IN(source, cond)                                               \
-    ((cond) ? static_cast<void>(0)                                                \
-            : ::boo::AssertFailed(source, __LINE__, __PRETTY_FUNCTION__, #cond))
+#define BOO_ASSERT_IN(source, cond)                                                                                    \
+    ((cond) ? static_cast<void>(0) : ::boo::AssertFailed(source, __LINE__, __PRETTY_FUNCTION__, #cond))
 
 #endif

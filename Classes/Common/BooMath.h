@@ -11,22 +11,22 @@ namespace boo {
 template <typename T>
 struct TPOINT {
     T x, y;
-    TPOINT() : x(0), y(0) {}
-    TPOINT(T px, T py) : x(px), y(py) {}
+    TPOINT() : x(0), y(0) { }
+    TPOINT(T px, T py) : x(px), y(py) { }
 };
 
 template <typename T>
 struct TSRECT {
     T x, y, width, height;
-    TSRECT() : x(0), y(0), width(0), height(0) {}
-    TSRECT(T px, T py, T w, T h) : x(px), y(py), width(w), height(h) {}
+    TSRECT() : x(0), y(0), width(0), height(0) { }
+    TSRECT(T px, T py, T w, T h) : x(px), y(py), width(w), height(h) { }
 };
 
 template <typename T>
 struct TRECT {
     T left, top, right, bottom;
-    TRECT() : left(0), top(0), right(0), bottom(0) {}
-    TRECT(T l, T t, T r, T b) : left(l), top(t), right(r), bottom(b) {}
+    TRECT() : left(0), top(0), right(0), bottom(0) { }
+    TRECT(T l, T t, T r, T b) : left(l), top(t), right(r), bottom(b) { }
 };
 
 template <typename T>
@@ -34,9 +34,10 @@ struct TMATRIX3D {
     T _11, _12, _13;
     T _21, _22, _23;
     T _31, _32, _33;
-    TMATRIX3D() : _11(1), _12(0), _13(0), _21(0), _22(1), _23(0), _31(0), _32(0), _33(1) {}
+    TMATRIX3D() : _11(1), _12(0), _13(0), _21(0), _22(1), _23(0), _31(0), _32(0), _33(1) { }
     TMATRIX3D(T a11, T a12, T a13, T a21, T a22, T a23, T a31, T a32, T a33)
-        : _11(a11), _12(a12), _13(a13), _21(a21), _22(a22), _23(a23), _31(a31), _32(a32), _33(a33) {}
+        : _11(a11), _12(a12), _13(a13), _21(a21), _22(a22), _23(a23), _31(a31), _32(a32), _33(a33)
+    { }
     // Element (r, c), both counted from 1.
     T& At(int r, int c) { return (&_11)[(r - 1) * 3 + (c - 1)]; }
     const T& At(int r, int c) const { return (&_11)[(r - 1) * 3 + (c - 1)]; }
@@ -50,9 +51,15 @@ typedef TRECT<float> FRECT;
 typedef TMATRIX3D<float> FMATRIX3D;
 
 template <typename T>
-inline T Min(T a, T b) { return a < b ? a : b; }
+inline T Min(T a, T b)
+{
+    return a < b ? a : b;
+}
 template <typename T>
-inline T Max(T a, T b) { return a > b ? a : b; }
+inline T Max(T a, T b)
+{
+    return a > b ? a : b;
+}
 
 template <typename T>
 inline TSRECT<T> RectToSRect(const TRECT<T>& r)
@@ -65,15 +72,27 @@ inline TRECT<T> SRectToRect(const TSRECT<T>& s)
     return TRECT<T>(s.x, s.y, s.x + s.width, s.y + s.height);
 }
 
-inline float sin(float a) { return ::sinf(a); }
-inline float cos(float a) { return ::cosf(a); }
-inline float sqrt(float a) { return ::sqrtf(a); }
+inline float sin(float a)
+{
+    return ::sinf(a);
+}
+inline float cos(float a)
+{
+    return ::cosf(a);
+}
+inline float sqrt(float a)
+{
+    return ::sqrtf(a);
+}
 
 namespace math {
 
 typedef TMATRIX3D<float> Matrix;
 
-inline void Matrix3Identity(Matrix& m) { m = Matrix(); }
+inline void Matrix3Identity(Matrix& m)
+{
+    m = Matrix();
+}
 
 inline void Matrix3Multiply(Matrix& out, const Matrix& a, const Matrix& b)
 {
@@ -165,9 +184,15 @@ inline void Vec2Transform(TPOINT<float>& out, const TPOINT<float>& p, const Matr
     out.y = y;
 }
 
-inline void Matrix3TransformVector2D(TPOINT<float>& p, const Matrix& m) { Vec2Transform(p, p, m); }
+inline void Matrix3TransformVector2D(TPOINT<float>& p, const Matrix& m)
+{
+    Vec2Transform(p, p, m);
+}
 
-inline float DegreeToRadian(float d) { return d * 3.14159274f / 180.0f; }
+inline float DegreeToRadian(float d)
+{
+    return d * 3.14159274f / 180.0f;
+}
 
 }  // namespace math
 }  // namespace boo

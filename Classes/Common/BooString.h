@@ -9,9 +9,15 @@ int stricmp(const char* a, const char* b);
 
 namespace boo {
 
-inline char CharToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char CharToUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
-inline int CharMatchI(char a, char b) { return CharToUpper(a) - CharToUpper(b); }
+inline int CharMatchI(char a, char b)
+{
+    return CharToUpper(a) - CharToUpper(b);
+}
 
 template <typename CMP>
 inline int BasicStringMatch(const char* a, const char* b, unsigned long count, CMP cmp)
@@ -46,7 +52,10 @@ inline unsigned long StringLength(const char* s)
 
 inline void StringCopy(char* dst, const char* src, unsigned long size)
 {
+    // The condition text is part of the diagnostic: it stays as written.
+    // clang-format off
     BOO_ASSERT(size>0);
+    // clang-format on
     unsigned long i = 0;
     for (; i + 1 < size && src[i]; ++i)
         dst[i] = src[i];
@@ -55,7 +64,10 @@ inline void StringCopy(char* dst, const char* src, unsigned long size)
 
 namespace FileUtil {
 
-inline bool IsDirSeperator(char c) { return c == '/' || c == '\\'; }
+inline bool IsDirSeperator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 inline const char* GetOnlyFileName(const char* path)
 {

@@ -17,7 +17,7 @@ struct FILE_DATA {
     DATA* m_pcData;
     DWORD userDword;
 
-    FILE_DATA() : m_pcData(nullptr), userDword(0) {}
+    FILE_DATA() : m_pcData(nullptr), userDword(0) { }
 
     void Add(const char* name, DWORD dword)
     {

@@ -17,8 +17,8 @@ class Handle {
 public:
     enum { MAX_INDEX = 0xFFFF };
 
-    Handle() : m_wIndex(0), m_wMagic(0) {}
-    Handle(WORD index, WORD magic) : m_wIndex(index), m_wMagic(magic) {}
+    Handle() : m_wIndex(0), m_wMagic(0) { }
+    Handle(WORD index, WORD magic) : m_wIndex(index), m_wMagic(magic) { }
 
     void Init(unsigned int index)
     {
@@ -34,7 +34,11 @@ public:
     WORD GetMagic() const { return m_wMagic; }
     DWORD GetHandle() const { return (static_cast<DWORD>(m_wMagic) << 16) | m_wIndex; }
     bool IsNull() const { return m_wIndex == 0 && m_wMagic == 0; }
-    void SetNull() { m_wIndex = 0; m_wMagic = 0; }
+    void SetNull()
+    {
+        m_wIndex = 0;
+        m_wMagic = 0;
+    }
 
     bool operator==(const Handle& o) const { return m_wIndex == o.m_wIndex && m_wMagic == o.m_wMagic; }
     bool operator!=(const Handle& o) const { return !(*this == o); }
@@ -56,10 +60,10 @@ public:
         WORD magicNumber;
         WORD ref;
         DATA data;
-        UNIT() : magicNumber(0), ref(0), data() {}
+        UNIT() : magicNumber(0), ref(0), data() { }
     };
 
-    HandleMgr() {}
+    HandleMgr() { }
     ~HandleMgr() { Destroy(); }
     HandleMgr(const HandleMgr&) = delete;
     HandleMgr& operator=(const HandleMgr&) = delete;
@@ -93,10 +97,7 @@ public:
     }
 
     DATA* GetData(unsigned int index) { return &m_vUnit[index].data; }
-    HANDLE GetHandle(unsigned int index) const
-    {
-        return HANDLE(static_cast<WORD>(index), m_vUnit[index].magicNumber);
-    }
+    HANDLE GetHandle(unsigned int index) const { return HANDLE(static_cast<WORD>(index), m_vUnit[index].magicNumber); }
     unsigned int GetLastDataIndex() const { return static_cast<unsigned int>(m_vUnit.size()); }
     bool CanAccess(unsigned int index) const { return m_vUnit[index].magicNumber != 0; }
     bool WillRelease(unsigned int index) const { return m_vUnit[index].ref < 2; }

@@ -14,8 +14,8 @@ namespace boo {
 
 class CMemoryFile : public CBaseFile {
 public:
-    CMemoryFile() : m_lPosition(0) {}
-    explicit CMemoryFile(const std::vector<BYTE>& bytes) : m_bytes(bytes), m_lPosition(0) {}
+    CMemoryFile() : m_lPosition(0) { }
+    explicit CMemoryFile(const std::vector<BYTE>& bytes) : m_bytes(bytes), m_lPosition(0) { }
 
     unsigned long GetSize() override { return static_cast<unsigned long>(m_bytes.size()); }
     unsigned long Read(void* buffer, unsigned long count) override;

@@ -22,23 +22,23 @@ public:
         WORD userWord;
         DWORD hashCode;
         DATA Data;
-        HANDLE_DATA() : userWord(0), hashCode(0), Data() {}
+        HANDLE_DATA() : userWord(0), hashCode(0), Data() { }
     };
 
     enum { PATH_BUFFER = 260 };
 
-    CResourceController() {}
+    CResourceController() { }
     CResourceController(const CResourceController&) = delete;
     CResourceController& operator=(const CResourceController&) = delete;
 
-    virtual void OnLoadError(DATA*) {}
+    virtual void OnLoadError(DATA*) { }
     virtual BOOL ReloadData(DATA* data) = 0;
     virtual void UnloadData(DATA* data) = 0;
     // Declared after the three operations above so that they keep the first
     // slots of the table and a manager's destructor follows them. The derived
     // manager calls ReleaseAll() in its own destructor, while its UnloadData
     // is still the one in force.
-    virtual ~CResourceController() {}
+    virtual ~CResourceController() { }
 
     static DWORD GetHashCode(const char* path)
     {

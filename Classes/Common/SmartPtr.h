@@ -43,7 +43,7 @@ public:
         INT32 count;
     };
 
-    SmartPtr() : m_pCounter(nullptr) {}
+    SmartPtr() : m_pCounter(nullptr) { }
     SmartPtr(T* p) : m_pCounter(nullptr)
     {
         if (p) {

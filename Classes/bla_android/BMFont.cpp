@@ -2,7 +2,7 @@
 
 #include <string>
 
-BMFont::BMFont() : lineHeight(0), base(0), scaleW(0), scaleH(0), pages(0), outline(0) {}
+BMFont::BMFont() : lineHeight(0), base(0), scaleW(0), scaleH(0), pages(0), outline(0) { }
 
 BMFont::~BMFont()
 {

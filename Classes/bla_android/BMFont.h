@@ -11,8 +11,7 @@
 
 // One bitmap font in the BMFont layout: line metrics, one texture entry per
 // page image and the glyphs by character code. Loaded by BMFontMgr.
-class BMFont : public bla::BlaObject
-{
+class BMFont : public bla::BlaObject {
 public:
     // One glyph, in pixels of its page image.
     struct BMChar {
@@ -20,12 +19,12 @@ public:
         // aggregate that can be written field by field in order.
         INT32 x = 0;
         INT32 y = 0;
-        INT32 width = 0;   // 0: no pixels (a space); the pen moves by the font's base
+        INT32 width = 0;  // 0: no pixels (a space); the pen moves by the font's base
         INT32 height = 0;
         INT32 xoffset = 0;
         INT32 yoffset = 0;
         INT32 xadvance = 0;
-        INT32 page = 0;    // index into m_vPage
+        INT32 page = 0;  // index into m_vPage
     };
 
     INT32 lineHeight;
@@ -34,7 +33,7 @@ public:
     INT32 scaleH;
     INT32 pages;
     INT32 outline;
-    std::vector<boo::Handle<tagTex2D> > m_vPage; // each holds one reference
+    std::vector<boo::Handle<tagTex2D>> m_vPage;  // each holds one reference
     std::map<wchar_t, BMChar> m_mapChar;
 
     BMFont();

@@ -24,8 +24,7 @@ bool IsSpace(char c)
 // (also none), %d and %s skip leading white space, %s takes the next word.
 // Returns how many values were read. Numbers beyond the range of INT32 are
 // clamped instead of being undefined, and a word has no length limit.
-int ScanRecord(const char* text, const char* format, INT32* ints, int maxInts,
-               std::string* word = nullptr)
+int ScanRecord(const char* text, const char* format, INT32* ints, int maxInts, std::string* word = nullptr)
 {
     int count = 0, intCount = 0;
     const char* t = text;
@@ -254,8 +253,7 @@ BMFont* BMFontMgr::ReadFontXML(const char* dir, const char* name)
     // read into one record that is stored after each element.
     BMFont::BMChar c;
     INT32 id = 0;
-    for (const TiXmlElement* ch = charList->FirstChildElement("char"); ch;
-         ch = ch->NextSiblingElement("char")) {
+    for (const TiXmlElement* ch = charList->FirstChildElement("char"); ch; ch = ch->NextSiblingElement("char")) {
         ReadIntAttribute(ch, "id", id);
         ReadIntAttribute(ch, "x", c.x);
         ReadIntAttribute(ch, "y", c.y);

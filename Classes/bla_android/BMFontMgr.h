@@ -11,15 +11,14 @@
 // Loads bitmap fonts once by name from "media/font" and keeps them for the rest
 // of the run. Created by the context's initialisation after the texture
 // manager, destroyed before it.
-class BMFontMgr : public boo::CSingleton<BMFontMgr>
-{
+class BMFontMgr : public boo::CSingleton<BMFontMgr> {
 public:
     // Fonts have a handful of pages; a file that lists more is broken, and
     // every page takes a slot and a reference in the texture cache, whose
     // handles and counts are 16 bits wide.
     enum { kMaxPages = 256, kLineBuffer = 2048 };
 
-    BMFontMgr() {}
+    BMFontMgr() { }
     // Deletes every font (which gives its pages back to the texture manager).
     ~BMFontMgr() override;
 
@@ -33,7 +32,7 @@ public:
     // The same for a file known to be in the XML form.
     BMFont* ReadFontXML(const char* dir, const char* name);
 
-    std::vector<std::pair<std::string, BMFont*> > m_vFont;
+    std::vector<std::pair<std::string, BMFont*>> m_vFont;
 
 private:
     // Names whose failure has been logged: labels ask again on every

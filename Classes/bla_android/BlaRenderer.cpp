@@ -11,18 +11,24 @@
 
 namespace {
 
-const float kCircleStep = 0.34906587f; // 2 pi / 18
+const float kCircleStep = 0.34906587f;  // 2 pi / 18
 
-bool IsTranslucent(DWORD rgba) { return (rgba >> 24) != 0xFFu; }
+bool IsTranslucent(DWORD rgba)
+{
+    return (rgba >> 24) != 0xFFu;
+}
 
 }  // namespace
 
-BlaRenderer::BlaRenderer() : m_pVertex(nullptr), m_nVertexCapacity(0) {}
+BlaRenderer::BlaRenderer() : m_pVertex(nullptr), m_nVertexCapacity(0) { }
 
-BlaRenderer::~BlaRenderer() { free(m_pVertex); }
+BlaRenderer::~BlaRenderer()
+{
+    free(m_pVertex);
+}
 
-void BlaRenderer::DrawTexture(Image2D* image, const boo::TPOINT<float>* pos,
-                              const boo::TPOINT<float>* uv, unsigned long color)
+void BlaRenderer::DrawTexture(Image2D* image, const boo::TPOINT<float>* pos, const boo::TPOINT<float>* uv,
+                              unsigned long color)
 {
     if (!image)
         return;
@@ -37,21 +43,19 @@ void BlaRenderer::DrawTexture(Image2D* image, const boo::TPOINT<float>* pos,
     m_vSprite.push_back(sprite);
 }
 
-void BlaRenderer::DrawLines(const boo::TPOINT<float>* pts, unsigned int count,
-                            unsigned long color, float width)
+void BlaRenderer::DrawLines(const boo::TPOINT<float>* pts, unsigned int count, unsigned long color, float width)
 {
-    (void)width; // lines are drawn at the GL default width
+    (void)width;  // lines are drawn at the GL default width
     if (!pts || count < 2)
         return;
     const DWORD rgba = ToGLColor(color);
     for (unsigned int i = 0; i + 1 < count; ++i) {
-        m_vLine.push_back(LINEVERTEX{pts[i].x, pts[i].y, 0.0f, rgba});
-        m_vLine.push_back(LINEVERTEX{pts[i + 1].x, pts[i + 1].y, 0.0f, rgba});
+        m_vLine.push_back(LINEVERTEX {pts[i].x, pts[i].y, 0.0f, rgba});
+        m_vLine.push_back(LINEVERTEX {pts[i + 1].x, pts[i + 1].y, 0.0f, rgba});
     }
 }
 
-void BlaRenderer::DrawCircle(const boo::TPOINT<float>& centre, float radius, unsigned long color,
-                             float width)
+void BlaRenderer::DrawCircle(const boo::TPOINT<float>& centre, float radius, unsigned long color, float width)
 {
     (void)width;
     const DWORD rgba = ToGLColor(color);
@@ -61,8 +65,8 @@ void BlaRenderer::DrawCircle(const boo::TPOINT<float>& centre, float radius, uns
         const float angle = float(k) * kCircleStep;
         const float nx = centre.x + radius * std::sin(angle);
         const float ny = centre.y + radius * std::cos(angle);
-        m_vLine.push_back(LINEVERTEX{px, py, 0.0f, rgba});
-        m_vLine.push_back(LINEVERTEX{nx, ny, 0.0f, rgba});
+        m_vLine.push_back(LINEVERTEX {px, py, 0.0f, rgba});
+        m_vLine.push_back(LINEVERTEX {nx, ny, 0.0f, rgba});
         px = nx;
         py = ny;
     }

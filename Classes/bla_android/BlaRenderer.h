@@ -16,9 +16,9 @@ class BlaRenderer : public bla::IRenderer {
 public:
     struct SPRITE {
         Image2D* pImage;
-        boo::TPOINT<float> pos[4]; // corners in GL coordinates, in order around the quad
+        boo::TPOINT<float> pos[4];  // corners in GL coordinates, in order around the quad
         boo::TPOINT<float> uv[4];
-        DWORD rgba;                // GL byte order
+        DWORD rgba;  // GL byte order
     };
 
     struct LINEVERTEX {
@@ -40,12 +40,9 @@ public:
     BlaRenderer(const BlaRenderer&) = delete;
     BlaRenderer& operator=(const BlaRenderer&) = delete;
 
-    void DrawTexture(Image2D* image, const boo::TPOINT<float>* pos, const boo::TPOINT<float>* uv,
-                     unsigned long color);
-    void DrawLines(const boo::TPOINT<float>* pts, unsigned int count, unsigned long color,
-                   float width);
-    void DrawCircle(const boo::TPOINT<float>& centre, float radius, unsigned long color,
-                    float width);
+    void DrawTexture(Image2D* image, const boo::TPOINT<float>* pos, const boo::TPOINT<float>* uv, unsigned long color);
+    void DrawLines(const boo::TPOINT<float>* pts, unsigned int count, unsigned long color, float width);
+    void DrawCircle(const boo::TPOINT<float>& centre, float radius, unsigned long color, float width);
 
     void Flush();
     void FlushSpr();

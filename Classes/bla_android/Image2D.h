@@ -12,11 +12,11 @@ class ITexture;
 // power-of-two texture the image covers. Owned by the texture manager.
 class Image2D : public bla::BlaObject {
 public:
-    platform::ITexture* pTexture; // null when creation failed
-    INT32 width;                  // content size in pixels, before padding
+    platform::ITexture* pTexture;  // null when creation failed
+    INT32 width;                   // content size in pixels, before padding
     INT32 height;
-    FLOAT maxS;                   // width / texture width
-    FLOAT maxT;                   // height / texture height
+    FLOAT maxS;  // width / texture width
+    FLOAT maxT;  // height / texture height
 
     Image2D();
     ~Image2D();

@@ -74,8 +74,7 @@ void LabelRenderer::Update(const bla::ShapeEntry* entry)
         return;
     }
     // The record's name field need not hold a terminator.
-    const std::string fontName(label->fontName,
-                               strnlen(label->fontName, bla::SHAPE_LABEL::FONT_NAME_SIZE));
+    const std::string fontName(label->fontName, strnlen(label->fontName, bla::SHAPE_LABEL::FONT_NAME_SIZE));
     m_pFont = GetBMFontMgr()->GetFont(fontName.c_str());
     if (!m_pFont)
         return;
@@ -116,8 +115,7 @@ void LabelRenderer::Update(const bla::ShapeEntry* entry)
     m_rcText = boo::TSRECT<int>(left, top, width, height);
 }
 
-void LabelRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* entry,
-                           bla::IRenderer* renderer, int, int)
+void LabelRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* entry, bla::IRenderer* renderer, int, int)
 {
     const bla::SHAPE_LABEL* label = GetLabel(entry);
     if (!m_pFont || !label || !renderer)

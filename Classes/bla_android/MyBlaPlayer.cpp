@@ -2,13 +2,19 @@
 
 #include "JniHelper.h"
 
-MyBlaPlayer::MyBlaPlayer(void* owner) : owner_(owner) {}
+MyBlaPlayer::MyBlaPlayer(void* owner) : owner_(owner) { }
 
-MyBlaPlayer::~MyBlaPlayer() { Close(); }
+MyBlaPlayer::~MyBlaPlayer()
+{
+    Close();
+}
 
-void MyBlaPlayer::OnError(const char* message) { OnTrace(message); }
+void MyBlaPlayer::OnError(const char* message)
+{
+    OnTrace(message);
+}
 
-void MyBlaPlayer::OnTrace(const char*) {}
+void MyBlaPlayer::OnTrace(const char*) { }
 
 void MyBlaPlayer::OnCommand(const char* command, const std::vector<int>&)
 {
@@ -16,6 +22,6 @@ void MyBlaPlayer::OnCommand(const char* command, const std::vector<int>&)
         sendBlaCommand(command);
 }
 
-void MyBlaPlayer::OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) {}
+void MyBlaPlayer::OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) { }
 
-void MyBlaPlayer::OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) {}
+void MyBlaPlayer::OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) { }

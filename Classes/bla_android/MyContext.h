@@ -6,15 +6,14 @@
 // The game's engine context: files come from the package, symbols and shape
 // renderers are the game's own classes, and the writable folder is the
 // application's.
-class CMyContext : public bla::BaseContext
-{
+class CMyContext : public bla::BaseContext {
 public:
     // Installs the context and creates the texture and bitmap font managers.
     static bool Initialize();
     // Deletes the managers and the context created by Initialize.
     static void Shutdown();
 
-    ~CMyContext() override {}
+    ~CMyContext() override { }
 
     boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE mode) override;
     bla::IShapeRenderer* CreateShapeRenderer(const bla::ShapeEntry* shape) override;

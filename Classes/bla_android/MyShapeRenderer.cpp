@@ -38,8 +38,7 @@ boo::TPOINT<float> Map(const boo::TMATRIX3D<float>& m, float x, float y)
 
 }  // namespace
 
-void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* entry,
-                              bla::IRenderer* renderer, int, int)
+void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* entry, bla::IRenderer* renderer, int, int)
 {
     if (!entry || !entry->shape_ || !renderer)
         return;
@@ -59,8 +58,8 @@ void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* en
         boo::TRECT<int> clip;
         const bool clipped = rc.width > 0.0f && rc.height > 0.0f;
         if (clipped)
-            clip = boo::TRECT<int>(Truncate(rc.x), Truncate(rc.y), Truncate(rc.x + rc.width),
-                                   Truncate(rc.y + rc.height));
+            clip =
+                boo::TRECT<int>(Truncate(rc.x), Truncate(rc.y), Truncate(rc.x + rc.width), Truncate(rc.y + rc.height));
         RenderImage(t, image->GetImg(), image->GetFrame(), clipped ? &clip : nullptr, renderer);
         return;
     }
@@ -79,7 +78,7 @@ void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* en
         const size_t count = poly->numPts < stored ? poly->numPts : stored;
         // Rendering runs on the GL thread only; one scratch list, kept at its
         // largest size, spares a heap allocation per polyline per frame.
-        static std::vector<boo::TPOINT<float> > pts;
+        static std::vector<boo::TPOINT<float>> pts;
         pts.clear();
         pts.reserve(count + 1);
         pts.push_back(Map(t.matrix, 0.0f, 0.0f));
@@ -95,8 +94,7 @@ void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* en
     case bla::SHAPE_TYPE_CIRCLE: {
         const bla::SHAPE_CIRCLE* circle = static_cast<const bla::SHAPE_CIRCLE*>(shape);
         // The stored radius is drawn as it is: the transform only moves the centre.
-        out->DrawCircle(Map(t.matrix, 0.0f, 0.0f), circle->radius, circle->color,
-                        float(circle->thickness));
+        out->DrawCircle(Map(t.matrix, 0.0f, 0.0f), circle->radius, circle->color, float(circle->thickness));
         break;
     }
     default:
@@ -104,9 +102,8 @@ void CMyShapeRenderer::Render(const bla::Transform& t, const bla::ShapeEntry* en
     }
 }
 
-void CMyShapeRenderer::RenderImage(const bla::Transform& t, Image2D* image,
-                                   const TexturePack::FRAME* frame, const boo::TRECT<int>* clip,
-                                   bla::IRenderer* renderer)
+void CMyShapeRenderer::RenderImage(const bla::Transform& t, Image2D* image, const TexturePack::FRAME* frame,
+                                   const boo::TRECT<int>* clip, bla::IRenderer* renderer)
 {
     if (!image || !renderer)
         return;
@@ -180,8 +177,8 @@ void CMyShapeRenderer::RenderImage(const bla::Transform& t, Image2D* image,
     const float sr = sx > 0.0f ? float(src.right) / sx : 0.0f;
     const float tt = sy > 0.0f ? float(src.top) / sy : 0.0f;
     const float tb = sy > 0.0f ? float(src.bottom) / sy : 0.0f;
-    boo::TPOINT<float> uv[4] = {boo::TPOINT<float>(sl, tt), boo::TPOINT<float>(sr, tt),
-                                boo::TPOINT<float>(sr, tb), boo::TPOINT<float>(sl, tb)};
+    boo::TPOINT<float> uv[4] = {boo::TPOINT<float>(sl, tt), boo::TPOINT<float>(sr, tt), boo::TPOINT<float>(sr, tb),
+                                boo::TPOINT<float>(sl, tb)};
 
     AsBlaRenderer(renderer)->DrawTexture(image, pos, uv, color);
 }

@@ -10,14 +10,12 @@ class Image2D;
 // The game's renderer of image instances, lines, polylines and circles. It
 // keeps no state between calls, so one shared instance serves every non-label
 // shape.
-class CMyShapeRenderer : public bla::CBaseShapeRenderer
-{
+class CMyShapeRenderer : public bla::CBaseShapeRenderer {
 public:
-    CMyShapeRenderer() {}
-    ~CMyShapeRenderer() override {}
+    CMyShapeRenderer() { }
+    ~CMyShapeRenderer() override { }
 
-    void Render(const bla::Transform& t, const bla::ShapeEntry* entry, bla::IRenderer* renderer,
-                int a, int b) override;
+    void Render(const bla::Transform& t, const bla::ShapeEntry* entry, bla::IRenderer* renderer, int a, int b) override;
 
     // Queues one textured quad of image: the whole image, or with frame the
     // frame's part of the atlas placed where it lies in the untrimmed image;

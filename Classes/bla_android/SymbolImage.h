@@ -7,10 +7,9 @@
 
 // The game's image symbol: one reference to the texture entry of its media
 // file, which is decoded only when the image is first drawn or measured.
-class CSymbolImage : public bla::CBaseSymbolImage, public bla::BlaObject
-{
+class CSymbolImage : public bla::CBaseSymbolImage, public bla::BlaObject {
 public:
-    CSymbolImage() {}
+    CSymbolImage() { }
     ~CSymbolImage() override;
 
     // The untrimmed size for a pack frame, else the image's size; (0, 0, 0, 0)

@@ -1,3 +1,3 @@
 #include "SymbolMovieClip.h"
 
-CSymbolMovieClip::~CSymbolMovieClip() {}
+CSymbolMovieClip::~CSymbolMovieClip() { }

@@ -6,10 +6,9 @@
 
 // The game's movie clip symbol: the document side is complete as it is; this
 // class only gives it the engine allocator.
-class CSymbolMovieClip : public bla::CBaseSymbolMovieClip, public bla::BlaObject
-{
+class CSymbolMovieClip : public bla::CBaseSymbolMovieClip, public bla::BlaObject {
 public:
-    CSymbolMovieClip() {}
+    CSymbolMovieClip() { }
     ~CSymbolMovieClip() override;
 };
 

@@ -45,7 +45,7 @@ void CSymbolSound::EffectSound::Play(BOOL)
         platform::GetSoundEngine()->PlayEffect(m_szPath);
 }
 
-void CSymbolSound::EffectSound::Stop() {}
+void CSymbolSound::EffectSound::Stop() { }
 
 // --- music ----------------------------------------------------------------------
 
@@ -85,7 +85,10 @@ CSymbolSound::~CSymbolSound()
     delete m_pSound;
 }
 
-const CSymbolSound::MusicSound* CSymbolSound::GetCurrentMusic() { return s_pCurrentMusic; }
+const CSymbolSound::MusicSound* CSymbolSound::GetCurrentMusic()
+{
+    return s_pCurrentMusic;
+}
 
 boo::TSRECT<float> CSymbolSound::GetBound() const
 {

@@ -9,24 +9,21 @@
 // The game's sound symbol: ".wav" files are effects, resident in the sound
 // engine while the symbol lives; ".mp3" and ".ogg" files are background music
 // on the engine's one music channel. Other files stay silent.
-class CSymbolSound : public bla::CBaseSymbolSound, public bla::BlaObject
-{
+class CSymbolSound : public bla::CBaseSymbolSound, public bla::BlaObject {
 public:
     // What the symbol plays.
-    class ISound
-    {
+    class ISound {
     public:
-        virtual ~ISound() {}
+        virtual ~ISound() { }
         virtual BOOL Prepare(const char* path) = 0;
         virtual void Play(BOOL loop) = 0;
         virtual void Stop() = 0;
     };
 
     // Preloaded when prepared; plays once per Play, overlapping is fine.
-    class EffectSound : public ISound, public bla::BlaObject
-    {
+    class EffectSound : public ISound, public bla::BlaObject {
     public:
-        EffectSound() : m_szPath(nullptr) {}
+        EffectSound() : m_szPath(nullptr) { }
         ~EffectSound() override;
         BOOL Prepare(const char* path) override;
         void Play(BOOL loop) override;
@@ -38,8 +35,7 @@ public:
     };
 
     // Streamed from its path; starting it replaces whatever music plays.
-    class MusicSound : public ISound, public bla::BlaObject
-    {
+    class MusicSound : public ISound, public bla::BlaObject {
     public:
         ~MusicSound() override;
         BOOL Prepare(const char* path) override;
@@ -51,7 +47,7 @@ public:
         std::string m_strPath;
     };
 
-    CSymbolSound() : m_pSound(nullptr) {}
+    CSymbolSound() : m_pSound(nullptr) { }
     ~CSymbolSound() override;
 
     boo::TSRECT<float> GetBound() const override;

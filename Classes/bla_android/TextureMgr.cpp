@@ -32,8 +32,7 @@ TextureMgr::TextureMgr()
     char path[kPathBuffer];
     // Small screens take the half-size atlases when the package has them.
     if (width <= 480.0f && height <= 480.0f) {
-        if (FormatPath(path, "%s/media/imagepack/pack@half.xml", resourcePath.c_str()) &&
-            m_pack.AddPackList(path))
+        if (FormatPath(path, "%s/media/imagepack/pack@half.xml", resourcePath.c_str()) && m_pack.AddPackList(path))
             return;
     }
     // Without a list every texture is loaded directly.
@@ -47,7 +46,10 @@ TextureMgr::~TextureMgr()
     ReleaseAll();
 }
 
-BOOL TextureMgr::AddPack(const char* path, const char* root) { return m_pack.AddPack(path, root); }
+BOOL TextureMgr::AddPack(const char* path, const char* root)
+{
+    return m_pack.AddPack(path, root);
+}
 
 Image2D* TextureMgr::Get(boo::Handle<tagTex2D> h)
 {
@@ -76,8 +78,7 @@ BOOL TextureMgr::ReloadData(Tex2D* t)
         // The game would only see nothing drawn, so the name is logged: a
         // misspelt file or a frame missing from the packs shows up at once.
         platform::Image decoded;
-        if (!platform::GetImageDecoder()->DecodeImageFile(path, platform::kImageFormatPng,
-                                                          decoded)) {
+        if (!platform::GetImageDecoder()->DecodeImageFile(path, platform::kImageFormatPng, decoded)) {
             platform::LogPrintPriority(platform::kLogWarn, kLogTag,
                                        "image %s: no such file in the package or a texture pack, "
                                        "or not a readable PNG; it draws nothing",
@@ -123,4 +124,7 @@ void TextureMgr::UnloadData(Tex2D* t)
     }
 }
 
-TextureMgr* GetTextureMgr() { return TextureMgr::GetSingletonPtr(); }
+TextureMgr* GetTextureMgr()
+{
+    return TextureMgr::GetSingletonPtr();
+}

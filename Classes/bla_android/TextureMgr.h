@@ -12,7 +12,7 @@
 class TextureMgr;
 
 // Marks texture handles apart from the handles of other caches.
-struct tagTex2D {};
+struct tagTex2D { };
 
 typedef boo::Handle<tagTex2D> HTEXTURE;
 
@@ -24,7 +24,7 @@ struct Tex2D {
     boo::Handle<tagTex2D> hAtlas;      // pack frame: one reference to the atlas entry
     const TexturePack::FRAME* pFrame;  // pack frame: the frame
 
-    Tex2D() : pFrame(nullptr) {}
+    Tex2D() : pFrame(nullptr) { }
 
     void Add(const char* name, DWORD userDword) { fileData.Add(name, userDword); }
     bool IsLoaded() const { return !hAtlas.IsNull() || fileData.m_pcData != nullptr; }
@@ -34,8 +34,7 @@ struct Tex2D {
 // The one texture cache. Entries load lazily on first use: directly from a
 // PNG, or as a frame of a pack whose atlas is an entry of its own, shared by
 // every frame on it.
-class TextureMgr : public boo::CResourceController<Tex2D, boo::Handle<tagTex2D> >,
-                   public boo::CSingleton<TextureMgr> {
+class TextureMgr : public boo::CResourceController<Tex2D, boo::Handle<tagTex2D>>, public boo::CSingleton<TextureMgr> {
 public:
     // Reads the pack list that suits the device resolution.
     TextureMgr();

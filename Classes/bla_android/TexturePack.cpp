@@ -76,8 +76,7 @@ int ScanInts(const char* text, const char* format, INT32* out, int maxCount)
 // name; null when there is none or it has no text.
 const char* LookupValue(const TiXmlElement* dict, const char* name)
 {
-    for (const TiXmlElement* key = dict->FirstChildElement("key"); key;
-         key = key->NextSiblingElement("key")) {
+    for (const TiXmlElement* key = dict->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
         const char* text = key->GetText();
         if (!text || std::strcmp(text, name) != 0)
             continue;
@@ -114,8 +113,7 @@ bool ReadPair(const TiXmlElement* dict, const char* name, INT32& a, INT32& b)
 // On failure why says which frame is bad.
 bool ReadFrames(const TiXmlElement* frames, std::vector<TexturePack::FRAME>& out, std::string& why)
 {
-    for (const TiXmlElement* key = frames->FirstChildElement("key"); key;
-         key = key->NextSiblingElement("key")) {
+    for (const TiXmlElement* key = frames->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
         const char* name = key->GetText();
         why = std::string("frame \"") + (name ? name : "") + "\"";
         if (!name) {
@@ -129,8 +127,7 @@ bool ReadFrames(const TiXmlElement* frames, std::vector<TexturePack::FRAME>& out
         }
         TexturePack::FRAME frame = TexturePack::FRAME();
         frame.name = name;
-        if (!ReadRect(dict, "frame", frame.rcFrame) ||
-            !ReadPair(dict, "offset", frame.ptOffset.x, frame.ptOffset.y) ||
+        if (!ReadRect(dict, "frame", frame.rcFrame) || !ReadPair(dict, "offset", frame.ptOffset.x, frame.ptOffset.y) ||
             !ReadRect(dict, "sourceColorRect", frame.rcSourceColor) ||
             !ReadPair(dict, "sourceSize", frame.szSource.w, frame.szSource.h)) {
             why += " lacks one of frame {{x,y},{w,h}}, offset {x,y}, sourceColorRect {{x,y},{w,h}} and "
@@ -157,7 +154,10 @@ bool ReadMetadata(const TiXmlElement* metadata, TexturePack::ENTRY& entry)
 // sums and differences of two coordinates stay far from the int range.
 const long long kMaxCoordinate = 1 << 24;
 
-bool InRange(long long v, long long low, long long high) { return v >= low && v <= high; }
+bool InRange(long long v, long long low, long long high)
+{
+    return v >= low && v <= high;
+}
 
 // The frame rectangle lies on the declared page (or, for a pack that declares
 // none, within the coordinate range), and the trimming data is plausible.
@@ -195,8 +195,8 @@ BOOL TexturePack::AddPackList(const char* path)
         if (!fileName || !root)
             continue;
         char packPath[kPathBuffer];
-        const int n = std::snprintf(packPath, sizeof(packPath), "%s/media/imagepack/%s",
-                                    resourcePath.c_str(), fileName);
+        const int n =
+            std::snprintf(packPath, sizeof(packPath), "%s/media/imagepack/%s", resourcePath.c_str(), fileName);
         // A name that does not fit the path buffer is skipped, not cut: a cut
         // path could name another file.
         if (n < 0 || n >= kPathBuffer)
@@ -232,8 +232,7 @@ BOOL TexturePack::AddPack(const char* path, const char* root)
         entry.width = 0;
         entry.height = 0;
         bool hasMetadata = false;
-        for (const TiXmlElement* key = dict->FirstChildElement("key"); key;
-             key = key->NextSiblingElement("key")) {
+        for (const TiXmlElement* key = dict->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
             const char* text = key->GetText();
             if (!text)
                 continue;
@@ -251,8 +250,7 @@ BOOL TexturePack::AddPack(const char* path, const char* root)
         }
         if (!hasMetadata && !entry.frames.empty())
             platform::LogPrintPriority(platform::kLogWarn, "TexturePack",
-                                       "%s has no metadata (textureFileName, size): its frames name no texture",
-                                       path);
+                                       "%s has no metadata (textureFileName, size): its frames name no texture", path);
         // The renderer adds and subtracts these numbers in int; a frame that
         // does not lie on its page is left out here, so none of that can
         // overflow, and the name is drawn from its own file instead.

@@ -33,10 +33,10 @@ public:
     };
 
     struct ENTRY {
-        std::string path;            // the pack file, as passed to AddPack
-        std::string root;            // prefix under which its frames are named
-        std::string textureFileName; // the atlas image, from the metadata
-        INT32 width, height;         // declared atlas size; 0 without metadata
+        std::string path;             // the pack file, as passed to AddPack
+        std::string root;             // prefix under which its frames are named
+        std::string textureFileName;  // the atlas image, from the metadata
+        INT32 width, height;          // declared atlas size; 0 without metadata
         std::vector<FRAME> frames;
     };
 

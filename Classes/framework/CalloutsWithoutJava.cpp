@@ -33,12 +33,11 @@ extern "C" VELMORA_WEAK char* getCurrentLanguageJNI()
     if (!locale)
         return nullptr;
     size_t length = 0;
-    while (length < 8 && ((locale[length] >= 'a' && locale[length] <= 'z') ||
-                          (locale[length] >= 'A' && locale[length] <= 'Z')))
+    while (length < 8 &&
+           ((locale[length] >= 'a' && locale[length] <= 'z') || (locale[length] >= 'A' && locale[length] <= 'Z')))
         ++length;
     // The C and POSIX locales name no language.
-    if (length == 0 || (length == 1 && locale[0] == 'C') ||
-        (length == 5 && std::strncmp(locale, "POSIX", 5) == 0))
+    if (length == 0 || (length == 1 && locale[0] == 'C') || (length == 5 && std::strncmp(locale, "POSIX", 5) == 0))
         return nullptr;
     char* language = new char[length + 1];
     std::memcpy(language, locale, length);
@@ -46,14 +45,8 @@ extern "C" VELMORA_WEAK char* getCurrentLanguageJNI()
     return language;
 }
 
-extern "C" VELMORA_WEAK void setKeyboardStateJNI(bool)
-{
-}
+extern "C" VELMORA_WEAK void setKeyboardStateJNI(bool) { }
 
-extern "C" VELMORA_WEAK void enableAelerometerJNI()
-{
-}
+extern "C" VELMORA_WEAK void enableAelerometerJNI() { }
 
-extern "C" VELMORA_WEAK void disableAelerometerJNI()
-{
-}
+extern "C" VELMORA_WEAK void disableAelerometerJNI() { }

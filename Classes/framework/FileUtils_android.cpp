@@ -16,8 +16,7 @@
 
 namespace {
 
-struct State
-{
+struct State {
     std::string resourcePath;
     long resourceOffset = 0;
     std::string relativePath;
@@ -110,8 +109,7 @@ bool IsPlausibleEntry(const unz_file_info64& info, unsigned long long zipSize)
     return false;
 }
 
-unsigned char* ReadFromZip(const std::string& zipPath, const std::string& name,
-                           unsigned long* size)
+unsigned char* ReadFromZip(const std::string& zipPath, const std::string& name, unsigned long* size)
 {
     struct stat fileInfo;
     if (stat(zipPath.c_str(), &fileInfo) != 0 || !S_ISREG(fileInfo.st_mode))
@@ -127,8 +125,7 @@ unsigned char* ReadFromZip(const std::string& zipPath, const std::string& name,
     if (unzLocateFile(zip, name.c_str(), 1) == UNZ_OK &&
         unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
         IsPlausibleEntry(info, static_cast<unsigned long long>(fileInfo.st_size)) &&
-        info.uncompressed_size <= static_cast<unsigned long long>(~0UL) &&
-        unzOpenCurrentFile(zip) == UNZ_OK) {
+        info.uncompressed_size <= static_cast<unsigned long long>(~0UL) && unzOpenCurrentFile(zip) == UNZ_OK) {
         const unsigned long length = static_cast<unsigned long>(info.uncompressed_size);
         buffer = new (std::nothrow) unsigned char[length];
         unsigned long done = 0;
@@ -174,8 +171,8 @@ bool IsUsablePackageName(const char* name)
         return false;
     for (const char* p = name; *p; ++p) {
         const char c = *p;
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '.' || c == '-';
         if (!plain)
             return false;
     }

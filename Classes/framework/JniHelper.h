@@ -26,7 +26,6 @@ char* getPackageNameJNI();
 // Called by the host (the bridge's set-paths call, or a desktop player).
 // A null name clears it.
 void setPackageNameJNI(const char* name);
-
 }
 
 #endif

@@ -25,8 +25,10 @@ IImageDecoder* g_defaultDecoder = nullptr;
 ITextureService* g_defaultTextures = nullptr;
 ISoundEngine* g_defaultSound = nullptr;
 
-void WriteLog(LogPriority priority, const char* tag, const char* format, va_list args) {
-    if (!g_log) return;
+void WriteLog(LogPriority priority, const char* tag, const char* format, va_list args)
+{
+    if (!g_log)
+        return;
     // The platform log truncates long lines as well; one line never needs more.
     char line[1024];
     vsnprintf(line, sizeof(line), format, args);
@@ -35,7 +37,8 @@ void WriteLog(LogPriority priority, const char* tag, const char* format, va_list
 
 }  // namespace
 
-bool Image::Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bool premultiplied) {
+bool Image::Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bool premultiplied)
+{
     BOO_ASSERT(width >= 0 && height >= 0);
     width_ = width;
     height_ = height;
@@ -48,11 +51,13 @@ bool Image::Reset(int width, int height, bool hasAlpha, int bitsPerComponent, bo
         Clear();
         return false;
     }
-    if (size) memset(data_.get(), 0, size);
+    if (size)
+        memset(data_.get(), 0, size);
     return true;
 }
 
-void Image::Clear() {
+void Image::Clear()
+{
     data_.reset();
     width_ = height_ = 0;
     hasAlpha_ = false;
@@ -60,79 +65,126 @@ void Image::Clear() {
     premultiplied_ = false;
 }
 
-void SetApplication(IApplication* application) { g_application = application; }
-IApplication* GetApplication() { return g_application; }
+void SetApplication(IApplication* application)
+{
+    g_application = application;
+}
+IApplication* GetApplication()
+{
+    return g_application;
+}
 
-void SetJniHost(IJniHost* host) { g_jniHost = host; }
-IJniHost* GetJniHost() { return g_jniHost; }
+void SetJniHost(IJniHost* host)
+{
+    g_jniHost = host;
+}
+IJniHost* GetJniHost()
+{
+    return g_jniHost;
+}
 
-void RegisterHostView(IGLView* view) { g_hostView = view; }
+void RegisterHostView(IGLView* view)
+{
+    g_hostView = view;
+}
 
-IGLView* CreateGLView() {
+IGLView* CreateGLView()
+{
     BOO_ASSERT(g_hostView);
     return g_hostView;
 }
 
-void AttachGLView(IGLView* view) {
+void AttachGLView(IGLView* view)
+{
     BOO_ASSERT(view);
     g_view = view;
     float width = 0.0f, height = 0.0f;
     view->GetFrameSize(width, height);
     view->SetDesignSize(width, height);
-    if (g_application) g_application->ApplyGLDefaults();
+    if (g_application)
+        g_application->ApplyGLDefaults();
 }
 
-IGLView* GetGLView() { return g_view; }
-
-void DetachGLView() { g_view = nullptr; }
-
-void MainLoop(float elapsedSeconds) {
-    if (g_application) g_application->Frame(elapsedSeconds);
+IGLView* GetGLView()
+{
+    return g_view;
 }
 
-void LogPrint(const char* tag, const char* format, ...) {
+void DetachGLView()
+{
+    g_view = nullptr;
+}
+
+void MainLoop(float elapsedSeconds)
+{
+    if (g_application)
+        g_application->Frame(elapsedSeconds);
+}
+
+void LogPrint(const char* tag, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     WriteLog(kLogDebug, tag, format, args);
     va_end(args);
 }
 
-void LogPrintPriority(LogPriority priority, const char* tag, const char* format, ...) {
+void LogPrintPriority(LogPriority priority, const char* tag, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     WriteLog(priority, tag, format, args);
     va_end(args);
 }
 
-void SetImageDecoder(IImageDecoder* decoder) { g_decoder = decoder; }
-void SetTextureService(ITextureService* service) { g_textures = service; }
-void SetSoundEngine(ISoundEngine* engine) { g_sound = engine; }
-void SetLog(ILog* log) { g_log = log; }
+void SetImageDecoder(IImageDecoder* decoder)
+{
+    g_decoder = decoder;
+}
+void SetTextureService(ITextureService* service)
+{
+    g_textures = service;
+}
+void SetSoundEngine(ISoundEngine* engine)
+{
+    g_sound = engine;
+}
+void SetLog(ILog* log)
+{
+    g_log = log;
+}
 
-IImageDecoder* GetImageDecoder() {
+IImageDecoder* GetImageDecoder()
+{
     IImageDecoder* decoder = g_decoder ? g_decoder : g_defaultDecoder;
     BOO_ASSERT(decoder);
     return decoder;
 }
 
-ITextureService* GetTextureService() {
+ITextureService* GetTextureService()
+{
     ITextureService* textures = g_textures ? g_textures : g_defaultTextures;
     BOO_ASSERT(textures);
     return textures;
 }
 
-ISoundEngine* GetSoundEngine() {
+ISoundEngine* GetSoundEngine()
+{
     ISoundEngine* sound = g_sound ? g_sound : g_defaultSound;
     BOO_ASSERT(sound);
     return sound;
 }
 
-void SetDefaultServices(IImageDecoder* decoder, ITextureService* textures, ISoundEngine* sound) {
+void SetDefaultServices(IImageDecoder* decoder, ITextureService* textures, ISoundEngine* sound)
+{
     g_defaultDecoder = decoder;
     g_defaultTextures = textures;
     g_defaultSound = sound;
 }
 
-ILog* GetLog() { return g_log; }
+ILog* GetLog()
+{
+    return g_log;
+}
 
 }  // namespace platform

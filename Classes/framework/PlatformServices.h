@@ -20,15 +20,28 @@ namespace platform {
 // moves it with SetLocation; positions are view points, origin top left.
 class Touch {
 public:
-    explicit Touch(int id = 0, float x = 0.0f, float y = 0.0f)
-        : id_(id), x_(x), y_(y), prevX_(x), prevY_(y) {}
+    explicit Touch(int id = 0, float x = 0.0f, float y = 0.0f) : id_(id), x_(x), y_(y), prevX_(x), prevY_(y) { }
 
     int GetId() const { return id_; }
     // Moves the touch; the old position becomes the previous one.
-    void SetLocation(float x, float y) { prevX_ = x_; prevY_ = y_; x_ = x; y_ = y; }
+    void SetLocation(float x, float y)
+    {
+        prevX_ = x_;
+        prevY_ = y_;
+        x_ = x;
+        y_ = y;
+    }
     // The location of the touch in the view, in view points.
-    void GetLocationInView(float& x, float& y) const { x = x_; y = y_; }
-    void GetPreviousLocationInView(float& x, float& y) const { x = prevX_; y = prevY_; }
+    void GetLocationInView(float& x, float& y) const
+    {
+        x = x_;
+        y = y_;
+    }
+    void GetPreviousLocationInView(float& x, float& y) const
+    {
+        x = prevX_;
+        y = prevY_;
+    }
 
 private:
     int id_;
@@ -42,7 +55,7 @@ typedef std::vector<Touch*> TouchList;
 // The one object the platform drives (the game shell).
 class IApplication {
 public:
-    virtual ~IApplication() {}
+    virtual ~IApplication() { }
     // Surface created, re-created or resized; also once from AttachGLView.
     virtual void ApplyGLDefaults() = 0;
     // Once, after the first surface exists and the GL defaults were applied.
@@ -59,12 +72,21 @@ public:
     virtual void AccelerometerSample(float x, float y, float z, long long timestamp) = 0;
     // The process is going away: release the game while the GL context and
     // the caches it uses still exist.
-    virtual void ReleaseGame() {}
+    virtual void ReleaseGame() { }
     // A key of a host with a keyboard, as a code of the scripts' key table
     // (Windows virtual-key codes). Hosts without one never call it.
-    virtual void KeyChanged(int keyCode, bool down) { (void)keyCode; (void)down; }
+    virtual void KeyChanged(int keyCode, bool down)
+    {
+        (void)keyCode;
+        (void)down;
+    }
     // The second mouse button of a desktop host, at (x, y) in view points.
-    virtual void RightButton(float x, float y, bool down) { (void)x; (void)y; (void)down; }
+    virtual void RightButton(float x, float y, bool down)
+    {
+        (void)x;
+        (void)y;
+        (void)down;
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -75,12 +97,12 @@ public:
 // points) stays, the frame size (size in pixels) follows the surface.
 class IGLView {
 public:
-    virtual ~IGLView() {}
+    virtual ~IGLView() { }
     virtual void SetFrameSize(float width, float height) = 0;
     // Fixes the size in points; AttachGLView passes the frame size.
     virtual void SetDesignSize(float width, float height) = 0;
-    virtual void GetFrameSize(float& width, float& height) const = 0;   // pixels
-    virtual void GetSizeInPoints(float& width, float& height) const = 0; // design size
+    virtual void GetFrameSize(float& width, float& height) const = 0;     // pixels
+    virtual void GetSizeInPoints(float& width, float& height) const = 0;  // design size
     virtual void GetViewportOrigin(float& x, float& y) const = 0;
     virtual float GetScreenScaleFactor() const = 0;
     virtual float GetContentScaleFactor() const = 0;
@@ -95,7 +117,7 @@ public:
     // to the window system) may leave the second one to this call, which the
     // shell makes once the next picture has gone to the rasteriser, so the
     // two overlap. Views that present in one step need nothing here.
-    virtual void CompletePresent() {}
+    virtual void CompletePresent() { }
 };
 
 // The application object; the shell registers itself when it is constructed.
@@ -124,7 +146,7 @@ void MainLoop(float elapsedSeconds);
 // Java renderer reports.
 class IJniHost {
 public:
-    virtual ~IJniHost() {}
+    virtual ~IJniHost() { }
     // When the library is loaded; installs the host's services.
     virtual void Start() = 0;
     // Before the bridge's surface calls; false when no surface can be made.
@@ -146,7 +168,7 @@ enum ImageFormat {
 // bytes per pixel (R, G, B).
 class Image {
 public:
-    Image() : width_(0), height_(0), hasAlpha_(false), bitsPerComponent_(0), premultiplied_(false) {}
+    Image() : width_(0), height_(0), hasAlpha_(false), bitsPerComponent_(0), premultiplied_(false) { }
 
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
@@ -173,7 +195,7 @@ private:
 
 class IImageDecoder {
 public:
-    virtual ~IImageDecoder() {}
+    virtual ~IImageDecoder() { }
     // path is package-relative (no leading '/'); the whole file is read
     // through the resource files. Returns false for anything undecodable.
     virtual bool DecodeImageFile(const char* path, ImageFormat format, Image& image) = 0;
@@ -185,7 +207,7 @@ public:
 // One GL texture made from a decoded image; deleting it deletes the GL name.
 class ITexture {
 public:
-    virtual ~ITexture() {}
+    virtual ~ITexture() { }
     virtual void GetContentSizeInPixels(float& width, float& height) const = 0;
     // Width and height of the power-of-two texture.
     virtual unsigned int GetPixelsWide() const = 0;
@@ -198,7 +220,7 @@ public:
 
 class ITextureService {
 public:
-    virtual ~ITextureService() {}
+    virtual ~ITextureService() { }
     // A new texture, owned by the caller, or null when the image cannot be
     // uploaded (for example larger than the GL maximum texture size).
     virtual ITexture* CreateTexture(const Image& image) = 0;
@@ -209,7 +231,7 @@ public:
 
 class ISoundEngine {
 public:
-    virtual ~ISoundEngine() {}
+    virtual ~ISoundEngine() { }
     virtual void PreloadEffect(const char* path) = 0;
     virtual unsigned int PlayEffect(const char* path) = 0;
     virtual void UnloadEffect(const char* path) = 0;
@@ -233,7 +255,7 @@ enum LogPriority {
 
 class ILog {
 public:
-    virtual ~ILog() {}
+    virtual ~ILog() { }
     virtual void Write(LogPriority priority, const char* tag, const char* message) = 0;
 };
 

@@ -27,9 +27,7 @@ bool TinyFileSystem::ENTRY::operator<(const ENTRY& other) const
     return CompareNames(name, other.name) < 0;
 }
 
-TinyFileSystem::TinyFileSystem() : dataBase_(0), fileSize_(0)
-{
-}
+TinyFileSystem::TinyFileSystem() : dataBase_(0), fileSize_(0) { }
 
 bool TinyFileSystem::Load(const char* path, long offset)
 {
@@ -55,8 +53,7 @@ bool TinyFileSystem::Load(const char* path, long offset)
         std::fclose(file);
         return false;
     }
-    const unsigned int count = static_cast<unsigned int>(header[2]) |
-                               (static_cast<unsigned int>(header[3]) << 8);
+    const unsigned int count = static_cast<unsigned int>(header[2]) | (static_cast<unsigned int>(header[3]) << 8);
     // Where the data area would start. Kept even when the directory turns out to
     // be short, so that entries read so far can never point inside the file.
     dataBase_ = offset + HEADER_SIZE + static_cast<long>(count) * ENTRY_SIZE;
@@ -92,8 +89,7 @@ void TinyFileSystem::Unload()
     fileSize_ = 0;
 }
 
-bool TinyFileSystem::GetFileInfo(const char* name, unsigned long& offset,
-                                 unsigned long& size) const
+bool TinyFileSystem::GetFileInfo(const char* name, unsigned long& offset, unsigned long& size) const
 {
     if (!name)
         return false;
@@ -137,8 +133,7 @@ bool TinyFileSystem::ReadFile(unsigned long offset, unsigned long size, void* bu
     if (!file)
         return false;
     const unsigned long long position = static_cast<unsigned long long>(dataBase_) + offset;
-    bool ok = position <= 0x7fffffffffffffffULL &&
-              fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+    bool ok = position <= 0x7fffffffffffffffULL && fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
     if (ok && size > 0)
         ok = std::fread(buffer, 1, size, file) == size;
     std::fclose(file);

@@ -7,18 +7,11 @@
 // A read-only archive with a sorted, fixed-width directory that the package may
 // carry at a known offset. Only the directory is kept in memory; every read
 // opens the package file anew so that no file handle stays open.
-class TinyFileSystem
-{
+class TinyFileSystem {
 public:
-    enum
-    {
-        NAME_SIZE = 80,
-        ENTRY_SIZE = 88,
-        HEADER_SIZE = 4
-    };
+    enum { NAME_SIZE = 80, ENTRY_SIZE = 88, HEADER_SIZE = 4 };
 
-    struct ENTRY
-    {
+    struct ENTRY {
         char name[NAME_SIZE];
         unsigned int offset;
         unsigned int size;

@@ -45,7 +45,8 @@ public:
     // that reset is not `safe`, the fixtures' densities are held at 0 during
     // the call (`removed` is gone afterwards); AfterMassReset then gives the
     // body its mass.
-    template <typename F> void WithoutUnsafeReset(bool safe, const b2Fixture* removed, F change)
+    template <typename F>
+    void WithoutUnsafeReset(bool safe, const b2Fixture* removed, F change)
     {
         if (safe) {
             change();

@@ -2,7 +2,7 @@
 
 namespace physics {
 
-Contact::Contact(b2Contact* contact) : contact_(contact) {}
+Contact::Contact(b2Contact* contact) : contact_(contact) { }
 
 Contact::~Contact()
 {
@@ -19,7 +19,7 @@ void Contact::PushNewTable(lua_State* L)
     if (!hasClass(L, kTypeContact.name)) {
         MetaLib list;
         GetMetaLib(list);
-        list.push_back(luaL_Reg{nullptr, nullptr});
+        list.push_back(luaL_Reg {nullptr, nullptr});
         registerClass(L, kTypeContact.name, list.data());
     }
     pushNewObjectTable(L, kTypeContact.name, this, &kTypeContact, nullptr, table_);

@@ -97,14 +97,10 @@ int SetEnabled(lua_State* L)
 }  // namespace
 
 const luaL_Reg kContactFunctions[] = {
-    {"GetManifold", GetManifold},
-    {"GetWorldManifold", GetWorldManifold},
-    {"IsTouching", IsTouching},
-    {"IsEnabled", IsEnabled},
-    {"GetFixtureA", GetFixtureA},
-    {"GetFixtureB", GetFixtureB},
-    {"SetEnabled", SetEnabled},
-    {nullptr, nullptr},
+    {"GetManifold", GetManifold}, {"GetWorldManifold", GetWorldManifold},
+    {"IsTouching", IsTouching},   {"IsEnabled", IsEnabled},
+    {"GetFixtureA", GetFixtureA}, {"GetFixtureB", GetFixtureB},
+    {"SetEnabled", SetEnabled},   {nullptr, nullptr},
 };
 
 }  // namespace physics

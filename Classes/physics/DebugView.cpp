@@ -21,8 +21,8 @@ unsigned int component(float c)
 // Pushes the target and calls target[name](target, ...) with what `pushArgs`
 // pushes; a missing callback is skipped, a failing one reported by the handler.
 // The whole call is protected: the target's metatable may raise on the way.
-template <typename F> void callTarget(lua_State* L, const las::object& target, const char* name, bool& refused,
-                                      F pushArgs)
+template <typename F>
+void callTarget(lua_State* L, const las::object& target, const char* name, bool& refused, F pushArgs)
 {
     if (refused)
         return;
@@ -66,10 +66,9 @@ unsigned int packColour(const b2Color& color)
 
 DebugView::DebugView(lua_State* L, int target, b2World* world)
     : target_(L, target), world_(world), scale_(1.0f), detail_(1), L_(L), refused_(false)
-{
-}
+{ }
 
-DebugView::~DebugView() {}
+DebugView::~DebugView() { }
 
 void DebugView::Line(const b2Vec2& from, const b2Vec2& to, unsigned int colour)
 {

@@ -6,7 +6,7 @@
 
 namespace physics {
 
-Joint::Joint() : joint_(nullptr), world_(nullptr) {}
+Joint::Joint() : joint_(nullptr), world_(nullptr) { }
 
 Joint::~Joint()
 {
@@ -83,7 +83,7 @@ void Joint::PushNewTable(lua_State* L)
     if (!hasClass(L, className)) {
         MetaLib list;
         GetMetaLib(list);
-        list.push_back(luaL_Reg{nullptr, nullptr});
+        list.push_back(luaL_Reg {nullptr, nullptr});
         registerClass(L, className, list.data());
     }
     pushNewObjectTable(L, className, this, Type(), nullptr, table_);

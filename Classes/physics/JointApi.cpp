@@ -10,7 +10,8 @@ namespace physics {
 namespace {
 
 // The joint of kind W at `index`, or null after the lookup's report.
-template <typename W> W* checkJoint(lua_State* L, int index, const las::TypeInfo* type)
+template <typename W>
+W* checkJoint(lua_State* L, int index, const las::TypeInfo* type)
 {
     return static_cast<W*>(static_cast<Joint*>(las::getObject(L, index, type)));
 }
@@ -254,7 +255,8 @@ int Revolute_GetMotorTorque(lua_State* L)
 // Prismatic and line joints share the sliding functions: translation and
 // limit on `Limits()`, the motor on `Motor()`.
 
-template <typename W, const las::TypeInfo* T> int Slider_GetJointTranslation(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_GetJointTranslation(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -262,7 +264,8 @@ template <typename W, const las::TypeInfo* T> int Slider_GetJointTranslation(lua
     return pushNumber(L, joint->Translation());
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_GetJointSpeed(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_GetJointSpeed(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -270,7 +273,8 @@ template <typename W, const las::TypeInfo* T> int Slider_GetJointSpeed(lua_State
     return pushNumber(L, joint->Speed());
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_IsLimitEnabled(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_IsLimitEnabled(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -278,7 +282,8 @@ template <typename W, const las::TypeInfo* T> int Slider_IsLimitEnabled(lua_Stat
     return pushBool(L, joint->Limits()->IsLimitEnabled());
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_EnableLimit(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_EnableLimit(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -287,7 +292,8 @@ template <typename W, const las::TypeInfo* T> int Slider_EnableLimit(lua_State* 
     return 0;
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_GetLowerLimit(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_GetLowerLimit(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -295,7 +301,8 @@ template <typename W, const las::TypeInfo* T> int Slider_GetLowerLimit(lua_State
     return pushNumber(L, joint->Limits()->GetLowerLimit());
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_GetUpperLimit(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_GetUpperLimit(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -303,7 +310,8 @@ template <typename W, const las::TypeInfo* T> int Slider_GetUpperLimit(lua_State
     return pushNumber(L, joint->Limits()->GetUpperLimit());
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_SetLimits(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_SetLimits(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -318,7 +326,8 @@ template <typename W, const las::TypeInfo* T> int Slider_SetLimits(lua_State* L)
     return 0;
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_IsMotorEnabled(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_IsMotorEnabled(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -326,7 +335,8 @@ template <typename W, const las::TypeInfo* T> int Slider_IsMotorEnabled(lua_Stat
     return pushBool(L, joint->Motor()->IsMotorEnabled());
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_EnableMotor(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_EnableMotor(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -335,7 +345,8 @@ template <typename W, const las::TypeInfo* T> int Slider_EnableMotor(lua_State* 
     return 0;
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_SetMotorSpeed(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_SetMotorSpeed(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -346,7 +357,8 @@ template <typename W, const las::TypeInfo* T> int Slider_SetMotorSpeed(lua_State
     return 0;
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_GetMotorSpeed(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_GetMotorSpeed(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -354,7 +366,8 @@ template <typename W, const las::TypeInfo* T> int Slider_GetMotorSpeed(lua_State
     return pushNumber(L, joint->Motor()->GetMotorSpeed());
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_SetMaxMotorForce(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_SetMaxMotorForce(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -365,7 +378,8 @@ template <typename W, const las::TypeInfo* T> int Slider_SetMaxMotorForce(lua_St
     return 0;
 }
 
-template <typename W, const las::TypeInfo* T> int Slider_GetMotorForce(lua_State* L)
+template <typename W, const las::TypeInfo* T>
+int Slider_GetMotorForce(lua_State* L)
 {
     W* joint = checkJoint<W>(L, 1, T);
     if (!joint)
@@ -380,7 +394,9 @@ template <typename W, const las::TypeInfo* T> int Slider_GetMotorForce(lua_State
         {"SetLimits", Slider_SetLimits<W, T>}, {"IsMotorEnabled", Slider_IsMotorEnabled<W, T>},                        \
         {"EnableMotor", Slider_EnableMotor<W, T>}, {"SetMotorSpeed", Slider_SetMotorSpeed<W, T>},                      \
         {"GetMotorSpeed", Slider_GetMotorSpeed<W, T>}, {"SetMaxMotorForce", Slider_SetMaxMotorForce<W, T>},            \
-        {"GetMotorForce", Slider_GetMotorForce<W, T>}
+    {                                                                                                                  \
+        "GetMotorForce", Slider_GetMotorForce<W, T>                                                                    \
+    }
 
 // Distance joints.
 
@@ -662,15 +678,13 @@ int Friction_GetMaxTorque(lua_State* L)
 
 #define ANCHORS_AND_REACTIONS                                                                                          \
     {"GetAnchorA", GetAnchorA}, {"GetAnchorB", GetAnchorB}, {"GetReactionForce", GetReactionForce},                    \
-        {"GetReactionTorque", GetReactionTorque}
+    {                                                                                                                  \
+        "GetReactionTorque", GetReactionTorque                                                                         \
+    }
 
 const luaL_Reg kJointFunctions[] = {
-    {"GetType", GetType},
-    {"GetBodyA", GetBodyA},
-    {"GetBodyB", GetBodyB},
-    ANCHORS_AND_REACTIONS,
-    {"IsActive", IsActive},
-    {nullptr, nullptr},
+    {"GetType", GetType},  {"GetBodyA", GetBodyA}, {"GetBodyB", GetBodyB},
+    ANCHORS_AND_REACTIONS, {"IsActive", IsActive}, {nullptr, nullptr},
 };
 
 const luaL_Reg kRevoluteJointFunctions[] = {

@@ -22,8 +22,7 @@ float relativeMass(const b2Body* a, const b2Body* b)
     return ma > 0.0f ? ma : mb;
 }
 
-void springOf(float frequencyHz, float dampingRatio, const b2Body* a, const b2Body* b, float& stiffness,
-              float& damping)
+void springOf(float frequencyHz, float dampingRatio, const b2Body* a, const b2Body* b, float& stiffness, float& damping)
 {
     stiffness = 0.0f;
     damping = 0.0f;

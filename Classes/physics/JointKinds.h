@@ -31,7 +31,7 @@ public:
 // masses whenever they are set.
 class DistanceJoint : public Joint {
 public:
-    DistanceJoint() : frequencyHz_(0.0f), dampingRatio_(0.0f), massA_(-1.0f), massB_(-1.0f) {}
+    DistanceJoint() : frequencyHz_(0.0f), dampingRatio_(0.0f), massA_(-1.0f), massB_(-1.0f) { }
     void GetMetaLib(MetaLib& list) const override;
     bool Create(World* world, JointDef& def) override;
     const las::TypeInfo* Type() const override { return &kTypeDistanceJoint; }
@@ -53,7 +53,7 @@ public:
 
 class PulleyJoint : public Joint {
 public:
-    PulleyJoint() : maxLengthA_(0.0f), maxLengthB_(0.0f) {}
+    PulleyJoint() : maxLengthA_(0.0f), maxLengthB_(0.0f) { }
     void GetMetaLib(MetaLib& list) const override;
     bool Create(World* world, JointDef& def) override;
     const las::TypeInfo* Type() const override { return &kTypePulleyJoint; }
@@ -66,7 +66,7 @@ public:
 
 class MouseJoint : public Joint {
 public:
-    MouseJoint() : frequencyHz_(5.0f), dampingRatio_(0.7f), massA_(-1.0f), massB_(-1.0f) {}
+    MouseJoint() : frequencyHz_(5.0f), dampingRatio_(0.7f), massA_(-1.0f), massB_(-1.0f) { }
     void GetMetaLib(MetaLib& list) const override;
     bool Create(World* world, JointDef& def) override;
     const las::TypeInfo* Type() const override { return &kTypeMouseJoint; }
@@ -98,7 +98,7 @@ public:
 // composed part adds no constraint the first wheel joint already makes.
 class LineJoint : public Joint {
 public:
-    LineJoint() : motor_(nullptr), push_(nullptr), hidden_(nullptr) {}
+    LineJoint() : motor_(nullptr), push_(nullptr), hidden_(nullptr) { }
     void GetMetaLib(MetaLib& list) const override;
     bool Create(World* world, JointDef& def) override;
     void Destroy(b2World* world) override;

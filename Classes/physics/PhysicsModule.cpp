@@ -55,10 +55,11 @@ const las::enum_Reg kShapeTypes[] = {
 };
 
 const las::enum_Reg kJointTypes[] = {
-    {"revolute", kJointRevolute}, {"prismatic", kJointPrismatic}, {"distance", kJointDistance},
-    {"pulley", kJointPulley},     {"mouse", kJointMouse},         {"gear", kJointGear},
-    {"line", kJointLine},         {"weld", kJointWeld},           {"friction", kJointFriction},
-    {nullptr, 0},
+    {"revolute", kJointRevolute}, {"prismatic", kJointPrismatic},
+    {"distance", kJointDistance}, {"pulley", kJointPulley},
+    {"mouse", kJointMouse},       {"gear", kJointGear},
+    {"line", kJointLine},         {"weld", kJointWeld},
+    {"friction", kJointFriction}, {nullptr, 0},
 };
 
 const las::enum_Reg kDrawFlags[] = {
@@ -85,7 +86,7 @@ void DescribeApi(las::ApiList& api)
     api.AddFunctions("class", kTypeFixture.name, kFixtureFunctions);
     MetaLib contact;
     Contact(nullptr).GetMetaLib(contact);
-    contact.push_back(luaL_Reg{nullptr, nullptr});
+    contact.push_back(luaL_Reg {nullptr, nullptr});
     api.AddFunctions("class", kTypeContact.name, contact.data());
     // Each kind's class holds what its wrapper registers: the base list, then
     // the kind's own.
@@ -93,7 +94,7 @@ void DescribeApi(las::ApiList& api)
         std::unique_ptr<Joint> joint(makeJoint(static_cast<int>(type->value)));
         MetaLib list;
         joint->GetMetaLib(list);
-        list.push_back(luaL_Reg{nullptr, nullptr});
+        list.push_back(luaL_Reg {nullptr, nullptr});
         api.AddFunctions("class", joint->Type()->name, list.data());
     }
     api.AddNames("handler", kTypeWorld.name, kContactHandlers);

@@ -73,9 +73,11 @@ void* findObject(lua_State* L, int index, const las::TypeInfo* type, const char*
 // through Box2D and the world's locks.
 void protectedCall(lua_State* L, void (*run)(lua_State*, void*), void* data);
 
-template <typename F> void protectedCall(lua_State* L, F& body)
+template <typename F>
+void protectedCall(lua_State* L, F& body)
 {
-    protectedCall(L, [](lua_State* S, void* data) { (*static_cast<F*>(data))(S); }, &body);
+    protectedCall(
+        L, [](lua_State* S, void* data) { (*static_cast<F*>(data))(S); }, &body);
 }
 
 // Makes the function protected calls start from, once per state; called from

@@ -15,13 +15,15 @@ namespace {
 // derived the maximum lengths.
 const float kMinPulleyLength = 2.0f;
 
-template <typename T> void readField(lua_State* L, int index, const char* key, T& out)
+template <typename T>
+void readField(lua_State* L, int index, const char* key, T& out)
 {
     las::read_table_var(L, index, key, out);
 }
 
 // An object reference in field `key`; false when the field is nil.
-template <typename T> bool readObjectField(lua_State* L, int index, const char* key, const las::TypeInfo* type, T*& out)
+template <typename T>
+bool readObjectField(lua_State* L, int index, const char* key, const las::TypeInfo* type, T*& out)
 {
     lua_getfield(L, index, key);
     if (lua_isnil(L, -1)) {
@@ -506,15 +508,8 @@ void readBodyDef(lua_State* L, int index, BodyDef& out)
 }
 
 LineJointDef::LineJointDef()
-    : localAnchorA(0.0f, 0.0f),
-      localAnchorB(0.0f, 0.0f),
-      localAxisA(1.0f, 0.0f),
-      enableLimit(false),
-      lowerTranslation(0.0f),
-      upperTranslation(0.0f),
-      enableMotor(false),
-      maxMotorForce(0.0f),
-      motorSpeed(0.0f)
+    : localAnchorA(0.0f, 0.0f), localAnchorB(0.0f, 0.0f), localAxisA(1.0f, 0.0f), enableLimit(false),
+      lowerTranslation(0.0f), upperTranslation(0.0f), enableMotor(false), maxMotorForce(0.0f), motorSpeed(0.0f)
 {
     type = e_wheelJoint;
 }
@@ -709,17 +704,20 @@ void pushVertices(lua_State* L, const b2Vec2* vertices, int count)
 
 namespace las {
 
-template <> b2Vec2 read<b2Vec2>(lua_State* L, int index)
+template <>
+b2Vec2 read<b2Vec2>(lua_State* L, int index)
 {
     return physics::readVec2(L, index);
 }
 
-template <> b2AABB read<b2AABB>(lua_State* L, int index)
+template <>
+b2AABB read<b2AABB>(lua_State* L, int index)
 {
     return physics::readAABB(L, index);
 }
 
-template <> b2MassData read<b2MassData>(lua_State* L, int index)
+template <>
+b2MassData read<b2MassData>(lua_State* L, int index)
 {
     b2MassData none;
     none.mass = 0.0f;
@@ -728,7 +726,8 @@ template <> b2MassData read<b2MassData>(lua_State* L, int index)
     return physics::readMassData(L, index, none);
 }
 
-template <> b2Filter read<b2Filter>(lua_State* L, int index)
+template <>
+b2Filter read<b2Filter>(lua_State* L, int index)
 {
     return physics::readFilter(L, index, b2Filter());
 }

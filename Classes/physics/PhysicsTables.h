@@ -45,7 +45,7 @@ b2Filter readFilter(lua_State* L, int index, const b2Filter& fallback);
 // go to is looked up (reading can run script code through metatables).
 struct MassDataFields {
     bool hasMass = false, hasCenter = false, hasI = false;
-    b2MassData value{};
+    b2MassData value {};
     void ApplyTo(b2MassData& data) const;
 };
 MassDataFields readMassDataFields(lua_State* L, int index);
@@ -148,8 +148,14 @@ void pushVertices(lua_State* L, const b2Vec2* vertices, int count);
 
 // Finite-value checks for what scripts hand to Box2D, whose assertions would
 // otherwise end the process.
-inline bool isFinite(float v) { return b2IsValid(v); }
-inline bool isFinite(const b2Vec2& v) { return v.IsValid(); }
+inline bool isFinite(float v)
+{
+    return b2IsValid(v);
+}
+inline bool isFinite(const b2Vec2& v)
+{
+    return v.IsValid();
+}
 
 // A shape of absurd size or density overflows its mass, and the body's
 // centre becomes NaN on the next mass reset.
@@ -162,10 +168,14 @@ bool finiteMass(const b2Shape& shape, float density);
 // `las::push` of one work like those of the engine's own types.
 namespace las {
 
-template <> b2Vec2 read<b2Vec2>(lua_State* L, int index);
-template <> b2AABB read<b2AABB>(lua_State* L, int index);
-template <> b2MassData read<b2MassData>(lua_State* L, int index);
-template <> b2Filter read<b2Filter>(lua_State* L, int index);
+template <>
+b2Vec2 read<b2Vec2>(lua_State* L, int index);
+template <>
+b2AABB read<b2AABB>(lua_State* L, int index);
+template <>
+b2MassData read<b2MassData>(lua_State* L, int index);
+template <>
+b2Filter read<b2Filter>(lua_State* L, int index);
 
 int push(lua_State* L, const b2Vec2& value);
 int push(lua_State* L, const b2AABB& value);

@@ -7,9 +7,9 @@ namespace physics {
 
 const char* const kQueryCallbacks[] = {kReportFixture, nullptr};
 
-QueryCallback::QueryCallback(lua_State* L, int target) : target_(L, target), L_(L), refused_(false) {}
+QueryCallback::QueryCallback(lua_State* L, int target) : target_(L, target), L_(L), refused_(false) { }
 
-QueryCallback::~QueryCallback() {}
+QueryCallback::~QueryCallback() { }
 
 bool QueryCallback::ReportFixture(b2Fixture* fixture)
 {

@@ -27,10 +27,7 @@ std::vector<World*>& liveWorlds()
 }  // namespace
 
 World::World(lua_State* L)
-    : world_(new b2World(b2Vec2(0.0f, 9.81f))),
-      L_(las::mainThread(L)),
-      busy_(0),
-      deleteRequested_(false),
+    : world_(new b2World(b2Vec2(0.0f, 9.81f))), L_(las::mainThread(L)), busy_(0), deleteRequested_(false),
       proxyBlock_(nullptr)
 {
     liveWorlds().push_back(this);
@@ -94,8 +91,7 @@ void World::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
     Report(kPostSolve, contact, nullptr, impulse);
 }
 
-void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold,
-                   const b2ContactImpulse* impulse)
+void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold, const b2ContactImpulse* impulse)
 {
     // Runs inside Box2D: nothing here may raise, so the stack is restored by
     // hand rather than checked by a guard, and what can run scripts runs as a
@@ -226,9 +222,9 @@ void World::DestroyJointNow(Joint* joint)
 
 void World::Forget(const void* wrapper)
 {
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                  [wrapper](const Pending& p) { return p.wrapper == wrapper; }),
-                   pending_.end());
+    pending_.erase(
+        std::remove_if(pending_.begin(), pending_.end(), [wrapper](const Pending& p) { return p.wrapper == wrapper; }),
+        pending_.end());
 }
 
 void World::Defer(PendingKind kind, void* wrapper)
@@ -238,7 +234,7 @@ void World::Defer(PendingKind kind, void* wrapper)
         if (p.wrapper == wrapper)
             return;
     }
-    pending_.push_back(Pending{kind, wrapper});
+    pending_.push_back(Pending {kind, wrapper});
 }
 
 void World::Flush()

@@ -70,8 +70,7 @@ private:
     void Defer(PendingKind kind, void* wrapper);
     void DestroyFixtureNow(Fixture* fixture);
     void Flush();
-    void Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold,
-                const b2ContactImpulse* impulse);
+    void Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold, const b2ContactImpulse* impulse);
 
     int busy_;
     bool deleteRequested_;

@@ -112,8 +112,7 @@ int writeFile(lua_State* L)
         TiXmlDocument doc(name);
         lua_pushnil(L);
         while (lua_next(L, 1)) {
-            if (lua_type(L, -2) == LUA_TNUMBER && lua_istable(L, -1) &&
-                !WriteElement(L, lua_gettop(L), &doc)) {
+            if (lua_type(L, -2) == LUA_TNUMBER && lua_istable(L, -1) && !WriteElement(L, lua_gettop(L), &doc)) {
                 lua_pop(L, 2);
                 tooDeep = true;
                 break;

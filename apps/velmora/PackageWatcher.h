@@ -35,9 +35,9 @@ private:
 
     int fd_;
     bool isFolder_;
-    std::string root_;      // the folder watched
-    std::string fileName_;  // a package file: its name in root_
-    std::vector<std::pair<int, std::string> > folders_;  // watch, path below root_
+    std::string root_;                                  // the folder watched
+    std::string fileName_;                              // a package file: its name in root_
+    std::vector<std::pair<int, std::string>> folders_;  // watch, path below root_
     bool pending_;
     std::string changed_;
     Clock::time_point first_, last_;

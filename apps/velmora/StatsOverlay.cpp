@@ -15,13 +15,15 @@ struct Vertex {
     GLubyte rgba[4];
 };
 
-void Quad(std::vector<Vertex>& out, float x0, float y0, float x1, float y1, const GLubyte (&rgba)[4]) {
+void Quad(std::vector<Vertex>& out, float x0, float y0, float x1, float y1, const GLubyte (&rgba)[4])
+{
     const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
     for (const auto& c : corners) {
         Vertex v;
         v.x = c[0];
         v.y = c[1];
-        for (int i = 0; i < 4; ++i) v.rgba[i] = rgba[i];
+        for (int i = 0; i < 4; ++i)
+            v.rgba[i] = rgba[i];
         out.push_back(v);
     }
 }
@@ -34,13 +36,17 @@ const float kMargin = 4.0f;
 
 }  // namespace
 
-void DrawStatsOverlay(const std::vector<std::string>& lines, int surfaceWidth, int surfaceHeight) {
-    if (lines.empty() || surfaceWidth <= 0 || surfaceHeight <= 0) return;
+void DrawStatsOverlay(const std::vector<std::string>& lines, int surfaceWidth, int surfaceHeight)
+{
+    if (lines.empty() || surfaceWidth <= 0 || surfaceHeight <= 0)
+        return;
     size_t longest = 0;
     for (const std::string& line : lines)
-        if (line.size() > longest) longest = line.size();
+        if (line.size() > longest)
+            longest = line.size();
     // Two surface pixels per font pixel where the lines fit that way.
-    const float kPixel = (float(longest) * kAdvance + 3.0f) * 2.0f + 2.0f * kMargin <= float(surfaceWidth) ? 2.0f : 1.0f;
+    const float kPixel =
+        (float(longest) * kAdvance + 3.0f) * 2.0f + 2.0f * kMargin <= float(surfaceWidth) ? 2.0f : 1.0f;
     static const GLubyte kPanel[4] = {0, 0, 0, 160};
     static const GLubyte kInk[4] = {255, 255, 160, 255};
     std::vector<Vertex> vertices;
@@ -51,7 +57,8 @@ void DrawStatsOverlay(const std::vector<std::string>& lines, int surfaceWidth, i
         const float lineTop = top - (float(l) * kLineHeight + 2.0f) * kPixel;
         for (size_t i = 0; i < lines[l].size(); ++i) {
             const char c = lines[l][i];
-            if (c == ' ') continue;
+            if (c == ' ')
+                continue;
             const float left = kMargin + (2.0f + float(i) * kAdvance) * kPixel;
             for (int row = 0; row < PanelFont::kGlyphHeight; ++row)
                 for (int col = 0; col < PanelFont::kGlyphWidth; ++col)

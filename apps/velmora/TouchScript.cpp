@@ -18,37 +18,49 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"down", kTouchDown},    {"move", kTouchMove},   {"up", kTouchUp},     {"rdown", kRightDown},
-    {"rup", kRightUp},       {"keydown", kKeyDown},  {"keyup", kKeyUp},
+    {"down", kTouchDown}, {"move", kTouchMove},  {"up", kTouchUp},  {"rdown", kRightDown},
+    {"rup", kRightUp},    {"keydown", kKeyDown}, {"keyup", kKeyUp},
 };
 
-const char* WordOf(TouchKind kind) {
+const char* WordOf(TouchKind kind)
+{
     for (const Kind& k : kKinds)
-        if (k.kind == kind) return k.word;
+        if (k.kind == kind)
+            return k.word;
     return "?";
 }
 
 // A number read as a word and converted whole: a stream read of an
 // out-of-range number fails on the last word of a line exactly like a missing
 // one, and would pass as 0.
-bool ReadInt(std::istream& fields, bool& present, int& value) {
+bool ReadInt(std::istream& fields, bool& present, int& value)
+{
     std::string word;
     present = bool(fields >> word);
-    if (!present) return true;
+    if (!present)
+        return true;
     char* end = nullptr;
     errno = 0;
     const long v = strtol(word.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX)
+        return false;
     value = int(v);
     return true;
 }
 
-bool IsKey(TouchKind kind) { return kind == kKeyDown || kind == kKeyUp; }
-bool IsTouch(TouchKind kind) { return kind == kTouchDown || kind == kTouchMove || kind == kTouchUp; }
+bool IsKey(TouchKind kind)
+{
+    return kind == kKeyDown || kind == kKeyUp;
+}
+bool IsTouch(TouchKind kind)
+{
+    return kind == kTouchDown || kind == kTouchMove || kind == kTouchUp;
+}
 
 }  // namespace
 
-bool TouchScript::Load(const char* path, std::string& error) {
+bool TouchScript::Load(const char* path, std::string& error)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = std::string(path) + ": cannot read the input script";
@@ -59,7 +71,8 @@ bool TouchScript::Load(const char* path, std::string& error) {
     return Parse(text.str(), path, error);
 }
 
-bool TouchScript::Parse(const std::string& text, const char* name, std::string& error) {
+bool TouchScript::Parse(const std::string& text, const char* name, std::string& error)
+{
     events_.clear();
     next_ = 0;
     std::istringstream lines(text);
@@ -67,12 +80,14 @@ bool TouchScript::Parse(const std::string& text, const char* name, std::string& 
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
+        if (first == std::string::npos || line[first] == '#')
+            continue;
         const std::string where = std::string(name) + ":" + std::to_string(number) + ": ";
         std::istringstream fields(line);
-        TouchEvent event{0, kTouchDown, 0.0f, 0.0f, 0, 0};
+        TouchEvent event {0, kTouchDown, 0.0f, 0.0f, 0, 0};
         std::string word, extra;
         if (!(fields >> event.frame >> word) || event.frame < 0) {
             error = where + "want FRAME down|move|up X Y [POINTER], FRAME rdown|rup X Y or FRAME keydown|keyup CODE";
@@ -80,7 +95,8 @@ bool TouchScript::Parse(const std::string& text, const char* name, std::string& 
         }
         const Kind* kind = nullptr;
         for (const Kind& k : kKinds)
-            if (word == k.word) kind = &k;
+            if (word == k.word)
+                kind = &k;
         if (!kind) {
             error = where + "unknown event \"" + word + "\"";
             return false;
@@ -110,7 +126,8 @@ bool TouchScript::Parse(const std::string& text, const char* name, std::string& 
     return true;
 }
 
-std::string TouchScript::Format(const TouchEvent& event) {
+std::string TouchScript::Format(const TouchEvent& event)
+{
     char line[128];
     if (IsKey(event.kind))
         snprintf(line, sizeof line, "%ld %s %d", event.frame, WordOf(event.kind), event.key);

@@ -31,8 +31,10 @@ public:
     // Hands out, in order, the events due before frame (those with a frame
     // number not above it) that were not handed out yet.
     template <typename F>
-    void Deliver(long frame, F&& deliver) {
-        while (next_ < events_.size() && events_[next_].frame <= frame) deliver(events_[next_++]);
+    void Deliver(long frame, F&& deliver)
+    {
+        while (next_ < events_.size() && events_[next_].frame <= frame)
+            deliver(events_[next_++]);
     }
 
     const std::vector<TouchEvent>& GetEvents() const { return events_; }

@@ -62,9 +62,11 @@ const size_t kItemsEvery = 16;
 // touch at debug priority, which drowns a console.
 class ThresholdLog : public platform::ILog {
 public:
-    explicit ThresholdLog(platform::LogPriority threshold) : threshold_(threshold) {}
-    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
-        if (priority >= threshold_) out_.Write(priority, tag, message);
+    explicit ThresholdLog(platform::LogPriority threshold) : threshold_(threshold) { }
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override
+    {
+        if (priority >= threshold_)
+            out_.Write(priority, tag, message);
     }
 
 private:
@@ -72,25 +74,30 @@ private:
     platform::StderrLog out_;
 };
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message)
+{
     fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return 1;
 }
 
-bool PathExists(const std::string& path) {
+bool PathExists(const std::string& path)
+{
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
 
-bool IsFolder(const std::string& path) {
+bool IsFolder(const std::string& path)
+{
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ExecutableDir() {
+std::string ExecutableDir()
+{
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (n <= 0) return std::string();
+    if (n <= 0)
+        return std::string();
     buffer[n] = '\0';
     std::string path(buffer);
     const size_t slash = path.rfind('/');
@@ -99,9 +106,11 @@ std::string ExecutableDir() {
 
 // The demo package sits next to the executable in the build tree; an
 // installed copy is found through the path the build recorded.
-std::string FindDemoPackage() {
+std::string FindDemoPackage()
+{
     const std::string beside = ExecutableDir() + "/demo/package";
-    if (PathExists(beside + "/" + kFirstDocument)) return beside;
+    if (PathExists(beside + "/" + kFirstDocument))
+        return beside;
 #ifdef VELMORA_DEMO_PACKAGE
     if (PathExists(std::string(VELMORA_DEMO_PACKAGE) + "/" + kFirstDocument))
         return VELMORA_DEMO_PACKAGE;
@@ -115,47 +124,60 @@ std::string FindDemoPackage() {
 platform::ErrorPanel g_panel;
 bool g_pressDismissed = false;
 
-bool DismissPanel() {
-    if (!g_panel.IsShown()) return false;
+bool DismissPanel()
+{
+    if (!g_panel.IsShown())
+        return false;
     g_panel.Dismiss();
     g_pressDismissed = true;
     return true;
 }
 
 // "level.bla" names one document rather than a package folder or zip.
-bool IsDocumentFile(const std::string& path) {
+bool IsDocumentFile(const std::string& path)
+{
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || path.size() < 4) return false;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || path.size() < 4)
+        return false;
     return strcasecmp(path.c_str() + path.size() - 4, ".bla") == 0;
 }
 
 // The package's file name without its extension, or its folder's name, with
 // anything a package name cannot hold turned into '_'.
-std::string PackageNameOf(const std::string& package) {
+std::string PackageNameOf(const std::string& package)
+{
     std::string path = package;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     const size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!IsFolder(package)) {
         const size_t dot = name.rfind('.');
-        if (dot != std::string::npos && dot > 0) name.erase(dot);
+        if (dot != std::string::npos && dot > 0)
+            name.erase(dot);
     }
     for (char& c : name)
-        if (c != '.' && !velmora::IsPackageName(std::string(1, c))) c = '_';
-    if (!velmora::IsPackageName(name)) name = "package";
+        if (c != '.' && !velmora::IsPackageName(std::string(1, c)))
+            c = '_';
+    if (!velmora::IsPackageName(name))
+        name = "package";
     return name;
 }
 
-std::string Absolute(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return path;
+    if (!getcwd(cwd, sizeof cwd))
+        return path;
     return std::string(cwd) + "/" + path;
 }
 
 // $XDG_DATA_HOME/velmora/NAME; the base directory specification says a
 // relative or empty XDG_DATA_HOME is to be ignored for ~/.local/share.
-std::string DefaultDataFolder(const std::string& name) {
+std::string DefaultDataFolder(const std::string& name)
+{
     std::string base;
     const char* xdg = getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') {
@@ -166,13 +188,15 @@ std::string DefaultDataFolder(const std::string& name) {
             const passwd* pw = getpwuid(getuid());
             home = pw ? pw->pw_dir : nullptr;
         }
-        if (!home || !*home) return std::string();
+        if (!home || !*home)
+            return std::string();
         base = std::string(home) + "/.local/share";
     }
     return base + "/velmora/" + name;
 }
 
-void DeliverToBridge(const velmora::TouchEvent& event) {
+void DeliverToBridge(const velmora::TouchEvent& event)
+{
     switch (event.kind) {
     case velmora::kTouchDown:
         bridge::TouchBegan(event.pointer, event.x, event.y);
@@ -209,25 +233,31 @@ struct Session {
     bool HasGame() const { return shell->GetPlayer() && shell->GetPlayer()->GetData(); }
 
     // Every input of the run passes here: recorded as it is handed on.
-    void Deliver(const velmora::TouchEvent& event) {
+    void Deliver(const velmora::TouchEvent& event)
+    {
         if (record) {
             velmora::TouchEvent stamped = event;
             stamped.frame = frame;
             fprintf(record, "%s\n", velmora::TouchScript::Format(stamped).c_str());
         }
         // Without a game nothing could handle Escape.
-        if (event.kind == velmora::kKeyDown && event.key == kEscape && !HasGame()) quit = true;
+        if (event.kind == velmora::kKeyDown && event.key == kEscape && !HasGame())
+            quit = true;
         // The press that dismisses the error panel does not reach the game.
         if (g_pressDismissed) {
-            if (event.kind == velmora::kTouchUp) g_pressDismissed = false;
+            if (event.kind == velmora::kTouchUp)
+                g_pressDismissed = false;
             return;
         }
-        if (event.kind == velmora::kTouchDown && DismissPanel()) return;
+        if (event.kind == velmora::kTouchDown && DismissPanel())
+            return;
         DeliverToBridge(event);
     }
 
-    void Resized() {
-        if (!window) return;
+    void Resized()
+    {
+        if (!window)
+            return;
         window->FollowDrawableSize();
         float w = 0.0f, h = 0.0f;
         window->GetFrameSize(w, h);
@@ -236,7 +266,8 @@ struct Session {
 };
 
 // Window coordinates to view pixels (they differ on high-density screens).
-void ToViewPixels(const platform::SdlView& view, int x, int y, float& outX, float& outY) {
+void ToViewPixels(const platform::SdlView& view, int x, int y, float& outX, float& outY)
+{
     SDL_Window* window = view.GetWindow();
     int windowW = 1, windowH = 1, drawW = 1, drawH = 1;
     SDL_GetWindowSize(window, &windowW, &windowH);
@@ -246,7 +277,8 @@ void ToViewPixels(const platform::SdlView& view, int x, int y, float& outX, floa
 }
 
 // The inverse of ToViewPixels, for input scripts played into a window.
-void ToWindowCoordinates(const platform::SdlView& view, float x, float y, int& outX, int& outY) {
+void ToWindowCoordinates(const platform::SdlView& view, float x, float y, int& outX, int& outY)
+{
     int windowW = 1, windowH = 1, drawW = 1, drawH = 1;
     SDL_GetWindowSize(view.GetWindow(), &windowW, &windowH);
     view.GetDrawableSize(drawW, drawH);
@@ -257,7 +289,8 @@ void ToWindowCoordinates(const platform::SdlView& view, float x, float y, int& o
 // An input script's event played into a window goes through the window's
 // own event queue, as the mouse and keyboard would deliver it. Pointers other
 // than 0 have no mouse to stand for them and go to the bridge directly.
-void PushAsWindowEvent(Session& session, const velmora::TouchEvent& event) {
+void PushAsWindowEvent(Session& session, const velmora::TouchEvent& event)
+{
     SDL_Window* window = session.window->GetWindow();
     SDL_Event e;
     SDL_zero(e);
@@ -312,10 +345,11 @@ void PushAsWindowEvent(Session& session, const velmora::TouchEvent& event) {
 
 // Window events: the left button is pointer 0, the right button the right
 // button, keys go to the game with the scripts' key codes.
-void PumpWindowEvents(Session& session) {
+void PumpWindowEvents(Session& session)
+{
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        velmora::TouchEvent input{session.frame, velmora::kTouchDown, 0.0f, 0.0f, 0, 0};
+        velmora::TouchEvent input {session.frame, velmora::kTouchDown, 0.0f, 0.0f, 0, 0};
         switch (event.type) {
         case SDL_QUIT:
             session.quit = true;
@@ -327,21 +361,24 @@ void PumpWindowEvents(Session& session) {
                 session.quit = true;
                 break;
             }
-            if (event.key.repeat) break;
+            if (event.key.repeat)
+                break;
             // A key (other than Escape) while the panel shows only dismisses it.
             if (down && event.key.keysym.sym != SDLK_ESCAPE && DismissPanel()) {
                 g_pressDismissed = false;
                 break;
             }
             const int code = platform::ScriptKeyFromSdl(event.key.keysym.sym);
-            if (code < 0) break;
+            if (code < 0)
+                break;
             input.kind = down ? velmora::kKeyDown : velmora::kKeyUp;
             input.key = code;
             session.Deliver(input);
             break;
         }
         case SDL_MOUSEMOTION:
-            if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
+            if (!(event.motion.state & SDL_BUTTON_LMASK))
+                break;
             input.kind = velmora::kTouchMove;
             ToViewPixels(*session.window, event.motion.x, event.motion.y, input.x, input.y);
             session.Deliver(input);
@@ -365,10 +402,12 @@ void PumpWindowEvents(Session& session) {
             } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                 // A minimised window is the activity in the background: the
                 // music pauses and no frames are made until it comes back.
-                if (!session.minimized) bridge::Pause();
+                if (!session.minimized)
+                    bridge::Pause();
                 session.minimized = true;
             } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
-                if (session.minimized) bridge::Resume();
+                if (session.minimized)
+                    bridge::Resume();
                 session.minimized = false;
             }
             break;
@@ -381,7 +420,8 @@ void PumpWindowEvents(Session& session) {
 // Why the game did not start, or empty when it did. Start-up errors are
 // held until this is known: a first document the player refuses is one
 // line, not a report and a line.
-std::string StartProblem(GameShell* shell, const std::string& firstDocument) {
+std::string StartProblem(GameShell* shell, const std::string& firstDocument)
+{
     std::string error;
     if (!velmora::CheckFirstDocument(firstDocument.c_str(), error)) {
         velmora::ConsolePlayer::TakeErrors();
@@ -399,7 +439,8 @@ std::string StartProblem(GameShell* shell, const std::string& firstDocument) {
 // Rebuilds the game after a change to the package; what the new start
 // reports is shown as at start-up, and a broken package waits for the next
 // change.
-void ReloadGame(GameShell* shell, const std::string& package, long archiveOffset, const std::string& firstDocument) {
+void ReloadGame(GameShell* shell, const std::string& package, long archiveOffset, const std::string& firstDocument)
+{
     bridge::ResetTouches();
     // A rebuilt package may carry a new archive directory at the same offset.
     SetResourcePath(package.c_str(), archiveOffset);
@@ -410,7 +451,8 @@ void ReloadGame(GameShell* shell, const std::string& package, long archiveOffset
     velmora::ConsolePlayer::HoldErrors();
     shell->ReloadGame();
     const std::string problem = StartProblem(shell, firstDocument);
-    if (problem.empty()) return;
+    if (problem.empty())
+        return;
     Fail(problem + " (waiting for the next change)");
     g_panel.AddLine(problem.c_str());
 }
@@ -419,14 +461,19 @@ void ReloadGame(GameShell* shell, const std::string& package, long archiveOffset
 // statistics are written, the game is torn down.
 volatile sig_atomic_t g_stopRequested = 0;
 
-void RequestStop(int) { g_stopRequested = 1; }
+void RequestStop(int)
+{
+    g_stopRequested = 1;
+}
 
-double WallSeconds() {
+double WallSeconds()
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The script interface, from the tables the runtime registers it with.
-void PrintApi() {
+void PrintApi()
+{
     las::ApiList api;
     bla::lasDescribeEnvironment(api);
     physics::DescribeApi(api);
@@ -436,14 +483,16 @@ void PrintApi() {
 
 // A game that cannot start in a window shows why in the window, until the
 // developer closes it or presses a key.
-void ShowStartFailure(platform::SdlView& window, const std::string& message) {
+void ShowStartFailure(platform::SdlView& window, const std::string& message)
+{
     g_panel.Dismiss();
     g_panel.SetHint("the game cannot start: press a key or close the window");
     g_panel.AddLine(message.c_str());
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) return;
+            if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN)
+                return;
         }
         float w = 0.0f, h = 0.0f;
         window.GetFrameSize(w, h);
@@ -458,7 +507,8 @@ void ShowStartFailure(platform::SdlView& window, const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Session session;
     velmora::Options& options = session.options;
     std::string error;
@@ -483,8 +533,10 @@ int main(int argc, char** argv) {
     std::string packageName = options.packageName;
     if (package.empty()) {
         package = FindDemoPackage();
-        if (package.empty()) return Fail("the built-in demo package was not found (build the demo target)");
-        if (packageName.empty()) packageName = kDemoName;
+        if (package.empty())
+            return Fail("the built-in demo package was not found (build the demo target)");
+        if (packageName.empty())
+            packageName = kDemoName;
     } else if (!PathExists(package)) {
         return Fail("package not found: " + package);
     }
@@ -493,9 +545,12 @@ int main(int argc, char** argv) {
     if (IsDocumentFile(package)) {
         const size_t slash = package.rfind('/');
         firstDocument = slash == std::string::npos ? package : package.substr(slash + 1);
-        package = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : package.substr(0, slash);
+        package = slash == std::string::npos ? std::string(".")
+                  : slash == 0               ? std::string("/")
+                                             : package.substr(0, slash);
     }
-    if (packageName.empty()) packageName = PackageNameOf(package);
+    if (packageName.empty())
+        packageName = PackageNameOf(package);
     const std::string dataFolder = options.dataDir.empty() ? DefaultDataFolder(packageName) : Absolute(options.dataDir);
 
     session.windowed = !options.headless && platform::SdlView::IsDisplayAvailable();
@@ -503,22 +558,25 @@ int main(int argc, char** argv) {
     long frames = options.frames;
     long lastShot = 0;
     for (const velmora::Shot& shot : options.shots) {
-        if (shot.frame < 1) return Fail("--shot frames count from 1");
+        if (shot.frame < 1)
+            return Fail("--shot frames count from 1");
         lastShot = std::max(lastShot, shot.frame);
     }
     // A watched headless run goes on until it is stopped, like a window.
-    if (frames < 0 && !windowed && !options.watch) frames = std::max(kHeadlessDefaultFrames, lastShot);
+    if (frames < 0 && !windowed && !options.watch)
+        frames = std::max(kHeadlessDefaultFrames, lastShot);
     if (frames >= 0 && lastShot > frames)
-        return Fail("--shot " + std::to_string(lastShot) + " lies after the last frame " +
-                    std::to_string(frames));
+        return Fail("--shot " + std::to_string(lastShot) + " lies after the last frame " + std::to_string(frames));
 
     velmora::PackageWatcher watcher;
-    if (options.watch && !watcher.Start(package, error)) return Fail(error);
+    if (options.watch && !watcher.Start(package, error))
+        return Fail(error);
     signal(SIGINT, RequestStop);
     signal(SIGTERM, RequestStop);
     if (!options.recordFile.empty()) {
         session.record = fopen(options.recordFile.c_str(), "w");
-        if (!session.record) return Fail("cannot write " + options.recordFile);
+        if (!session.record)
+            return Fail("cannot write " + options.recordFile);
     }
 
     // Static: whatever still logs during teardown must find it alive.
@@ -568,12 +626,14 @@ int main(int argc, char** argv) {
         // zip's copy of the content instead.
         const std::string archive = ResourceFiles::DescribeArchiveProblem();
         if (!options.watch && (!first || !archive.empty())) {
-            const std::string why = archive.empty() ? ResourceFiles::DescribeUnreadable(firstDocument.c_str()) : archive;
+            const std::string why =
+                archive.empty() ? ResourceFiles::DescribeUnreadable(firstDocument.c_str()) : archive;
             const std::string message =
                 why.empty() ? std::string("the package has no first document \"") + firstDocument + "\": " + package
                             : "the package " + package + " cannot be read: " + why;
             const int status = Fail(message);
-            if (windowed) ShowStartFailure(window, message);
+            if (windowed)
+                ShowStartFailure(window, message);
             platform::SetLog(nullptr);
             return status;
         }
@@ -594,7 +654,8 @@ int main(int argc, char** argv) {
     }
     if (!problem.empty()) {
         status = Fail(problem);
-        if (windowed) ShowStartFailure(window, problem);
+        if (windowed)
+            ShowStartFailure(window, problem);
     } else {
         // It plays, but shows nothing of itself.
         if (session.HasGame() && shell->GetPlayer()->GetData()->scenes_.empty())
@@ -647,7 +708,8 @@ int main(int argc, char** argv) {
             } else {
                 inputs.Deliver(frame, [&](const velmora::TouchEvent& e) { session.Deliver(e); });
             }
-            if (session.quit || g_stopRequested) break;
+            if (session.quit || g_stopRequested)
+                break;
             if (windowed && session.minimized) {
                 // The time away is not played: the clocks resume where they were.
                 const Uint64 before = SDL_GetTicks64();
@@ -663,10 +725,12 @@ int main(int argc, char** argv) {
                 statsDrawn = shell->GetDrawnFrames();
             }
             const bool counted = options.statsWarmup >= 0 && frame > options.statsWarmup;
-            if (counted) ++statsFrames;
+            if (counted)
+                ++statsFrames;
             std::string changed;
             if (options.watch && watcher.Poll(changed)) {
-                if (options.verbose) fprintf(stderr, "%s: %s changed, reloading\n", kProgram, changed.c_str());
+                if (options.verbose)
+                    fprintf(stderr, "%s: %s changed, reloading\n", kProgram, changed.c_str());
                 ReloadGame(shell, package, options.archiveOffset, firstDocument);
             }
             long long elapsed = 0;
@@ -688,11 +752,13 @@ int main(int argc, char** argv) {
             if (bla::TreeItemRoot* root = shell->GetPlayer() ? shell->GetPlayer()->GetRoot() : nullptr) {
                 // Escape leaves the game unless a handler took it.
                 const std::vector<int> unhandled = root->TakeUnhandledKeyDowns();
-                if (std::find(unhandled.begin(), unhandled.end(), kEscape) != unhandled.end()) session.quit = true;
+                if (std::find(unhandled.begin(), unhandled.end(), kEscape) != unhandled.end())
+                    session.quit = true;
             }
             float w = 0.0f, h = 0.0f;
             view->GetFrameSize(w, h);
-            if (drew) g_panel.Draw(int(w), int(h));
+            if (drew)
+                g_panel.Draw(int(w), int(h));
             if (counted) {
                 velmora::FrameSample sample;
                 const GameShell::FrameCost& cost = shell->GetLastFrameCost();
@@ -713,27 +779,33 @@ int main(int argc, char** argv) {
             if (windowed && drew && frame <= lastShot)
                 haveShown = platform::ReadScreenshot(int(w), int(h), shown);
             for (const velmora::Shot& shot : options.shots) {
-                if (shot.frame != frame) continue;
+                if (shot.frame != frame)
+                    continue;
                 const bool written = windowed && haveShown
                                          ? platform::WritePngFile(shot.file.c_str(), shown)
                                          : platform::SaveScreenshot(shot.file.c_str(), int(w), int(h));
-                if (!written) status = Fail("cannot write " + shot.file);
+                if (!written)
+                    status = Fail("cannot write " + shot.file);
             }
-            if (session.quit) break;
+            if (session.quit)
+                break;
             if (!windowed) {
                 // A drawn picture is finished before long: llvmpipe's rasteriser
                 // threads otherwise keep queueing frames' scenes, and a long
                 // headless run grows by tens of kilobytes a frame. A deferring
                 // shell finishes it at the start of the next frame.
-                if (drew && !shell->IsDeferredPresent()) view->SwapBuffers();
+                if (drew && !shell->IsDeferredPresent())
+                    view->SwapBuffers();
             } else {
-                if (drew && options.statsWarmup >= 0) velmora::DrawStatsOverlay(stats.GetOverlayLines(), int(w), int(h));
+                if (drew && options.statsWarmup >= 0)
+                    velmora::DrawStatsOverlay(stats.GetOverlayLines(), int(w), int(h));
                 if (!drew)
                     shell->PresentPending();
                 else if (!shell->IsDeferredPresent())
                     view->SwapBuffers();
             }
-            if (!paced) continue;
+            if (!paced)
+                continue;
             // Frames are paced to the step on the clock, whether or not they
             // drew (a frame between ticks returns at once, swaps wait for the
             // display); a long stall is not made up in a burst.
@@ -746,8 +818,8 @@ int main(int argc, char** argv) {
         }
         shell->PresentPending();
         if (statsFrames > 0) {
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - statsStart).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - statsStart).count();
             stats.Print(stdout);
             // Last, one line: timing scripts read it.
             printf("velmora: %ld frames (%lu drawn), %.3f ms/frame\n", statsFrames,

@@ -45,9 +45,11 @@ const char kPackageFolder[] = "/package";
 
 class ThresholdLog : public platform::ILog {
 public:
-    explicit ThresholdLog(platform::LogPriority threshold) : threshold_(threshold) {}
-    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
-        if (priority >= threshold_) out_.Write(priority, tag, message);
+    explicit ThresholdLog(platform::LogPriority threshold) : threshold_(threshold) { }
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override
+    {
+        if (priority >= threshold_)
+            out_.Write(priority, tag, message);
     }
 
 private:
@@ -79,27 +81,41 @@ struct Run {
 
 Run* g_run = nullptr;
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message)
+{
     fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return 1;
 }
 
 // The page's hooks; absent ones are skipped, so the runtime also runs
 // without the page (under Node, or on a page of one's own).
-void ReportFirstFrame(double ms) {
-    EM_ASM({ if (Module.velmoraFirstFrame) Module.velmoraFirstFrame($0); }, ms);
+void ReportFirstFrame(double ms)
+{
+    EM_ASM(
+        {
+            if (Module.velmoraFirstFrame)
+                Module.velmoraFirstFrame($0);
+        },
+        ms);
 }
 
-void ReportFinished(int status, double drawingMs, long drawnFrames) {
-    EM_ASM({ if (Module.velmoraFinished) Module.velmoraFinished($0, $1, $2); }, status, drawingMs,
-           drawnFrames);
+void ReportFinished(int status, double drawingMs, long drawnFrames)
+{
+    EM_ASM(
+        {
+            if (Module.velmoraFinished)
+                Module.velmoraFinished($0, $1, $2);
+        },
+        status, drawingMs, drawnFrames);
 }
 
 // Writes every entry of the zip at zipPath below folder, the zip folder
 // prefix "assets/" left out. False when the zip cannot be read.
-bool ExtractPackage(const char* zipPath, const std::string& folder) {
+bool ExtractPackage(const char* zipPath, const std::string& folder)
+{
     unzFile zip = unzOpen(zipPath);
-    if (!zip) return false;
+    if (!zip)
+        return false;
     bool ok = true;
     for (int more = unzGoToFirstFile(zip); more == UNZ_OK && ok; more = unzGoToNextFile(zip)) {
         char name[1024];
@@ -109,8 +125,10 @@ bool ExtractPackage(const char* zipPath, const std::string& folder) {
             break;
         }
         std::string entry(name);
-        if (entry.compare(0, 7, "assets/") == 0) entry.erase(0, 7);
-        if (entry.empty() || entry.back() == '/' || entry.find("..") != std::string::npos) continue;
+        if (entry.compare(0, 7, "assets/") == 0)
+            entry.erase(0, 7);
+        if (entry.empty() || entry.back() == '/' || entry.find("..") != std::string::npos)
+            continue;
         std::string path = folder + "/" + entry;
         for (size_t slash = folder.size() + 1; (slash = path.find('/', slash)) != std::string::npos; ++slash)
             mkdir(path.substr(0, slash).c_str(), 0755);
@@ -127,13 +145,15 @@ bool ExtractPackage(const char* zipPath, const std::string& folder) {
         }
         FILE* out = fopen(path.c_str(), "wb");
         ok = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-        if (out) fclose(out);
+        if (out)
+            fclose(out);
     }
     unzClose(zip);
     return ok;
 }
 
-void DeliverTouch(const velmora::TouchEvent& event) {
+void DeliverTouch(const velmora::TouchEvent& event)
+{
     switch (event.kind) {
     case velmora::kTouchDown:
         bridge::TouchBegan(event.pointer, event.x, event.y);
@@ -160,10 +180,13 @@ void DeliverTouch(const velmora::TouchEvent& event) {
 SDL_FingerID g_fingers[bridge::kMaxTouches];
 bool g_fingerUsed[bridge::kMaxTouches];
 
-int PointerOf(SDL_FingerID finger, bool claim) {
+int PointerOf(SDL_FingerID finger, bool claim)
+{
     for (int i = 0; i < bridge::kMaxTouches; ++i)
-        if (g_fingerUsed[i] && g_fingers[i] == finger) return i;
-    if (!claim) return -1;
+        if (g_fingerUsed[i] && g_fingers[i] == finger)
+            return i;
+    if (!claim)
+        return -1;
     for (int i = 0; i < bridge::kMaxTouches; ++i)
         if (!g_fingerUsed[i]) {
             g_fingerUsed[i] = true;
@@ -175,7 +198,8 @@ int PointerOf(SDL_FingerID finger, bool claim) {
 
 // Mouse buttons and touches are touches (the mouse is pointer 0; the mouse
 // events the browser makes up from touches are skipped), keys are keys.
-void PumpEvents(platform::SdlView& view) {
+void PumpEvents(platform::SdlView& view)
+{
     float w = 0.0f, h = 0.0f;
     view.GetFrameSize(w, h);
     SDL_Event event;
@@ -186,14 +210,16 @@ void PumpEvents(platform::SdlView& view) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                break;
             if (event.type == SDL_MOUSEBUTTONDOWN)
                 bridge::TouchBegan(0, float(event.button.x), float(event.button.y));
             else
                 bridge::TouchEnded(0, float(event.button.x), float(event.button.y));
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) break;
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK))
+                break;
             {
                 const int id = 0;
                 const float x = float(event.motion.x), y = float(event.motion.y);
@@ -204,7 +230,8 @@ void PumpEvents(platform::SdlView& view) {
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
             const int id = PointerOf(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
-            if (id < 0) break;
+            if (id < 0)
+                break;
             const float x = event.tfinger.x * w, y = event.tfinger.y * h;
             if (event.type == SDL_FINGERDOWN) {
                 bridge::TouchBegan(id, x, y);
@@ -222,9 +249,11 @@ void PumpEvents(platform::SdlView& view) {
     }
 }
 
-void Finish() {
+void Finish()
+{
     Run& run = *g_run;
-    if (run.finished) return;
+    if (run.finished)
+        return;
     run.finished = true;
     emscripten_cancel_main_loop();
     bridge::ResetTouches();
@@ -237,9 +266,11 @@ void Finish() {
     ReportFinished(run.status, run.drawingMs, run.drawnFrames);
 }
 
-void StepFrame() {
+void StepFrame()
+{
     Run& run = *g_run;
-    if (run.finished) return;
+    if (run.finished)
+        return;
     PumpEvents(run.view);
     ++run.frame;
     run.touches.Deliver(run.frame, DeliverTouch);
@@ -276,16 +307,20 @@ void StepFrame() {
         if (shot.frame == run.frame && !platform::SaveScreenshot(shot.file.c_str(), int(w), int(h)))
             run.status = Fail("cannot write " + shot.file);
     }
-    if (run.options.frames >= 0 && run.frame >= run.options.frames) Finish();
+    if (run.options.frames >= 0 && run.frame >= run.options.frames)
+        Finish();
 }
 
-bool HasOption(int argc, char** argv, const char* name) {
+bool HasOption(int argc, char** argv, const char* name)
+{
     for (int i = 1; i < argc; ++i)
-        if (strcmp(argv[i], name) == 0) return true;
+        if (strcmp(argv[i], name) == 0)
+            return true;
     return false;
 }
 
-int Start(int argc, char** argv) {
+int Start(int argc, char** argv)
+{
     Run& run = *g_run;
     std::string error;
     if (!velmora::ParseOptions(argc, argv, run.options, error)) {
@@ -297,13 +332,17 @@ int Start(int argc, char** argv) {
         velmora::PrintUsage(kProgram);
         return 0;
     }
-    if (!options.inputFile.empty() && !run.touches.Load(options.inputFile.c_str(), error)) return Fail(error);
-    if (options.package.empty()) return Fail("no package: the page names one with ?package=GAME.zip");
+    if (!options.inputFile.empty() && !run.touches.Load(options.inputFile.c_str(), error))
+        return Fail(error);
+    if (options.package.empty())
+        return Fail("no package: the page names one with ?package=GAME.zip");
 
     long lastShot = 0;
     for (const velmora::Shot& shot : options.shots) {
-        if (shot.frame < 1) return Fail("--shot frames count from 1");
-        if (shot.frame > lastShot) lastShot = shot.frame;
+        if (shot.frame < 1)
+            return Fail("--shot frames count from 1");
+        if (shot.frame > lastShot)
+            lastShot = shot.frame;
     }
     if (options.frames >= 0 && lastShot > options.frames)
         return Fail("--shot " + std::to_string(lastShot) + " lies after the last frame " +
@@ -313,12 +352,14 @@ int Start(int argc, char** argv) {
     run.fixed = options.fixedStep || options.frames >= 0;
 
     struct stat st;
-    if (stat(options.package.c_str(), &st) != 0) return Fail("package not found: " + options.package);
+    if (stat(options.package.c_str(), &st) != 0)
+        return Fail("package not found: " + options.package);
     if (S_ISREG(st.st_mode)) {
         mkdir(kPackageFolder, 0755);
         if (!ExtractPackage(options.package.c_str(), kPackageFolder))
             return Fail("the package is not a readable zip: " + options.package);
-        if (chdir(kPackageFolder) != 0) return Fail(std::string("cannot enter ") + kPackageFolder);
+        if (chdir(kPackageFolder) != 0)
+            return Fail(std::string("cannot enter ") + kPackageFolder);
     } else if (chdir(options.package.c_str()) != 0) {
         return Fail("cannot enter the package folder " + options.package);
     }
@@ -336,7 +377,8 @@ int Start(int argc, char** argv) {
     platform::SetTextureService(&run.textures);
     platform::SetSoundEngine(run.sound.get());
 
-    if (!run.view.Create(kProgram, options.width, options.height)) return Fail("cannot open a WebGL canvas");
+    if (!run.view.Create(kProgram, options.width, options.height))
+        return Fail("cannot open a WebGL canvas");
 
     velmora::ConsolePlayer::SetTraceEnabled(!options.quiet);
     GameShell* shell = GameShell::GetInstance();
@@ -362,9 +404,8 @@ int Start(int argc, char** argv) {
     }
     if (!shell->GetPlayer() || !shell->GetPlayer()->GetData()) {
         const std::vector<std::string> reported = velmora::ConsolePlayer::TakeErrors();
-        return Fail(reported.empty()
-                        ? std::string("the first document \"") + kFirstDocument + "\" cannot be shown"
-                        : reported.front());
+        return Fail(reported.empty() ? std::string("the first document \"") + kFirstDocument + "\" cannot be shown"
+                                     : reported.front());
     }
     velmora::ConsolePlayer::ReleaseErrors();
 
@@ -385,13 +426,16 @@ int Start(int argc, char** argv) {
 extern "C" {
 
 // Stops the run (the page calls it before it starts another package).
-EMSCRIPTEN_KEEPALIVE void velmora_stop() {
-    if (g_run) Finish();
+EMSCRIPTEN_KEEPALIVE void velmora_stop()
+{
+    if (g_run)
+        Finish();
 }
 
 }  // extern "C"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     static Run run;
     g_run = &run;
     run.startMs = emscripten_get_now();

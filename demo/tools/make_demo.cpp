@@ -26,7 +26,7 @@ namespace {
 
 class DiskFile : public boo::CBaseFile {
 public:
-    explicit DiskFile(const std::string& path) : m_pFile(fopen(path.c_str(), "wb")) {}
+    explicit DiskFile(const std::string& path) : m_pFile(fopen(path.c_str(), "wb")) { }
     ~DiskFile() override
     {
         if (m_pFile)
@@ -109,11 +109,11 @@ void Disc(Canvas& c, int ox, int oy, int size, float radius, unsigned r, unsigne
             if (d > radius + 0.5f)
                 continue;
             const float edge = d > radius - 0.5f ? radius + 0.5f - d : 1.0f;
-            const float light = 1.0f - 0.5f * std::sqrt((dx + radius * 0.35f) * (dx + radius * 0.35f) +
-                                                       (dy + radius * 0.35f) * (dy + radius * 0.35f)) /
+            const float light = 1.0f - 0.5f *
+                                           std::sqrt((dx + radius * 0.35f) * (dx + radius * 0.35f) +
+                                                     (dy + radius * 0.35f) * (dy + radius * 0.35f)) /
                                            (radius * 1.6f);
-            c.Set(ox + x, oy + y, unsigned(r * light), unsigned(g * light), unsigned(b * light),
-                  unsigned(255 * edge));
+            c.Set(ox + x, oy + y, unsigned(r * light), unsigned(g * light), unsigned(b * light), unsigned(255 * edge));
         }
 }
 
@@ -133,8 +133,7 @@ void Star(Canvas& c, int ox, int oy, int size, unsigned r, unsigned g, unsigned 
             const float px = x + 0.5f, py = y + 0.5f;
             bool inside = false;
             for (int i = 0, j = 9; i < 10; j = i++)
-                if (((vy[i] > py) != (vy[j] > py)) &&
-                    (px < (vx[j] - vx[i]) * (py - vy[i]) / (vy[j] - vy[i]) + vx[i]))
+                if (((vy[i] > py) != (vy[j] > py)) && (px < (vx[j] - vx[i]) * (py - vy[i]) / (vy[j] - vy[i]) + vx[i]))
                     inside = !inside;
             if (inside)
                 c.Set(ox + x, oy + y, r, g, b, 255);
@@ -205,23 +204,19 @@ std::string FrameXml(const char* name, int x, int y, int w, int h, int sx, int s
 
 bool WritePack(const std::string& out)
 {
-    const std::string list =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<packs>\n\t<list fileName=\"demo.plist\" root=\"media/image/pack/\"/>\n</packs>\n";
-    std::string pack =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<plist version=\"1.0\">\n\t<dict>\n\t\t<key>frames</key>\n\t\t<dict>\n";
+    const std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<packs>\n\t<list fileName=\"demo.plist\" root=\"media/image/pack/\"/>\n</packs>\n";
+    std::string pack = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<plist version=\"1.0\">\n\t<dict>\n\t\t<key>frames</key>\n\t\t<dict>\n";
     pack += FrameXml("star.png", 0, 0, 32, 32, 0, 0, 32, 32);
     pack += FrameXml("heart.png", 32, 0, 32, 32, 0, 0, 32, 32);
     pack += FrameXml("gem.png", 64, 0, 20, 28, 6, 2, 32, 32);
-    pack +=
-        "\t\t</dict>\n\t\t<key>metadata</key>\n\t\t<dict>\n"
-        "\t\t\t<key>format</key><integer>2</integer>\n"
-        "\t\t\t<key>size</key><string>{128,64}</string>\n"
-        "\t\t\t<key>textureFileName</key><string>demo.png</string>\n"
-        "\t\t</dict>\n\t</dict>\n</plist>\n";
-    return WriteText(out + "/media/imagepack/pack.xml", list) &&
-           WriteText(out + "/media/imagepack/demo.plist", pack);
+    pack += "\t\t</dict>\n\t\t<key>metadata</key>\n\t\t<dict>\n"
+            "\t\t\t<key>format</key><integer>2</integer>\n"
+            "\t\t\t<key>size</key><string>{128,64}</string>\n"
+            "\t\t\t<key>textureFileName</key><string>demo.png</string>\n"
+            "\t\t</dict>\n\t</dict>\n</plist>\n";
+    return WriteText(out + "/media/imagepack/pack.xml", list) && WriteText(out + "/media/imagepack/demo.plist", pack);
 }
 
 // A 60 ms blip, 16-bit mono PCM.
@@ -284,11 +279,10 @@ bool WriteFont(const std::string& out)
     const int cell = 12, scale = 2;
     const int count = int(sizeof(kTitleGlyphs) / sizeof(kTitleGlyphs[0]));
     Canvas page(128, 16);
-    std::string fnt =
-        "info face=\"Title\" size=14 bold=0 italic=0 charset=\"\" unicode=0 stretchH=100 "
-        "smooth=0 aa=1 padding=0,0,0,0 spacing=2,2 outline=0\n"
-        "common lineHeight=18 base=6 scaleW=128 scaleH=16 pages=1 packed=0\n"
-        "page id=0 file=\"title_0.png\"\n";
+    std::string fnt = "info face=\"Title\" size=14 bold=0 italic=0 charset=\"\" unicode=0 stretchH=100 "
+                      "smooth=0 aa=1 padding=0,0,0,0 spacing=2,2 outline=0\n"
+                      "common lineHeight=18 base=6 scaleW=128 scaleH=16 pages=1 packed=0\n"
+                      "page id=0 file=\"title_0.png\"\n";
     fnt += "chars count=" + std::to_string(count + 1) + "\n";
     // The space has no pixels: the pen moves by the font's base.
     fnt += "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=6 page=0 chnl=15\n";
@@ -298,8 +292,7 @@ bool WriteFont(const std::string& out)
             for (int x = 0; x < 5; ++x)
                 if (g.rows[y][x] == '#')
                     for (int k = 0; k < scale * scale; ++k)
-                        page.Set(i * cell + x * scale + k % scale, 1 + y * scale + k / scale, 255,
-                                 255, 255, 255);
+                        page.Set(i * cell + x * scale + k % scale, 1 + y * scale + k / scale, 255, 255, 255, 255);
         char line[160];
         snprintf(line, sizeof(line),
                  "char id=%d x=%d y=1 width=10 height=14 xoffset=0 yoffset=2 xadvance=12 page=0 "
@@ -324,8 +317,8 @@ public:
 class NamedSound : public bla::CBaseSymbolSound {
 public:
     boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
+    void Play(const bla::SOUND_DATA*) override { }
+    void Stop() override { }
     BOOL LoadFromFileName(const char*) override { return TRUE; }
 };
 
@@ -333,7 +326,7 @@ const DWORD kInk = 0xFF1C2A4Au;
 
 class DocumentBuilder {
 public:
-    explicit DocumentBuilder(bla::BlaData& data) : data_(data) {}
+    explicit DocumentBuilder(bla::BlaData& data) : data_(data) { }
 
     bla::ISymbol* Image(const char* name, const char* file)
     {
@@ -362,8 +355,7 @@ public:
         scene->layers_.push_back(layer);
         return layer;
     }
-    static bla::FrameEntry* Frame(bla::LayerEntry* layer, DWORD length, const char* label = "",
-                                  const char* script = "")
+    static bla::FrameEntry* Frame(bla::LayerEntry* layer, DWORD length, const char* label = "", const char* script = "")
     {
         bla::FrameEntry* frame = new bla::FrameEntry();
         Name(frame->frame_.name, label);
@@ -400,16 +392,15 @@ public:
         s->color = color;
         s->thickness = 1;
     }
-    static void Circle(bla::FrameEntry* frame, float x, float y, float radius, DWORD color,
-                       const char* name = "")
+    static void Circle(bla::FrameEntry* frame, float x, float y, float radius, DWORD color, const char* name = "")
     {
         bla::SHAPE_CIRCLE* s = Shape<bla::SHAPE_CIRCLE>(frame, x, y, name);
         s->radius = radius;
         s->color = color;
         s->thickness = 1;
     }
-    static void Polyline(bla::FrameEntry* frame, float x, float y,
-                         const std::vector<boo::TPOINT<float> >& points, DWORD color)
+    static void Polyline(bla::FrameEntry* frame, float x, float y, const std::vector<boo::TPOINT<float>>& points,
+                         DWORD color)
     {
         bla::SHAPE_POLYLINE* s = Shape<bla::SHAPE_POLYLINE>(frame, x, y);
         s->numPts = DWORD(points.size());
@@ -421,8 +412,8 @@ public:
         s->rawDataSize = DWORD(entry->rawData_.size());
     }
 
-    static void Label(bla::FrameEntry* frame, float x, float y, float cx, float cy,
-                      const char* font, const char* text, DWORD align, DWORD color)
+    static void Label(bla::FrameEntry* frame, float x, float y, float cx, float cy, const char* font, const char* text,
+                      DWORD align, DWORD color)
     {
         bla::SHAPE_LABEL* s = Shape<bla::SHAPE_LABEL>(frame, x, y);
         s->cx = cx;
@@ -480,8 +471,7 @@ void BuildDocument(bla::BlaData& data)
     // Spinner: a star turning about its centre.
     bla::CBaseSymbolMovieClip* spinner = b.Clip("Spinner");
     {
-        bla::FrameEntry* f =
-            b.Frame(b.Layer(spinner->GetSceneEntry(), "star"), 1, "", kSpinnerScript);
+        bla::FrameEntry* f = b.Frame(b.Layer(spinner->GetSceneEntry(), "star"), 1, "", kSpinnerScript);
         b.Instance(f, star, -16.0f, -16.0f);
     }
 
@@ -544,8 +534,7 @@ void BuildDocument(bla::BlaData& data)
         b.Line(off, -12.0f, 12.0f, 24.0f, -24.0f, 0xFFC03030u);
         bla::FrameEntry* on = b.Frame(layer, 1, "on", kButtonOnScript);
         b.Circle(on, 0.0f, 0.0f, 24.0f, 0xFF20A040u);
-        b.Polyline(on, -12.0f, 0.0f,
-                   {boo::TPOINT<float>(8.0f, 10.0f), boo::TPOINT<float>(26.0f, -12.0f)}, 0xFF20A040u);
+        b.Polyline(on, -12.0f, 0.0f, {boo::TPOINT<float>(8.0f, 10.0f), boo::TPOINT<float>(26.0f, -12.0f)}, 0xFF20A040u);
         on->frame_.sound.symbolId = click;
     }
 
@@ -556,8 +545,8 @@ void BuildDocument(bla::BlaData& data)
     bla::FrameEntry* stage = b.Frame(b.Layer(scene, "stage"), 1, "", kRootScript);
     // A border just inside the stage and the ground.
     b.Polyline(stage, 2.0f, 2.0f,
-               {boo::TPOINT<float>(476.0f, 0.0f), boo::TPOINT<float>(476.0f, 316.0f),
-                boo::TPOINT<float>(0.0f, 316.0f), boo::TPOINT<float>(0.0f, 0.0f)},
+               {boo::TPOINT<float>(476.0f, 0.0f), boo::TPOINT<float>(476.0f, 316.0f), boo::TPOINT<float>(0.0f, 316.0f),
+                boo::TPOINT<float>(0.0f, 0.0f)},
                kInk);
     b.Line(stage, 16.0f, 290.0f, 448.0f, 0.0f, kInk);
     // The title, centred in the strip below the ground.
@@ -595,8 +584,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string out = argv[1];
-    for (const char* dir : {"", "/media", "/media/image", "/media/imagepack", "/media/sound",
-                            "/media/font"})
+    for (const char* dir : {"", "/media", "/media/image", "/media/imagepack", "/media/sound", "/media/font"})
         mkdir((out + dir).c_str(), 0755);
 
     if (!WriteArt(out) || !WritePack(out) || !WriteClick(out) || !WriteFont(out)) {

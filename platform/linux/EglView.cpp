@@ -8,16 +8,22 @@
 
 namespace platform {
 
-
 EglView::EglView()
-    : display_(EGL_NO_DISPLAY), config_(nullptr), surface_(EGL_NO_SURFACE),
-      context_(EGL_NO_CONTEXT), width_(0), height_(0) {}
+    : display_(EGL_NO_DISPLAY), config_(nullptr), surface_(EGL_NO_SURFACE), context_(EGL_NO_CONTEXT), width_(0),
+      height_(0)
+{ }
 
-EglView::~EglView() { Destroy(); }
+EglView::~EglView()
+{
+    Destroy();
+}
 
-bool EglView::Create(int width, int height) {
-    if (IsCreated()) return false;
-    if (width <= 0 || height <= 0) return false;
+bool EglView::Create(int width, int height)
+{
+    if (IsCreated())
+        return false;
+    if (width <= 0 || height <= 0)
+        return false;
 #if defined(__arm__)
     // On 32-bit ARM, llvmpipe's linear texture filtering loses the texture
     // coordinates at some magnifications: whole quads come out in the colour
@@ -30,11 +36,10 @@ bool EglView::Create(int width, int height) {
     // eglGetDisplay(EGL_DEFAULT_DISPLAY) would try X11 or Wayland first, so it
     // is only the way out for an EGL without the Mesa extension.
     PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-            eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay)
-        display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY),
-                                      nullptr);
+        display_ =
+            getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
     EGLint major = 0, minor = 0;
     if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor)) {
         display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
@@ -45,12 +50,22 @@ bool EglView::Create(int width, int height) {
         }
     }
     const EGLint configAttribs[] = {
-        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_SURFACE_TYPE,
+        EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE,
+        EGL_OPENGL_ES_BIT,
+        EGL_RED_SIZE,
+        8,
+        EGL_GREEN_SIZE,
+        8,
+        EGL_BLUE_SIZE,
+        8,
+        EGL_ALPHA_SIZE,
+        8,
         // Everything is drawn in order at depth 0: a depth buffer would only
         // be cleared and tested every frame, and the test always passes.
-        EGL_DEPTH_SIZE, 0,
+        EGL_DEPTH_SIZE,
+        0,
         EGL_NONE,
     };
     EGLint count = 0;
@@ -59,10 +74,8 @@ bool EglView::Create(int width, int height) {
         Destroy();
         return false;
     }
-    if (!eglBindAPI(EGL_OPENGL_ES_API) || !CreateSurface(width, height) || !CreateContext() ||
-        !MakeCurrent()) {
-        fprintf(stderr, "EglView: cannot create the GL ES 1.1 pbuffer context (0x%x)\n",
-                eglGetError());
+    if (!eglBindAPI(EGL_OPENGL_ES_API) || !CreateSurface(width, height) || !CreateContext() || !MakeCurrent()) {
+        fprintf(stderr, "EglView: cannot create the GL ES 1.1 pbuffer context (0x%x)\n", eglGetError());
         Destroy();
         return false;
     }
@@ -70,7 +83,8 @@ bool EglView::Create(int width, int height) {
     return true;
 }
 
-bool EglView::CreateSurface(int width, int height) {
+bool EglView::CreateSurface(int width, int height)
+{
 #ifdef __EMSCRIPTEN__
     // Browsers have no pbuffers: the web runtime draws on its canvas.
     (void)width;
@@ -79,24 +93,30 @@ bool EglView::CreateSurface(int width, int height) {
 #else
     const EGLint attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     surface_ = eglCreatePbufferSurface(display_, config_, attribs);
-    if (surface_ == EGL_NO_SURFACE) return false;
+    if (surface_ == EGL_NO_SURFACE)
+        return false;
     width_ = width;
     height_ = height;
     return true;
 #endif
 }
 
-bool EglView::CreateContext() {
+bool EglView::CreateContext()
+{
     const EGLint attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     context_ = eglCreateContext(display_, config_, EGL_NO_CONTEXT, attribs);
     return context_ != EGL_NO_CONTEXT;
 }
 
-void EglView::Destroy() {
-    if (display_ == EGL_NO_DISPLAY) return;
+void EglView::Destroy()
+{
+    if (display_ == EGL_NO_DISPLAY)
+        return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+    if (context_ != EGL_NO_CONTEXT)
+        eglDestroyContext(display_, context_);
+    if (surface_ != EGL_NO_SURFACE)
+        eglDestroySurface(display_, surface_);
     context_ = EGL_NO_CONTEXT;
     surface_ = EGL_NO_SURFACE;
     // The display stays initialised for the process: terminating it unloads
@@ -106,32 +126,41 @@ void EglView::Destroy() {
     width_ = height_ = 0;
 }
 
-bool EglView::Resize(int width, int height) {
-    if (!IsCreated() || width <= 0 || height <= 0) return false;
+bool EglView::Resize(int width, int height)
+{
+    if (!IsCreated() || width <= 0 || height <= 0)
+        return false;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(display_, surface_);
     surface_ = EGL_NO_SURFACE;
-    if (!CreateSurface(width, height) || !MakeCurrent()) return false;
+    if (!CreateSurface(width, height) || !MakeCurrent())
+        return false;
     SetFrameSize(float(width), float(height));
     return true;
 }
 
-bool EglView::RecreateContext() {
-    if (!IsCreated()) return false;
+bool EglView::RecreateContext()
+{
+    if (!IsCreated())
+        return false;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
     context_ = EGL_NO_CONTEXT;
     return CreateContext() && MakeCurrent();
 }
 
-bool EglView::MakeCurrent() {
-    if (!IsCreated()) return false;
+bool EglView::MakeCurrent()
+{
+    if (!IsCreated())
+        return false;
     return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
 }
 
-void EglView::SwapBuffers() {
+void EglView::SwapBuffers()
+{
     // A pbuffer has a single buffer; finishing makes the picture readable.
-    if (IsCreated()) glFinish();
+    if (IsCreated())
+        glFinish();
 }
 
 }  // namespace platform

@@ -123,8 +123,8 @@ public:
     SavedState& operator=(const SavedState&) = delete;
 
 private:
-    static constexpr GLenum kCaps[] = {GL_TEXTURE_2D, GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_ALPHA_TEST,
-                                       GL_CULL_FACE};
+    static constexpr GLenum kCaps[] = {GL_TEXTURE_2D,   GL_DEPTH_TEST, GL_BLEND,
+                                       GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_CULL_FACE};
     static constexpr GLenum kArrays[] = {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
     GLint viewport_[4];
     GLint matrixMode_ = GL_MODELVIEW;
@@ -138,7 +138,7 @@ constexpr GLenum SavedState::kArrays[];
 
 }  // namespace
 
-ErrorPanel::ErrorPanel() : dropped_(0), hint_("click or press a key to go on") {}
+ErrorPanel::ErrorPanel() : dropped_(0), hint_("click or press a key to go on") { }
 
 void ErrorPanel::AddLine(const char* line)
 {

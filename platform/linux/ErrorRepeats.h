@@ -17,7 +17,7 @@ class ErrorRepeats {
 public:
     typedef std::function<void(const std::string&)> Sink;
 
-    explicit ErrorRepeats(Sink sink) : sink_(std::move(sink)) {}
+    explicit ErrorRepeats(Sink sink) : sink_(std::move(sink)) { }
 
     void Report(const char* line);
     // Writes the pending count, if any; the next message is new again.

@@ -14,7 +14,8 @@ bool g_started = false;
 // release GL objects while the process exits, and they need a current context.
 EglView* g_surface = nullptr;
 
-bool MakeSurface(int width, int height) {
+bool MakeSurface(int width, int height)
+{
     EglView* view = new EglView();
     if (!view->Create(width, height)) {
         delete view;
@@ -27,28 +28,40 @@ bool MakeSurface(int width, int height) {
 
 }  // namespace
 
-void StartJvmHost() {
-    if (g_started) return;
+void StartJvmHost()
+{
+    if (g_started)
+        return;
     g_started = true;
     InstallLinuxServices(kSoundSilent);
 }
 
-bool JvmHostSurfaceCreated(int width, int height) {
-    if (!g_surface) return MakeSurface(width, height);
-    if (!g_surface->RecreateContext()) return false;
+bool JvmHostSurfaceCreated(int width, int height)
+{
+    if (!g_surface)
+        return MakeSurface(width, height);
+    if (!g_surface->RecreateContext())
+        return false;
     const int oldWidth = g_surface->GetWidth();
     const int oldHeight = g_surface->GetHeight();
-    if (width != oldWidth || height != oldHeight) return g_surface->Resize(width, height);
+    if (width != oldWidth || height != oldHeight)
+        return g_surface->Resize(width, height);
     return true;
 }
 
-bool JvmHostSurfaceChanged(int width, int height) {
-    if (!g_surface) return MakeSurface(width, height);
-    if (width == g_surface->GetWidth() && height == g_surface->GetHeight()) return true;
+bool JvmHostSurfaceChanged(int width, int height)
+{
+    if (!g_surface)
+        return MakeSurface(width, height);
+    if (width == g_surface->GetWidth() && height == g_surface->GetHeight())
+        return true;
     return g_surface->Resize(width, height);
 }
 
-bool HasJvmHostSurface() { return g_surface != nullptr; }
+bool HasJvmHostSurface()
+{
+    return g_surface != nullptr;
+}
 
 namespace {
 
@@ -63,6 +76,9 @@ JvmHost g_jvmHost;
 
 }  // namespace
 
-IJniHost* GetJvmHost() { return &g_jvmHost; }
+IJniHost* GetJvmHost()
+{
+    return &g_jvmHost;
+}
 
 }  // namespace platform

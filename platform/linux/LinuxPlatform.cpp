@@ -30,7 +30,8 @@ SilentSoundEngine g_defaultSound;
 // program that links the platform library, even one that calls nothing else
 // in it.
 struct RegisterDefaults {
-    RegisterDefaults() {
+    RegisterDefaults()
+    {
         SetDefaultServices(&g_decoder, &g_textureService, &g_defaultSound);
         SetJniHost(GetJvmHost());
     }
@@ -43,7 +44,8 @@ extern const int velmora_linux_platform_anchor;
 const int velmora_linux_platform_anchor = 1;
 }
 
-void InstallLinuxServices(SoundBackend sound, ILog* log) {
+void InstallLinuxServices(SoundBackend sound, ILog* log)
+{
     // glibc gives large blocks back to the system as soon as they are freed;
     // the GL driver frees and allocates its per-frame buffers every frame, so
     // each frame would fault its pages in again. Keeping them is cheaper.
@@ -53,7 +55,8 @@ void InstallLinuxServices(SoundBackend sound, ILog* log) {
     g_sound.reset();
     if (sound == kSoundSdlMixer) {
         std::unique_ptr<SdlMixerSoundEngine> mixer(new SdlMixerSoundEngine());
-        if (mixer->Open()) g_sound = std::move(mixer);
+        if (mixer->Open())
+            g_sound = std::move(mixer);
     }
     if (!g_sound) {
         std::unique_ptr<SilentSoundEngine> silent(new SilentSoundEngine());
@@ -64,7 +67,8 @@ void InstallLinuxServices(SoundBackend sound, ILog* log) {
     SetSoundEngine(g_sound.get());
 }
 
-void UninstallLinuxServices() {
+void UninstallLinuxServices()
+{
     SetImageDecoder(nullptr);
     SetTextureService(nullptr);
     SetSoundEngine(nullptr);
@@ -72,29 +76,36 @@ void UninstallLinuxServices() {
     g_sound.reset();
 }
 
-SilentSoundEngine* GetSilentSoundEngine() {
+SilentSoundEngine* GetSilentSoundEngine()
+{
     return dynamic_cast<SilentSoundEngine*>(GetSoundEngine());
 }
 
-IGLView* CreateHeadlessHostView(int width, int height) {
+IGLView* CreateHeadlessHostView(int width, int height)
+{
     if (g_headless) {
         if (g_headless->GetWidth() != width || g_headless->GetHeight() != height) {
-            if (!g_headless->Resize(width, height)) return nullptr;
+            if (!g_headless->Resize(width, height))
+                return nullptr;
         }
         g_headless->MakeCurrent();
         RegisterHostView(g_headless.get());
         return g_headless.get();
     }
     std::unique_ptr<EglView> view(new EglView());
-    if (!view->Create(width, height)) return nullptr;
+    if (!view->Create(width, height))
+        return nullptr;
     g_headless = std::move(view);
     RegisterHostView(g_headless.get());
     return g_headless.get();
 }
 
-void DestroyHeadlessHostView() {
-    if (!g_headless) return;
-    if (GetGLView() == g_headless.get()) DetachGLView();
+void DestroyHeadlessHostView()
+{
+    if (!g_headless)
+        return;
+    if (GetGLView() == g_headless.get())
+        DetachGLView();
     RegisterHostView(nullptr);
     g_headless.reset();
 }

@@ -4,8 +4,8 @@
 namespace platform {
 
 enum SoundBackend {
-    kSoundSilent = 0,   // keeps state, plays nothing (headless, CI)
-    kSoundSdlMixer = 1, // SDL2_mixer; falls back to silent when no audio device opens
+    kSoundSilent = 0,    // keeps state, plays nothing (headless, CI)
+    kSoundSdlMixer = 1,  // SDL2_mixer; falls back to silent when no audio device opens
 };
 
 class ILog;

@@ -19,16 +19,21 @@ struct MemoryReader {
     size_t offset;
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
     MemoryReader* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (length > reader->size - reader->offset) png_error(png, "read past the end of the data");
+    if (length > reader->size - reader->offset)
+        png_error(png, "read past the end of the data");
     memcpy(out, reader->data + reader->offset, length);
     reader->offset += length;
 }
 
-void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
-void OnPngWarning(png_structp, png_const_charp) {}
+void OnPngWarning(png_structp, png_const_charp) { }
 
 // Everything that setjmp may come back to lives outside the function that
 // calls setjmp, so that no local is left indeterminate by the longjmp.
@@ -39,10 +44,12 @@ struct DecodeState {
     ~DecodeState() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-bool Decode(DecodeState& state, MemoryReader& reader, Image& image) {
+bool Decode(DecodeState& state, MemoryReader& reader, Image& image)
+{
     png_structp png = state.png;
     png_infop info = state.info;
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
 
     png_set_read_fn(png, &reader, ReadFromMemory);
     png_set_user_limits(png, PngImageDecoder::kMaxSide, PngImageDecoder::kMaxSide);
@@ -54,10 +61,14 @@ bool Decode(DecodeState& state, MemoryReader& reader, Image& image) {
     int depth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
 
-    if (depth == 16) png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16)
+        png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
     png_set_interlace_handling(png);
@@ -65,16 +76,21 @@ bool Decode(DecodeState& state, MemoryReader& reader, Image& image) {
 
     const int channels = png_get_channels(png, info);
     const int outDepth = png_get_bit_depth(png, info);
-    if (outDepth != 8 || (channels != 3 && channels != 4)) return false;
+    if (outDepth != 8 || (channels != 3 && channels != 4))
+        return false;
     const bool hasAlpha = channels == 4;
-    if (png_get_rowbytes(png, info) != size_t(width) * size_t(channels)) return false;
-    if (size_t(width) * size_t(height) * size_t(channels) > PngImageDecoder::kMaxDecodedBytes) return false;
+    if (png_get_rowbytes(png, info) != size_t(width) * size_t(channels))
+        return false;
+    if (size_t(width) * size_t(height) * size_t(channels) > PngImageDecoder::kMaxDecodedBytes)
+        return false;
 
-    if (!image.Reset(int(width), int(height), hasAlpha, 8, hasAlpha)) return false;
+    if (!image.Reset(int(width), int(height), hasAlpha, 8, hasAlpha))
+        return false;
     unsigned char* pixels = image.GetData();
     const size_t stride = size_t(width) * size_t(channels);
     state.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) state.rows[y] = pixels + size_t(y) * stride;
+    for (png_uint_32 y = 0; y < height; ++y)
+        state.rows[y] = pixels + size_t(y) * stride;
     png_read_image(png, state.rows.data());
     png_read_end(png, nullptr);
 
@@ -94,15 +110,19 @@ bool Decode(DecodeState& state, MemoryReader& reader, Image& image) {
 // The whole file is in memory, so no chunk may claim more bytes than follow
 // it: libpng allocates an ancillary chunk's claimed length before it reads
 // it. Ancillary chunks are also held to kMaxChunkBytes.
-bool ChunksFitTheData(const unsigned char* data, size_t size) {
+bool ChunksFitTheData(const unsigned char* data, size_t size)
+{
     size_t at = 8;
     while (at + 12 <= size) {
         const unsigned long length = (unsigned long)data[at] << 24 | (unsigned long)data[at + 1] << 16 |
                                      (unsigned long)data[at + 2] << 8 | data[at + 3];
         const bool critical = (data[at + 4] & 0x20) == 0;
-        if (length > size - at - 12) return false;
-        if (!critical && length > PngImageDecoder::kMaxChunkBytes) return false;
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        if (length > size - at - 12)
+            return false;
+        if (!critical && length > PngImageDecoder::kMaxChunkBytes)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
         at += 12 + size_t(length);
     }
     // A cut-off file: libpng reports the missing end itself.
@@ -111,16 +131,21 @@ bool ChunksFitTheData(const unsigned char* data, size_t size) {
 
 }  // namespace
 
-bool PngImageDecoder::DecodePng(const unsigned char* data, size_t size, Image& image) {
+bool PngImageDecoder::DecodePng(const unsigned char* data, size_t size, Image& image)
+{
     image.Clear();
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
-    if (!ChunksFitTheData(data, size)) return false;
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return false;
+    if (!ChunksFitTheData(data, size))
+        return false;
 
     DecodeState state;
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    if (!state.png) return false;
+    if (!state.png)
+        return false;
     state.info = png_create_info_struct(state.png);
-    if (!state.info) return false;
+    if (!state.info)
+        return false;
 
     MemoryReader reader = {data, size, 0};
     if (!Decode(state, reader, image)) {
@@ -130,12 +155,15 @@ bool PngImageDecoder::DecodePng(const unsigned char* data, size_t size, Image& i
     return true;
 }
 
-bool PngImageDecoder::DecodeImageFile(const char* path, ImageFormat format, Image& image) {
+bool PngImageDecoder::DecodeImageFile(const char* path, ImageFormat format, Image& image)
+{
     image.Clear();
-    if (!path || format != kImageFormatPng) return false;
+    if (!path || format != kImageFormatPng)
+        return false;
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> data(GetFileData(path, "rb", &size));
-    if (!data) return false;
+    if (!data)
+        return false;
     return DecodePng(data.get(), size, image);
 }
 

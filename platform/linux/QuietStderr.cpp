@@ -7,10 +7,12 @@
 
 namespace platform {
 
-QuietStderr::QuietStderr() : saved_(-1) {
+QuietStderr::QuietStderr() : saved_(-1)
+{
     fflush(stderr);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) return;
+    if (null < 0)
+        return;
     saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     if (saved_ >= 0 && dup2(null, STDERR_FILENO) < 0) {
         close(saved_);
@@ -19,8 +21,10 @@ QuietStderr::QuietStderr() : saved_(-1) {
     close(null);
 }
 
-QuietStderr::~QuietStderr() {
-    if (saved_ < 0) return;
+QuietStderr::~QuietStderr()
+{
+    if (saved_ < 0)
+        return;
     fflush(stderr);
     dup2(saved_, STDERR_FILENO);
     close(saved_);

@@ -8,8 +8,10 @@
 
 namespace platform {
 
-bool ReadFramebuffer(int x, int y, int width, int height, RgbaPicture& picture) {
-    if (width <= 0 || height <= 0) return false;
+bool ReadFramebuffer(int x, int y, int width, int height, RgbaPicture& picture)
+{
+    if (width <= 0 || height <= 0)
+        return false;
     picture.width = width;
     picture.height = height;
     picture.pixels.assign(size_t(width) * height * 4, 0);
@@ -18,15 +20,16 @@ bool ReadFramebuffer(int x, int y, int width, int height, RgbaPicture& picture) 
     while (glGetError() != GL_NO_ERROR) {
     }
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    if (glGetError() != GL_NO_ERROR) return false;
+    if (glGetError() != GL_NO_ERROR)
+        return false;
     const size_t stride = size_t(width) * 4;
     for (int row = 0; row < height; ++row)
-        memcpy(&picture.pixels[size_t(row) * stride], &bottomUp[size_t(height - 1 - row) * stride],
-               stride);
+        memcpy(&picture.pixels[size_t(row) * stride], &bottomUp[size_t(height - 1 - row) * stride], stride);
     return true;
 }
 
-bool WritePngFile(const char* path, const RgbaPicture& picture) {
+bool WritePngFile(const char* path, const RgbaPicture& picture)
+{
     if (!path || picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != size_t(picture.width) * picture.height * 4)
         return false;
@@ -41,12 +44,15 @@ bool WritePngFile(const char* path, const RgbaPicture& picture) {
     return ok != 0;
 }
 
-bool ReadPngFile(const char* path, RgbaPicture& picture) {
-    if (!path) return false;
+bool ReadPngFile(const char* path, RgbaPicture& picture)
+{
+    if (!path)
+        return false;
     png_image image;
     memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path)) return false;
+    if (!png_image_begin_read_from_file(&image, path))
+        return false;
     image.format = PNG_FORMAT_RGBA;
     std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
@@ -59,13 +65,17 @@ bool ReadPngFile(const char* path, RgbaPicture& picture) {
     return true;
 }
 
-bool ReadScreenshot(int width, int height, RgbaPicture& picture) {
-    if (!ReadFramebuffer(0, 0, width, height, picture)) return false;
-    for (size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 0xFF;
+bool ReadScreenshot(int width, int height, RgbaPicture& picture)
+{
+    if (!ReadFramebuffer(0, 0, width, height, picture))
+        return false;
+    for (size_t i = 3; i < picture.pixels.size(); i += 4)
+        picture.pixels[i] = 0xFF;
     return true;
 }
 
-bool SaveScreenshot(const char* path, int width, int height) {
+bool SaveScreenshot(const char* path, int width, int height)
+{
     RgbaPicture picture;
     return ReadScreenshot(width, height, picture) && WritePngFile(path, picture);
 }

@@ -14,27 +14,36 @@
 namespace platform {
 
 SdlView::SdlView()
-    : window_(nullptr), context_(nullptr), ownsVideo_(false), bgraReadable_(false),
-      splitPresent_(false), readPending_(false), readDirect_(false), readWidth_(0), readHeight_(0) {}
+    : window_(nullptr), context_(nullptr), ownsVideo_(false), bgraReadable_(false), splitPresent_(false),
+      readPending_(false), readDirect_(false), readWidth_(0), readHeight_(0)
+{ }
 
-SdlView::~SdlView() { Destroy(); }
+SdlView::~SdlView()
+{
+    Destroy();
+}
 
-bool SdlView::IsDisplayAvailable() {
+bool SdlView::IsDisplayAvailable()
+{
     const char* x11 = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
+        return false;
     // A display variable naming no running server sends SDL on to Wayland,
     // whose library complains on stderr; the answer is simply "no display".
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool real = driver && strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return real;
 }
 
-bool SdlView::Create(const char* title, int width, int height) {
-    if (IsCreated() || width <= 0 || height <= 0) return false;
+bool SdlView::Create(const char* title, int width, int height)
+{
+    if (IsCreated() || width <= 0 || height <= 0)
+        return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "SdlView: %s\n", SDL_GetError());
         return false;
@@ -49,8 +58,8 @@ bool SdlView::Create(const char* title, int width, int height) {
     // not a texture of a GL renderer: that would make a second context
     // current on this thread, over the one the engine draws with.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window_) {
         int w = 0, h = 0;
         GetDrawableSize(w, h);
@@ -67,7 +76,8 @@ bool SdlView::Create(const char* title, int width, int height) {
     return CreateGlWindow(title, width, height);
 }
 
-bool SdlView::CreateGlWindow(const char* title, int width, int height) {
+bool SdlView::CreateGlWindow(const char* title, int width, int height)
+{
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
 #ifdef __EMSCRIPTEN__
     // A browser offers WebGL 1 (ES 2.0); the GL ES 1.1 calls run on it
@@ -87,9 +97,10 @@ bool SdlView::CreateGlWindow(const char* title, int width, int height) {
     // One extra load keeps the GL library for the process: unloading it with
     // the last window would unload the driver, and the next window reload it.
     static bool glLibraryKept = false;
-    if (!glLibraryKept) glLibraryKept = SDL_GL_LoadLibrary(nullptr) == 0;
-    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (!glLibraryKept)
+        glLibraryKept = SDL_GL_LoadLibrary(nullptr) == 0;
+    window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
         fprintf(stderr, "SdlView: %s\n", SDL_GetError());
         Destroy();
@@ -105,17 +116,21 @@ bool SdlView::CreateGlWindow(const char* title, int width, int height) {
     return true;
 }
 
-void SdlView::GetDrawableSize(int& width, int& height) const {
+void SdlView::GetDrawableSize(int& width, int& height) const
+{
     width = height = 0;
-    if (!window_) return;
+    if (!window_)
+        return;
     if (context_)
         SDL_GL_GetDrawableSize(window_, &width, &height);
     else
         SDL_GetWindowSizeInPixels(window_, &width, &height);
 }
 
-void SdlView::UpdateFrameSize() {
-    if (!window_) return;
+void SdlView::UpdateFrameSize()
+{
+    if (!window_)
+        return;
     int w = 0, h = 0;
     GetDrawableSize(w, h);
     if (IsOffscreen() && w > 0 && h > 0 && (w != offscreen_.GetWidth() || h != offscreen_.GetHeight()))
@@ -123,60 +138,77 @@ void SdlView::UpdateFrameSize() {
     SetFrameSize(float(w), float(h));
 }
 
-void SdlView::FollowDrawableSize() {
+void SdlView::FollowDrawableSize()
+{
     UpdateFrameSize();
     float w = 0.0f, h = 0.0f;
     GetFrameSize(w, h);
     SetDesignSize(w, h);
 }
 
-void SdlView::SetWindowSize(int width, int height) {
-    if (!window_ || width <= 0 || height <= 0) return;
+void SdlView::SetWindowSize(int width, int height)
+{
+    if (!window_ || width <= 0 || height <= 0)
+        return;
     SDL_SetWindowSize(window_, width, height);
     FollowDrawableSize();
 }
 
-void SdlView::Destroy() {
+void SdlView::Destroy()
+{
     offscreen_.Destroy();
     pixels_.clear();
     readPending_ = false;
-    if (context_) SDL_GL_DeleteContext(context_);
+    if (context_)
+        SDL_GL_DeleteContext(context_);
     context_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_)
+        SDL_DestroyWindow(window_);
     window_ = nullptr;
     // The video subsystem stays initialised: quitting it unloads the GL
     // library the process keeps.
     ownsVideo_ = false;
 }
 
-bool SdlView::MakeCurrent() {
-    if (!IsCreated()) return false;
-    if (IsOffscreen()) return offscreen_.MakeCurrent();
+bool SdlView::MakeCurrent()
+{
+    if (!IsCreated())
+        return false;
+    if (IsOffscreen())
+        return offscreen_.MakeCurrent();
     return SDL_GL_MakeCurrent(window_, context_) == 0;
 }
 
-void SdlView::SwapBuffers() {
-    if (!IsCreated()) return;
+void SdlView::SwapBuffers()
+{
+    if (!IsCreated())
+        return;
     if (!IsOffscreen()) {
         SDL_GL_SwapWindow(window_);
         return;
     }
     ReadOffscreen();
-    if (!splitPresent_) ShowOffscreen();
+    if (!splitPresent_)
+        ShowOffscreen();
 }
 
-void SdlView::CompletePresent() {
-    if (IsCreated() && IsOffscreen()) ShowOffscreen();
+void SdlView::CompletePresent()
+{
+    if (IsCreated() && IsOffscreen())
+        ShowOffscreen();
 }
 
-void SdlView::ReadOffscreen() {
+void SdlView::ReadOffscreen()
+{
     // The window surface is made again by SDL after a resize; asking each
     // time is cheap and never uses a stale one.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
+    if (!surface)
+        return;
     readWidth_ = offscreen_.GetWidth();
     readHeight_ = offscreen_.GetHeight();
-    if (readWidth_ <= 0 || readHeight_ <= 0) return;
+    if (readWidth_ <= 0 || readHeight_ <= 0)
+        return;
     pixels_.resize(size_t(readWidth_) * size_t(readHeight_));
     // Mesa keeps its colour buffers as BGRA: read that way they come out by
     // plain copy, and a window surface of 32-bit XRGB/ARGB takes them as
@@ -184,23 +216,28 @@ void SdlView::ReadOffscreen() {
     const Uint32 format = surface->format->format;
     readDirect_ = bgraReadable_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, readWidth_, readHeight_, readDirect_ ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels_.data());
+    glReadPixels(0, 0, readWidth_, readHeight_, readDirect_ ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     readPending_ = true;
 }
 
-void SdlView::ShowOffscreen() {
-    if (!readPending_) return;
+void SdlView::ShowOffscreen()
+{
+    if (!readPending_)
+        return;
     readPending_ = false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
+    if (!surface)
+        return;
     const Uint32 format = surface->format->format;
     const bool direct = readDirect_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
-    if (readDirect_ && !direct) return;  // the surface changed format since the read
+    if (readDirect_ && !direct)
+        return;  // the surface changed format since the read
     const int w = std::min(readWidth_, surface->w);
     const int h = std::min(readHeight_, surface->h);
-    if (w <= 0 || h <= 0) return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (w <= 0 || h <= 0)
+        return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
     // GL rows run bottom up, the window's top down: one row at a time.
     const int stride = readWidth_ * 4;
     const unsigned char* source = reinterpret_cast<const unsigned char*>(pixels_.data());
@@ -213,7 +250,8 @@ void SdlView::ShowOffscreen() {
         else
             SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_ABGR8888, row, stride, format, out, surface->pitch);
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
 }
 

@@ -65,8 +65,8 @@ private:
     bool ownsVideo_;
     bool bgraReadable_;  // GL_EXT_read_format_bgra
     bool splitPresent_;
-    bool readPending_;   // pixels_ holds a picture not yet shown
-    bool readDirect_;    // ... in the window surface's own byte order
+    bool readPending_;  // pixels_ holds a picture not yet shown
+    bool readDirect_;   // ... in the window surface's own byte order
     int readWidth_, readHeight_;
     EglView offscreen_;
     std::vector<uint32_t> pixels_;

@@ -18,12 +18,15 @@ struct LogLine {
 
 class CaptureLog : public platform::ILog {
 public:
-    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
-        lines.push_back(LogLine{priority, tag ? tag : "", message ? message : ""});
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override
+    {
+        lines.push_back(LogLine {priority, tag ? tag : "", message ? message : ""});
     }
-    bool Has(const std::string& tag, const std::string& message) const {
+    bool Has(const std::string& tag, const std::string& message) const
+    {
         for (const LogLine& line : lines)
-            if (line.tag == tag && line.message == message && line.priority == platform::kLogDebug) return true;
+            if (line.tag == tag && line.message == message && line.priority == platform::kLogDebug)
+                return true;
         return false;
     }
     std::vector<LogLine> lines;
@@ -37,7 +40,8 @@ struct TouchRecord {
 class RecordingApp : public platform::IApplication {
 public:
     void ApplyGLDefaults() override { events.push_back("gl defaults"); }
-    bool StartUp() override {
+    bool StartUp() override
+    {
         events.push_back("start up");
         return true;
     }
@@ -49,7 +53,8 @@ public:
     void TouchesCancelled(const platform::TouchList& touches) override { Record("cancelled", touches); }
     void EnterForeground() override { events.push_back("foreground"); }
     void EnterBackground() override { events.push_back("background"); }
-    void AccelerometerSample(float x, float y, float z, long long timestamp) override {
+    void AccelerometerSample(float x, float y, float z, long long timestamp) override
+    {
         samples.push_back({x, y, z, float(timestamp)});
     }
 
@@ -60,10 +65,11 @@ public:
     std::vector<std::pair<std::string, std::vector<TouchRecord>>> touchEvents;
 
 private:
-    void Record(const char* what, const platform::TouchList& touches) {
+    void Record(const char* what, const platform::TouchList& touches)
+    {
         std::vector<TouchRecord> records;
         for (const platform::Touch* touch : touches) {
-            TouchRecord record{touch->GetId(), 0.0f, 0.0f};
+            TouchRecord record {touch->GetId(), 0.0f, 0.0f};
             touch->GetLocationInView(record.x, record.y);
             records.push_back(record);
         }

@@ -20,11 +20,13 @@ using fakejava::FakeJava;
 
 class CalloutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         jnibridge::SetJavaVM(java.vm());
         platform::SetLog(&log);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         platform::SetLog(nullptr);
         jnibridge::SetJavaVM(nullptr);
         // Whatever happened, the call-out leaves the VM as it found it.
@@ -43,23 +45,47 @@ struct CalloutCase {
     Call expected;
 };
 
-void PrintTo(const CalloutCase& callout, std::ostream* os) { *os << callout.name; }
+void PrintTo(const CalloutCase& callout, std::ostream* os)
+{
+    *os << callout.name;
+}
 
-void SendCommand() { sendBlaCommand("nextLevel"); }
-void ShowBox() { showMessageBoxJNI("Saved", "Game"); }
-void ShowUntitledBox() { showMessageBoxJNI("Saved", nullptr); }
-void OpenKeyboard() { setKeyboardStateJNI(true); }
-void CloseKeyboard() { setKeyboardStateJNI(false); }
-void EnableAccelerometer() { enableAelerometerJNI(); }
-void DisableAccelerometer() { disableAelerometerJNI(); }
+void SendCommand()
+{
+    sendBlaCommand("nextLevel");
+}
+void ShowBox()
+{
+    showMessageBoxJNI("Saved", "Game");
+}
+void ShowUntitledBox()
+{
+    showMessageBoxJNI("Saved", nullptr);
+}
+void OpenKeyboard()
+{
+    setKeyboardStateJNI(true);
+}
+void CloseKeyboard()
+{
+    setKeyboardStateJNI(false);
+}
+void EnableAccelerometer()
+{
+    enableAelerometerJNI();
+}
+void DisableAccelerometer()
+{
+    disableAelerometerJNI();
+}
 
 const CalloutCase kCallouts[] = {
-    {"command", SendCommand,
-     {fakejava::kGameActivity, "onBlaCommand", "(Ljava/lang/String;)V", {"nextLevel"}}},
-    {"message_box_title_first", ShowBox,
-     {fakejava::kActivityBase, "showMessageBox", "(Ljava/lang/String;Ljava/lang/String;)V",
-      {"Game", "Saved"}}},
-    {"message_box_without_title", ShowUntitledBox,
+    {"command", SendCommand, {fakejava::kGameActivity, "onBlaCommand", "(Ljava/lang/String;)V", {"nextLevel"}}},
+    {"message_box_title_first",
+     ShowBox,
+     {fakejava::kActivityBase, "showMessageBox", "(Ljava/lang/String;Ljava/lang/String;)V", {"Game", "Saved"}}},
+    {"message_box_without_title",
+     ShowUntitledBox,
      {fakejava::kActivityBase, "showMessageBox", "(Ljava/lang/String;Ljava/lang/String;)V", {"", "Saved"}}},
     {"keyboard_open", OpenKeyboard, {fakejava::kGLSurfaceView, "openIMEKeyboard", "()V", {}}},
     {"keyboard_close", CloseKeyboard, {fakejava::kGLSurfaceView, "closeIMEKeyboard", "()V", {}}},
@@ -67,9 +93,10 @@ const CalloutCase kCallouts[] = {
     {"accelerometer_off", DisableAccelerometer, {fakejava::kActivityBase, "disableAelerometer", "()V", {}}},
 };
 
-class CalloutTable : public CalloutTest, public ::testing::WithParamInterface<CalloutCase> {};
+class CalloutTable : public CalloutTest, public ::testing::WithParamInterface<CalloutCase> { };
 
-TEST_P(CalloutTable, CallsTheStaticJavaMethodOnce) {
+TEST_P(CalloutTable, CallsTheStaticJavaMethodOnce)
+{
     GetParam().invoke();
     ASSERT_EQ(1u, java.calls.size());
     const Call& call = java.calls[0];
@@ -86,13 +113,15 @@ TEST_P(CalloutTable, CallsTheStaticJavaMethodOnce) {
     EXPECT_EQ(0, java.detachCalls);
 }
 
-TEST_P(CalloutTable, NothingWithoutAVm) {
+TEST_P(CalloutTable, NothingWithoutAVm)
+{
     jnibridge::SetJavaVM(nullptr);
     GetParam().invoke();
     EXPECT_TRUE(java.calls.empty());
 }
 
-TEST_P(CalloutTable, NothingWhenTheEnvironmentIsMissingOrAttachFails) {
+TEST_P(CalloutTable, NothingWhenTheEnvironmentIsMissingOrAttachFails)
+{
     java.getEnvResult = JNI_EVERSION;
     GetParam().invoke();
     EXPECT_TRUE(java.calls.empty());
@@ -103,7 +132,8 @@ TEST_P(CalloutTable, NothingWhenTheEnvironmentIsMissingOrAttachFails) {
     EXPECT_EQ(0, java.detachCalls);
 }
 
-TEST_P(CalloutTable, AThreadTheVmDoesNotKnowIsAttachedForTheCallOnly) {
+TEST_P(CalloutTable, AThreadTheVmDoesNotKnowIsAttachedForTheCallOnly)
+{
     java.getEnvResult = JNI_EDETACHED;
     GetParam().invoke();
     EXPECT_EQ(1u, java.calls.size());
@@ -111,7 +141,8 @@ TEST_P(CalloutTable, AThreadTheVmDoesNotKnowIsAttachedForTheCallOnly) {
     EXPECT_EQ(1, java.detachCalls);
 }
 
-TEST_P(CalloutTable, MissingClassOrMethodIsANoOpWithoutAReport) {
+TEST_P(CalloutTable, MissingClassOrMethodIsANoOpWithoutAReport)
+{
     const std::string cls = GetParam().expected.cls;
     java.classes.erase(cls);
     GetParam().invoke();
@@ -123,7 +154,8 @@ TEST_P(CalloutTable, MissingClassOrMethodIsANoOpWithoutAReport) {
     EXPECT_EQ(0, java.describedExceptions);
 }
 
-TEST_P(CalloutTable, AThrowingJavaMethodIsReportedAndCleared) {
+TEST_P(CalloutTable, AThrowingJavaMethodIsReportedAndCleared)
+{
     java.throwingMethods.insert(GetParam().expected.cls + "." + GetParam().expected.name);
     GetParam().invoke();
     EXPECT_EQ(1u, java.calls.size());
@@ -133,31 +165,35 @@ TEST_P(CalloutTable, AThrowingJavaMethodIsReportedAndCleared) {
 INSTANTIATE_TEST_SUITE_P(Callouts, CalloutTable, ::testing::ValuesIn(kCallouts),
                          [](const ::testing::TestParamInfo<CalloutCase>& info) { return info.param.name; });
 
-TEST_F(CalloutTest, NullCommandOrMessageCallsNothing) {
+TEST_F(CalloutTest, NullCommandOrMessageCallsNothing)
+{
     sendBlaCommand(nullptr);
     showMessageBoxJNI(nullptr, "title");
     EXPECT_TRUE(java.calls.empty());
 }
 
-TEST_F(CalloutTest, TextOutsideAsciiIsMadeFromRealUtf8) {
+TEST_F(CalloutTest, TextOutsideAsciiIsMadeFromRealUtf8)
+{
     // U+1F600 is four bytes in UTF-8 and a surrogate pair in modified UTF-8:
     // NewStringUTF would misread it, so the String constructor decodes it.
     const std::string command = "gr\xc3\xbc\xc3\x9f \xf0\x9f\x98\x80";
     sendBlaCommand(command.c_str());
     ASSERT_EQ(1u, java.calls.size());
-    EXPECT_EQ(std::vector<std::string>{command}, java.calls[0].args);
-    EXPECT_EQ(std::vector<std::string>{"utf-8"}, java.constructedStringCharsets);
+    EXPECT_EQ(std::vector<std::string> {command}, java.calls[0].args);
+    EXPECT_EQ(std::vector<std::string> {"utf-8"}, java.constructedStringCharsets);
     // Plain ASCII needs no constructor.
     sendBlaCommand("plain");
     EXPECT_EQ(1u, java.constructedStringCharsets.size());
 }
 
-std::string TakeLanguage() {
+std::string TakeLanguage()
+{
     std::unique_ptr<char[]> language(getCurrentLanguageJNI());
     return language ? std::string(language.get()) : std::string("<none>");
 }
 
-TEST_F(CalloutTest, LanguageIsANewCopyOfTheUtf8BytesAndIsLogged) {
+TEST_F(CalloutTest, LanguageIsANewCopyOfTheUtf8BytesAndIsLogged)
+{
     java.language = "\xd1\x80\xd1\x83";
     EXPECT_EQ("\xd1\x80\xd1\x83", TakeLanguage());
     ASSERT_EQ(2u, java.calls.size());
@@ -167,11 +203,12 @@ TEST_F(CalloutTest, LanguageIsANewCopyOfTheUtf8BytesAndIsLogged) {
     EXPECT_EQ(fakejava::kString, java.calls[1].cls);
     EXPECT_EQ("getBytes", java.calls[1].name);
     EXPECT_EQ("(Ljava/lang/String;)[B", java.calls[1].signature);
-    EXPECT_EQ(std::vector<std::string>{"utf-8"}, java.calls[1].args);
+    EXPECT_EQ(std::vector<std::string> {"utf-8"}, java.calls[1].args);
     EXPECT_TRUE(log.Has("main", "language name \xd1\x80\xd1\x83"));
 }
 
-TEST_F(CalloutTest, NoLanguageForAnEmptyOrNullAnswerOrAFailure) {
+TEST_F(CalloutTest, NoLanguageForAnEmptyOrNullAnswerOrAFailure)
+{
     java.language = "";
     EXPECT_EQ("<none>", TakeLanguage());
     java.languageIsNull = true;
@@ -188,7 +225,8 @@ TEST_F(CalloutTest, NoLanguageForAnEmptyOrNullAnswerOrAFailure) {
     EXPECT_EQ("<none>", TakeLanguage());
 }
 
-TEST_F(CalloutTest, PackageNameIsStoredNatively) {
+TEST_F(CalloutTest, PackageNameIsStoredNatively)
+{
     setPackageNameJNI("com.orvatine.wenvarlock");
     EXPECT_STREQ("com.orvatine.wenvarlock", getPackageNameJNI());
     setPackageNameJNI(nullptr);

@@ -10,9 +10,18 @@ namespace {
 
 FakeJava* g_current = nullptr;
 
-Object* O(jobject object) { return reinterpret_cast<Object*>(object); }
-jobject J(Object* object) { return reinterpret_cast<jobject>(object); }
-Method* M(jmethodID method) { return reinterpret_cast<Method*>(method); }
+Object* O(jobject object)
+{
+    return reinterpret_cast<Object*>(object);
+}
+jobject J(Object* object)
+{
+    return reinterpret_cast<jobject>(object);
+}
+Method* M(jmethodID method)
+{
+    return reinterpret_cast<Method*>(method);
+}
 
 // Static methods of the game's Java classes, and what the bridge uses of String.
 struct KnownMethod {
@@ -34,10 +43,12 @@ const KnownMethod kKnownMethods[] = {
 };
 
 // Object arguments in a signature ("(Ljava/lang/String;[B)V" has two).
-int ObjectArgumentCount(const std::string& signature) {
+int ObjectArgumentCount(const std::string& signature)
+{
     int count = 0;
     for (size_t i = 1; i < signature.size() && signature[i] != ')'; ++i) {
-        if (signature[i] == '[') continue;
+        if (signature[i] == '[')
+            continue;
         if (signature[i] == 'L') {
             ++count;
             i = signature.find(';', i);
@@ -48,26 +59,30 @@ int ObjectArgumentCount(const std::string& signature) {
     return count;
 }
 
-jint JNICALL GetEnv(JavaVM*, void** penv, jint version) {
+jint JNICALL GetEnv(JavaVM*, void** penv, jint version)
+{
     FakeJava* f = FakeJava::Current();
     f->askedVersions.push_back(version);
     *penv = f->getEnvResult == JNI_OK ? f->env() : nullptr;
     return f->getEnvResult;
 }
 
-jint JNICALL AttachCurrentThread(JavaVM*, void** penv, void*) {
+jint JNICALL AttachCurrentThread(JavaVM*, void** penv, void*)
+{
     FakeJava* f = FakeJava::Current();
     ++f->attachCalls;
     *penv = f->attachResult >= 0 ? f->env() : nullptr;
     return f->attachResult;
 }
 
-jint JNICALL DetachCurrentThread(JavaVM*) {
+jint JNICALL DetachCurrentThread(JavaVM*)
+{
     ++FakeJava::Current()->detachCalls;
     return JNI_OK;
 }
 
-jclass JNICALL FindClass(JNIEnv*, const char* name) {
+jclass JNICALL FindClass(JNIEnv*, const char* name)
+{
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
     if (!f->classes.count(name)) {
@@ -77,7 +92,8 @@ jclass JNICALL FindClass(JNIEnv*, const char* name) {
     return static_cast<jclass>(J(f->MakeLocal(Object::kClass, name)));
 }
 
-jmethodID FindMethod(jclass cls, const char* name, const char* signature, bool isStatic) {
+jmethodID FindMethod(jclass cls, const char* name, const char* signature, bool isStatic)
+{
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
     const std::string className = O(cls)->text;
@@ -85,7 +101,7 @@ jmethodID FindMethod(jclass cls, const char* name, const char* signature, bool i
         for (const KnownMethod& known : kKnownMethods) {
             if (className == known.cls && std::strcmp(name, known.name) == 0 &&
                 std::strcmp(signature, known.signature) == 0 && isStatic == known.isStatic) {
-                f->methods.push_back(Method{className, name, signature, isStatic});
+                f->methods.push_back(Method {className, name, signature, isStatic});
                 return reinterpret_cast<jmethodID>(&f->methods.back());
             }
         }
@@ -94,23 +110,27 @@ jmethodID FindMethod(jclass cls, const char* name, const char* signature, bool i
     return nullptr;
 }
 
-jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass cls, const char* name, const char* signature) {
+jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass cls, const char* name, const char* signature)
+{
     return FindMethod(cls, name, signature, true);
 }
 
-jmethodID JNICALL GetMethodID(JNIEnv*, jclass cls, const char* name, const char* signature) {
+jmethodID JNICALL GetMethodID(JNIEnv*, jclass cls, const char* name, const char* signature)
+{
     return FindMethod(cls, name, signature, false);
 }
 
 // Records the call with its object arguments; true when the method throws
 // instead of returning.
-bool Record(jmethodID methodId, va_list args) {
+bool Record(jmethodID methodId, va_list args)
+{
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
     const Method* method = M(methodId);
-    Call call{method->cls, method->name, method->signature, {}};
+    Call call {method->cls, method->name, method->signature, {}};
     const int count = ObjectArgumentCount(method->signature);
-    for (int i = 0; i < count; ++i) call.args.push_back(f->Describe(va_arg(args, jobject)));
+    for (int i = 0; i < count; ++i)
+        call.args.push_back(f->Describe(va_arg(args, jobject)));
     f->calls.push_back(call);
     if (f->throwingMethods.count(method->cls + "." + method->name)) {
         f->Throw("java/lang/RuntimeException");
@@ -119,24 +139,30 @@ bool Record(jmethodID methodId, va_list args) {
     return false;
 }
 
-void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass, jmethodID method, va_list args) {
+void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass, jmethodID method, va_list args)
+{
     Record(method, args);
 }
 
-jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass, jmethodID method, va_list args) {
+jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass, jmethodID method, va_list args)
+{
     FakeJava* f = FakeJava::Current();
-    if (Record(method, args) || f->languageIsNull) return nullptr;
+    if (Record(method, args) || f->languageIsNull)
+        return nullptr;
     return J(f->MakeLocal(Object::kString, f->language));
 }
 
-jobject JNICALL CallObjectMethodV(JNIEnv*, jobject object, jmethodID method, va_list args) {
+jobject JNICALL CallObjectMethodV(JNIEnv*, jobject object, jmethodID method, va_list args)
+{
     FakeJava* f = FakeJava::Current();
-    if (Record(method, args)) return nullptr;
+    if (Record(method, args))
+        return nullptr;
     // String.getBytes(charset): the fake keeps strings as UTF-8 already.
     return J(f->MakeLocal(Object::kBytes, O(object)->text));
 }
 
-jobject JNICALL NewObjectV(JNIEnv*, jclass, jmethodID method, va_list args) {
+jobject JNICALL NewObjectV(JNIEnv*, jclass, jmethodID method, va_list args)
+{
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
     EXPECT_EQ("<init>", M(method)->name);
@@ -146,83 +172,109 @@ jobject JNICALL NewObjectV(JNIEnv*, jclass, jmethodID method, va_list args) {
     return J(f->MakeLocal(Object::kString, O(bytes)->text));
 }
 
-jstring JNICALL NewStringUTF(JNIEnv*, const char* utf) {
+jstring JNICALL NewStringUTF(JNIEnv*, const char* utf)
+{
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
     return static_cast<jstring>(J(f->MakeLocal(Object::kString, utf)));
 }
 
-const char* JNICALL GetStringUTFChars(JNIEnv*, jstring string, jboolean* isCopy) {
+const char* JNICALL GetStringUTFChars(JNIEnv*, jstring string, jboolean* isCopy)
+{
     FakeJava::Current()->NotePendingUse();
-    if (isCopy) *isCopy = JNI_FALSE;
+    if (isCopy)
+        *isCopy = JNI_FALSE;
     return O(string)->text.c_str();
 }
 
-void JNICALL ReleaseStringUTFChars(JNIEnv*, jstring, const char*) {}
+void JNICALL ReleaseStringUTFChars(JNIEnv*, jstring, const char*) { }
 
-jsize JNICALL GetArrayLength(JNIEnv*, jarray array) {
+jsize JNICALL GetArrayLength(JNIEnv*, jarray array)
+{
     FakeJava::Current()->NotePendingUse();
     const Object* o = O(array);
     switch (o->kind) {
-    case Object::kBytes: return jsize(o->text.size());
-    case Object::kInts: return jsize(o->ints.size());
-    case Object::kFloats: return jsize(o->floats.size());
-    default: ADD_FAILURE() << "length of a non-array"; return 0;
+    case Object::kBytes:
+        return jsize(o->text.size());
+    case Object::kInts:
+        return jsize(o->ints.size());
+    case Object::kFloats:
+        return jsize(o->floats.size());
+    default:
+        ADD_FAILURE() << "length of a non-array";
+        return 0;
     }
 }
 
-jbyteArray JNICALL NewByteArray(JNIEnv*, jsize length) {
+jbyteArray JNICALL NewByteArray(JNIEnv*, jsize length)
+{
     FakeJava* f = FakeJava::Current();
     f->NotePendingUse();
     return static_cast<jbyteArray>(J(f->MakeLocal(Object::kBytes, std::string(size_t(length), '\0'))));
 }
 
-void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, const jbyte* bytes) {
+void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, const jbyte* bytes)
+{
     FakeJava::Current()->NotePendingUse();
     ASSERT_LE(size_t(start + length), O(array)->text.size());
     std::memcpy(&O(array)->text[size_t(start)], bytes, size_t(length));
 }
 
-void JNICALL GetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, jbyte* bytes) {
+void JNICALL GetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, jbyte* bytes)
+{
     FakeJava::Current()->NotePendingUse();
     ASSERT_LE(size_t(start + length), O(array)->text.size());
     std::memcpy(bytes, O(array)->text.data() + start, size_t(length));
 }
 
-void JNICALL GetIntArrayRegion(JNIEnv*, jintArray array, jsize start, jsize length, jint* values) {
+void JNICALL GetIntArrayRegion(JNIEnv*, jintArray array, jsize start, jsize length, jint* values)
+{
     FakeJava::Current()->NotePendingUse();
     ASSERT_LE(size_t(start + length), O(array)->ints.size());
     std::memcpy(values, O(array)->ints.data() + start, size_t(length) * sizeof(jint));
 }
 
-void JNICALL GetFloatArrayRegion(JNIEnv*, jfloatArray array, jsize start, jsize length, jfloat* values) {
+void JNICALL GetFloatArrayRegion(JNIEnv*, jfloatArray array, jsize start, jsize length, jfloat* values)
+{
     FakeJava::Current()->NotePendingUse();
     ASSERT_LE(size_t(start + length), O(array)->floats.size());
     std::memcpy(values, O(array)->floats.data() + start, size_t(length) * sizeof(jfloat));
 }
 
-jboolean JNICALL ExceptionCheck(JNIEnv*) { return FakeJava::Current()->pending ? JNI_TRUE : JNI_FALSE; }
+jboolean JNICALL ExceptionCheck(JNIEnv*)
+{
+    return FakeJava::Current()->pending ? JNI_TRUE : JNI_FALSE;
+}
 
-void JNICALL ExceptionDescribe(JNIEnv*) { ++FakeJava::Current()->describedExceptions; }
+void JNICALL ExceptionDescribe(JNIEnv*)
+{
+    ++FakeJava::Current()->describedExceptions;
+}
 
-void JNICALL ExceptionClear(JNIEnv*) { FakeJava::Current()->pending = false; }
+void JNICALL ExceptionClear(JNIEnv*)
+{
+    FakeJava::Current()->pending = false;
+}
 
-void JNICALL DeleteLocalRef(JNIEnv*, jobject object) {
+void JNICALL DeleteLocalRef(JNIEnv*, jobject object)
+{
     FakeJava* f = FakeJava::Current();
-    if (!object) return;
+    if (!object)
+        return;
     if (!O(object)->local) {
         ADD_FAILURE() << "DeleteLocalRef of an object the native code did not make: " << f->Describe(object);
         return;
     }
-    if (O(object)->deleted) ADD_FAILURE() << "local reference deleted twice: " << f->Describe(object);
+    if (O(object)->deleted)
+        ADD_FAILURE() << "local reference deleted twice: " << f->Describe(object);
     O(object)->deleted = true;
     --f->liveLocalRefs;
 }
 
 }  // namespace
 
-FakeJava::FakeJava()
-    : classes{kGameActivity, kActivityBase, kGLSurfaceView, kString} {
+FakeJava::FakeJava() : classes {kGameActivity, kActivityBase, kGLSurfaceView, kString}
+{
     std::memset(&vmTable_, 0, sizeof(vmTable_));
     std::memset(&envTable_, 0, sizeof(envTable_));
     vmTable_.GetEnv = GetEnv;
@@ -253,53 +305,65 @@ FakeJava::FakeJava()
     g_current = this;
 }
 
-FakeJava::~FakeJava() {
-    if (g_current == this) g_current = nullptr;
+FakeJava::~FakeJava()
+{
+    if (g_current == this)
+        g_current = nullptr;
 }
 
-FakeJava* FakeJava::Current() {
+FakeJava* FakeJava::Current()
+{
     EXPECT_NE(nullptr, g_current);
     return g_current;
 }
 
-Object* FakeJava::Make(Object::Kind kind, const std::string& text) {
-    objects.push_back(Object{kind, text, {}, {}, false, false});
+Object* FakeJava::Make(Object::Kind kind, const std::string& text)
+{
+    objects.push_back(Object {kind, text, {}, {}, false, false});
     return &objects.back();
 }
 
-Object* FakeJava::MakeLocal(Object::Kind kind, const std::string& text) {
+Object* FakeJava::MakeLocal(Object::Kind kind, const std::string& text)
+{
     Object* object = Make(kind, text);
     object->local = true;
     ++liveLocalRefs;
     return object;
 }
 
-jstring FakeJava::NewString(const std::string& utf8) {
+jstring FakeJava::NewString(const std::string& utf8)
+{
     return static_cast<jstring>(J(Make(Object::kString, utf8)));
 }
 
-jintArray FakeJava::NewInts(const std::vector<jint>& values) {
+jintArray FakeJava::NewInts(const std::vector<jint>& values)
+{
     Object* o = Make(Object::kInts, "");
     o->ints = values;
     return static_cast<jintArray>(J(o));
 }
 
-jfloatArray FakeJava::NewFloats(const std::vector<jfloat>& values) {
+jfloatArray FakeJava::NewFloats(const std::vector<jfloat>& values)
+{
     Object* o = Make(Object::kFloats, "");
     o->floats = values;
     return static_cast<jfloatArray>(J(o));
 }
 
-void FakeJava::Throw(const std::string& what) {
+void FakeJava::Throw(const std::string& what)
+{
     Make(Object::kThrowable, what);
     pending = true;
 }
 
-void FakeJava::NotePendingUse() {
-    if (pending) ++callsWhilePending;
+void FakeJava::NotePendingUse()
+{
+    if (pending)
+        ++callsWhilePending;
 }
 
-std::string FakeJava::Describe(jobject object) const {
+std::string FakeJava::Describe(jobject object) const
+{
     return object ? O(object)->text : std::string("<null>");
 }
 

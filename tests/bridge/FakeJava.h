@@ -61,8 +61,8 @@ public:
     // Configuration.
     jint getEnvResult = JNI_OK;
     jint attachResult = JNI_OK;
-    std::set<std::string> classes;       // class paths FindClass knows
-    std::set<std::string> hiddenMethods;  // "class.name" made unfindable
+    std::set<std::string> classes;          // class paths FindClass knows
+    std::set<std::string> hiddenMethods;    // "class.name" made unfindable
     std::set<std::string> throwingMethods;  // "class.name" that throw when called
     bool languageIsNull = false;
     std::string language = "de";

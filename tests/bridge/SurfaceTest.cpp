@@ -19,7 +19,8 @@ void Java_com_orvatine_wenvarlock_GameRenderer_nativeOnResume(JNIEnv*, jclass);
 
 namespace {
 
-void ExpectFrameSize(float width, float height) {
+void ExpectFrameSize(float width, float height)
+{
     platform::IGLView* view = platform::GetGLView();
     ASSERT_NE(nullptr, view);
     float w = 0.0f, h = 0.0f;
@@ -29,7 +30,8 @@ void ExpectFrameSize(float width, float height) {
 }
 
 // One test: the surface belongs to the process, like the shell.
-TEST(JvmSurface, FirstSurfaceStartsLaterOnesRestoreAndChangesResize) {
+TEST(JvmSurface, FirstSurfaceStartsLaterOnesRestoreAndChangesResize)
+{
     fakejava::FakeJava java;
     bridgetest::RecordingApp app;
     bridgetest::CaptureLog log;
@@ -47,22 +49,22 @@ TEST(JvmSurface, FirstSurfaceStartsLaterOnesRestoreAndChangesResize) {
 
     Java_com_orvatine_wenvarlock_GameRenderer_nativeInit(java.env(), nullptr, 64, 48);
     ASSERT_TRUE(platform::HasJvmHostSurface()) << "no EGL surfaceless GL ES 1.1 on this machine";
-    EXPECT_EQ((std::vector<std::string>{"gl defaults", "gl defaults", "start up"}), app.events);
+    EXPECT_EQ((std::vector<std::string> {"gl defaults", "gl defaults", "start up"}), app.events);
     ExpectFrameSize(64.0f, 48.0f);
 
     app.events.clear();
     Java_com_orvatine_wenvarlock_GameRenderer_nativeInit(java.env(), nullptr, 64, 48);
-    EXPECT_EQ((std::vector<std::string>{"gl defaults", "surface restored"}), app.events);
+    EXPECT_EQ((std::vector<std::string> {"gl defaults", "surface restored"}), app.events);
 
     app.events.clear();
     Java_com_orvatine_wenvarlock_GameRenderer_nativeOnSurfaceChanged(java.env(), nullptr, 80, 60);
-    EXPECT_EQ(std::vector<std::string>{"gl defaults"}, app.events);
+    EXPECT_EQ(std::vector<std::string> {"gl defaults"}, app.events);
     ExpectFrameSize(80.0f, 60.0f);
     EXPECT_TRUE(platform::GetGLView()->MakeCurrent());
 
     app.events.clear();
     Java_com_orvatine_wenvarlock_GameRenderer_nativeOnResume(java.env(), nullptr);
-    EXPECT_EQ(std::vector<std::string>{"foreground"}, app.events);
+    EXPECT_EQ(std::vector<std::string> {"foreground"}, app.events);
 
     platform::DetachGLView();
     platform::SetLog(nullptr);

@@ -14,8 +14,7 @@ namespace {
 // real package file.
 const std::string kLead = "PKG-LEAD-BYTES";
 
-class ArchiveTest : public ::testing::Test
-{
+class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetContentState(); }
     void TearDown() override { ResetContentState(); }
@@ -32,24 +31,21 @@ protected:
 
 TEST_F(ArchiveTest, FindsExactNamesInSortedDirectory)
 {
-    const std::string path = WritePackage(
-        BuildArchive({{"a", "A!"}, {"b/c", "in b/c"}, {"media/x", "xx"}}));
+    const std::string path = WritePackage(BuildArchive({{"a", "A!"}, {"b/c", "in b/c"}, {"media/x", "xx"}}));
     TinyFileSystem archive;
     ASSERT_TRUE(archive.Load(path.c_str(), static_cast<long>(kLead.size())));
     EXPECT_EQ(archive.GetDataBase(), static_cast<long>(kLead.size() + 4 + 3 * 88));
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool found;
         unsigned long offset;
         unsigned long size;
     };
     const Case cases[] = {
-        {"a", true, 0, 2},      {"b/c", true, 2, 6},  {"media/x", true, 8, 2},
-        {"b", false, 0, 0},     {"b/", false, 0, 0},  {"media/x2", false, 0, 0},
-        {"", false, 0, 0},      {"A", false, 0, 0},   {"0", false, 0, 0},
-        {"zzz", false, 0, 0},
+        {"a", true, 0, 2},   {"b/c", true, 2, 6},       {"media/x", true, 8, 2}, {"b", false, 0, 0},
+        {"b/", false, 0, 0}, {"media/x2", false, 0, 0}, {"", false, 0, 0},       {"A", false, 0, 0},
+        {"0", false, 0, 0},  {"zzz", false, 0, 0},
     };
     for (const Case& c : cases) {
         unsigned long offset = 99, size = 99;
@@ -144,8 +140,8 @@ TEST_F(ArchiveTest, HugeCountOverShortFileFailsWithoutReadingPastIt)
 TEST_F(ArchiveTest, EntriesPointingPastTheEndAreMissing)
 {
     std::string archive = BuildArchive({{"big", "12345"}, {"far", "x"}, {"ok", "fine"}});
-    PutU32(archive, 4 + 80 + 4, 0xFFFFFFF0u);       // big: size near 4 GiB
-    PutU32(archive, 4 + 88 + 80, 0x7FFFFFFFu);      // far: offset past the end
+    PutU32(archive, 4 + 80 + 4, 0xFFFFFFF0u);   // big: size near 4 GiB
+    PutU32(archive, 4 + 88 + 80, 0x7FFFFFFFu);  // far: offset past the end
     const std::string path = WritePackage(archive);
     ResourceFiles::SetResourcePath(path.c_str(), static_cast<long>(kLead.size()));
     allocation_probe::Reset();

@@ -15,20 +15,18 @@ TEST(CalloutsWithoutJava, CommandsAndMessagesAreShownOnStandardError)
     sendBlaCommand(nullptr);
     showMessageBoxJNI(nullptr, "ignored");
     showMessageBoxJNI("Saved", nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "command: buy:coins\nmessage box []: Saved\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "command: buy:coins\nmessage box []: Saved\n");
 }
 
 TEST(CalloutsWithoutJava, LanguageComesFromTheLocale)
 {
     const char* saved = std::getenv("LANG");
     const std::string restore = saved ? saved : "";
-    const struct
-    {
+    const struct {
         const char* locale;
         const char* language;  // null: none
-    } cases[] = {{"de_DE.UTF-8", "de"}, {"fr", "fr"}, {"C.UTF-8", nullptr}, {"POSIX", nullptr}, {"", nullptr},
-                 {"_x", nullptr}};
+    } cases[] = {{"de_DE.UTF-8", "de"}, {"fr", "fr"},  {"C.UTF-8", nullptr},
+                 {"POSIX", nullptr},    {"", nullptr}, {"_x", nullptr}};
     for (const auto& c : cases) {
         setenv("LANG", c.locale, 1);
         char* language = getCurrentLanguageJNI();

@@ -66,8 +66,7 @@ inline std::string BuildArchive(const std::vector<NamedData>& files)
 }
 
 // A zip of the given entries (names used as given), deflated or stored.
-inline bool WriteZip(const std::string& path, const std::vector<NamedData>& entries,
-                     bool deflate = true)
+inline bool WriteZip(const std::string& path, const std::vector<NamedData>& entries, bool deflate = true)
 {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (!zip)
@@ -76,11 +75,9 @@ inline bool WriteZip(const std::string& path, const std::vector<NamedData>& entr
     for (const NamedData& entry : entries) {
         zip_fileinfo info;
         std::memset(&info, 0, sizeof(info));
-        ok = ok && zipOpenNewFileInZip64(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0,
-                                         nullptr, deflate ? Z_DEFLATED : 0,
-                                         deflate ? Z_DEFAULT_COMPRESSION : 0, 0) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, entry.second.data(),
-                                       static_cast<unsigned>(entry.second.size())) == ZIP_OK;
+        ok = ok && zipOpenNewFileInZip64(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                         deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, 0) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zip, entry.second.data(), static_cast<unsigned>(entry.second.size())) == ZIP_OK;
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;

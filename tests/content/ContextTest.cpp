@@ -15,33 +15,46 @@ using namespace content_test;
 
 namespace {
 
-class FakeView : public platform::IGLView
-{
+class FakeView : public platform::IGLView {
 public:
-    FakeView(float w, float h) : w_(w), h_(h) {}
-    void SetFrameSize(float width, float height) override { w_ = width; h_ = height; }
-    void SetDesignSize(float, float) override {}
-    void GetFrameSize(float& width, float& height) const override { width = w_; height = h_; }
-    void GetSizeInPoints(float& width, float& height) const override { width = w_; height = h_; }
-    void GetViewportOrigin(float& x, float& y) const override { x = 0; y = 0; }
+    FakeView(float w, float h) : w_(w), h_(h) { }
+    void SetFrameSize(float width, float height) override
+    {
+        w_ = width;
+        h_ = height;
+    }
+    void SetDesignSize(float, float) override { }
+    void GetFrameSize(float& width, float& height) const override
+    {
+        width = w_;
+        height = h_;
+    }
+    void GetSizeInPoints(float& width, float& height) const override
+    {
+        width = w_;
+        height = h_;
+    }
+    void GetViewportOrigin(float& x, float& y) const override
+    {
+        x = 0;
+        y = 0;
+    }
     float GetScreenScaleFactor() const override { return 1.0f; }
     float GetContentScaleFactor() const override { return 1.0f; }
-    void SetViewportInPoints(float, float, float, float) override {}
+    void SetViewportInPoints(float, float, float, float) override { }
     bool MakeCurrent() override { return true; }
-    void SwapBuffers() override {}
+    void SwapBuffers() override { }
 
 private:
     float w_, h_;
 };
 
 // An entry owning a new default record of the kind.
-struct OwnedShape : bla::ShapeEntry
-{
+struct OwnedShape : bla::ShapeEntry {
     explicit OwnedShape(DWORD type) { shape_ = bla::CreateShape(static_cast<int>(type)); }
 };
 
-class ContextTest : public ::testing::Test
-{
+class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -139,8 +152,7 @@ TEST_F(ContextTest, NonLabelShapesShareOneRendererLabelsGetTheirOwn)
 
 TEST_F(ContextTest, SymbolFactoriesMakeTheGameSymbols)
 {
-    const struct
-    {
+    const struct {
         bla::ISymbol* (bla::IContext::*create)();
         int type;
     } cases[] = {{&bla::IContext::CreateSymbolImage, bla::SYMBOL_TYPE_IMAGE},

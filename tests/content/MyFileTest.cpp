@@ -11,8 +11,7 @@ using namespace content_test;
 
 namespace {
 
-class MyFileTest : public ::testing::Test
-{
+class MyFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -82,18 +81,15 @@ TEST_F(MyFileTest, SeekOrigins)
 {
     MyFile file;
     ASSERT_TRUE(file.Open("ten.bin", boo::OPEN_TYPE_READ));
-    const struct
-    {
+    const struct {
         long offset;
         int origin;
         long expected;
     } steps[] = {
-        {3, 1, 7},    // counts backwards from the end
-        {2, 2, 9},    // relative
-        {5, 7, 9},    // unknown origin: nothing changes
-        {-1, 2, 8},
-        {4, 0, 4},
-        {-3, 0, -3},  // not clamped
+        {3, 1, 7},                           // counts backwards from the end
+        {2, 2, 9},                           // relative
+        {5, 7, 9},                           // unknown origin: nothing changes
+        {-1, 2, 8}, {4, 0, 4}, {-3, 0, -3},  // not clamped
     };
     for (const auto& s : steps)
         EXPECT_EQ(file.Seek(s.offset, static_cast<boo::SEEK_TYPE>(s.origin)), s.expected)

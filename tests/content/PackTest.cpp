@@ -15,8 +15,7 @@ using namespace content_test;
 
 namespace {
 
-struct PackResult
-{
+struct PackResult {
     int status;
     std::string out;
     std::string err;
@@ -61,8 +60,7 @@ std::vector<std::string> ListDir(const std::string& path)
     return names;
 }
 
-class PackTest : public ::testing::Test
-{
+class PackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -95,14 +93,14 @@ TEST_F(PackTest, ZipHoldsEveryFileUnderAssets)
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     // Every file with its size, in the order of the package, then the sum.
-    EXPECT_EQ(result.out,
-              "           0  assets/empty\n"
-              "          10  assets/media/image/B.png\n"
-              "          17  assets/media/image/a.png\n"
-              "        5000  assets/media/script/common/util.lua\n"
-              "          12  assets/media/script/main.lua\n"
-              "          13  assets/velmora.bla\n"
-              "6 files, 5052 bytes, in " + out + " (" + std::to_string(ReadWholeFile(out).size()) + " bytes)\n");
+    EXPECT_EQ(result.out, "           0  assets/empty\n"
+                          "          10  assets/media/image/B.png\n"
+                          "          17  assets/media/image/a.png\n"
+                          "        5000  assets/media/script/common/util.lua\n"
+                          "          12  assets/media/script/main.lua\n"
+                          "          13  assets/velmora.bla\n"
+                          "6 files, 5052 bytes, in " +
+                              out + " (" + std::to_string(ReadWholeFile(out).size()) + " bytes)\n");
 
     ResourceFiles::SetResourcePath(out.c_str(), 0);
     ResourceFiles::SetRelativePath("assets");
@@ -111,7 +109,7 @@ TEST_F(PackTest, ZipHoldsEveryFileUnderAssets)
     EXPECT_EQ(Fetch(kPackArchiveEntry), "<null>");
     ResourceFiles::SetRelativePath("");
     EXPECT_EQ(Fetch(kPackArchiveEntry), "<null>");  // no archive without --archive
-    EXPECT_EQ(ListDir(outDir_), std::vector<std::string>{"game.zip"});
+    EXPECT_EQ(ListDir(outDir_), std::vector<std::string> {"game.zip"});
 }
 
 TEST_F(PackTest, ArchiveIsSortedAndReadsBackAtThePrintedOffset)
@@ -176,8 +174,7 @@ TEST_F(PackTest, FailuresAreOneLineAndLeaveNothingBehind)
     WriteFile(dir_ / "plain", "not a folder");
     WriteFile(dir_ / "longname/" + std::string(80, 'n'), "x");
 
-    const struct
-    {
+    const struct {
         const char* what;
         std::vector<std::string> args;
         const char* message;
@@ -185,8 +182,7 @@ TEST_F(PackTest, FailuresAreOneLineAndLeaveNothingBehind)
         {"missing folder", {dir_ / "missing", out}, "missing: No such file or directory"},
         {"a document and a script that do not load", {source_, out}, ": 2 problems found by check; nothing packed"},
         {"not a folder", {dir_ / "plain", out}, "plain: not a directory"},
-        {"name too long for the archive", {dir_ / "longname", out, "--archive"},
-         "name too long for the archive"},
+        {"name too long for the archive", {dir_ / "longname", out, "--archive"}, "name too long for the archive"},
         {"no output", {source_}, "expected DIR and OUT.zip"},
         {"too many operands", {source_, out, "extra"}, "expected DIR and OUT.zip"},
         {"unknown option", {source_, out, "--fast"}, "unknown option --fast"},
@@ -200,12 +196,14 @@ TEST_F(PackTest, FailuresAreOneLineAndLeaveNothingBehind)
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what;
         // Only check prints on standard output: its one line per problem.
         if (std::string(c.what) == "a document and a script that do not load")
-            EXPECT_EQ(result.out, "cannot load " + source_ + "/velmora.bla: XML Error document empty.\n"
-                                  "media/script/common/util.lua:1: the script does not compile: '=' expected near '<eof>'\n");
+            EXPECT_EQ(result.out,
+                      "cannot load " + source_ +
+                          "/velmora.bla: XML Error document empty.\n"
+                          "media/script/common/util.lua:1: the script does not compile: '=' expected near '<eof>'\n");
         else
             EXPECT_EQ(result.out, "") << c.what;
         EXPECT_EQ(ReadWholeFile(out), "previous package") << c.what;
-        EXPECT_EQ(ListDir(outDir_), std::vector<std::string>{"game.zip"}) << c.what;
+        EXPECT_EQ(ListDir(outDir_), std::vector<std::string> {"game.zip"}) << c.what;
     }
 
     // The same long name is fine in a zip-only package.
@@ -270,9 +268,8 @@ TEST(PackProgram, BlatoolDispatchesPack)
     TempDir dir;
     WriteFile(dir / "content/velmora.bla", "doc");
     const std::string out = dir / "game.zip";
-    const std::string command =
-        testprog::Command(tool) + " pack '" + (dir / "content") + "' '" + out + "' --archive --force > '" +
-        (dir / "stdout") + "' 2> '" + (dir / "stderr") + "'";
+    const std::string command = testprog::Command(tool) + " pack '" + (dir / "content") + "' '" + out +
+                                "' --archive --force > '" + (dir / "stdout") + "' 2> '" + (dir / "stderr") + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadWholeFile(dir / "stderr");
@@ -282,13 +279,12 @@ TEST(PackProgram, BlatoolDispatchesPack)
     EXPECT_EQ(Fetch("velmora.bla"), "doc");
     ResetContentState();
 
-    const std::string failing = testprog::Command(tool) + " pack '" + (dir / "missing") + "' '" + out +
-                                "' 2> '" + (dir / "stderr") + "'";
+    const std::string failing =
+        testprog::Command(tool) + " pack '" + (dir / "missing") + "' '" + out + "' 2> '" + (dir / "stderr") + "'";
     const int failed = std::system(failing.c_str());
     ASSERT_TRUE(WIFEXITED(failed));
     EXPECT_EQ(WEXITSTATUS(failed), 1);
-    EXPECT_EQ(ReadWholeFile(dir / "stderr"),
-              "blatool pack: " + (dir / "missing") + ": No such file or directory\n");
+    EXPECT_EQ(ReadWholeFile(dir / "stderr"), "blatool pack: " + (dir / "missing") + ": No such file or directory\n");
 }
 
 }  // namespace

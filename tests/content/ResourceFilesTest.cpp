@@ -14,8 +14,7 @@ using namespace content_test;
 
 namespace {
 
-class ResourceFilesTest : public ::testing::Test
-{
+class ResourceFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetContentState(); }
     void TearDown() override { ResetContentState(); }
@@ -25,8 +24,7 @@ protected:
 
 TEST_F(ResourceFilesTest, RelativePathAlwaysEndsWithOneSlash)
 {
-    const struct
-    {
+    const struct {
         const char* folder;
         const char* stored;
     } cases[] = {{"assets", "assets/"}, {"assets/", "assets/"}, {"", "/"}, {"a/b", "a/b/"}};
@@ -96,13 +94,15 @@ TEST_F(ResourceFilesTest, ArchiveWinsAndUnsortedEntriesFallThroughToTheZip)
 {
     // The package: a zip with the archive stored inside it, the way a package
     // carries it at an offset.
-    const std::string archive =
-        BuildArchive({{"media/x", "archive x"}, {"b", "archive b"}, {"c", "archive c"}});
+    const std::string archive = BuildArchive({{"media/x", "archive x"}, {"b", "archive b"}, {"c", "archive c"}});
     const std::string sorted = BuildArchive({{"b", "sorted b"}, {"media/x", "sorted x"}});
     const std::string zip = dir_ / "game.apk";
-    ASSERT_TRUE(WriteZip(zip, {{"assets/b", "zip b"}, {"assets/media/x", "zip x"},
-                               {"assets/only-zip", "zip only"}, {"content", archive},
-                               {"sorted", sorted}},
+    ASSERT_TRUE(WriteZip(zip,
+                         {{"assets/b", "zip b"},
+                          {"assets/media/x", "zip x"},
+                          {"assets/only-zip", "zip only"},
+                          {"content", archive},
+                          {"sorted", sorted}},
                          false));
     const std::string bytes = ReadWholeFile(zip);
     const size_t at = bytes.find(archive);
@@ -127,8 +127,7 @@ TEST_F(ResourceFilesTest, ArchiveWinsAndUnsortedEntriesFallThroughToTheZip)
 
 // Patches the sizes (and optionally the CRC) of the only entry of a zip in
 // both its local header and its central directory record.
-std::string PatchEntry(std::string zip, unsigned int compressed, unsigned int uncompressed,
-                       bool patchCompressed)
+std::string PatchEntry(std::string zip, unsigned int compressed, unsigned int uncompressed, bool patchCompressed)
 {
     const size_t local = zip.find(std::string("PK\x03\x04", 4));
     const size_t central = zip.find(std::string("PK\x01\x02", 4));
@@ -151,13 +150,11 @@ TEST_F(ResourceFilesTest, EntriesThatLieAboutTheirSizeAreRefused)
     const std::string deflatedBytes = ReadWholeFile(deflated);
     const std::string storedBytes = ReadWholeFile(stored);
 
-    const struct
-    {
+    const struct {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"deflated, far larger than deflate can expand",
-         PatchEntry(deflatedBytes, 0, 0xFFFFFF00u, false)},
+        {"deflated, far larger than deflate can expand", PatchEntry(deflatedBytes, 0, 0xFFFFFF00u, false)},
         {"deflated, a little larger", PatchEntry(deflatedBytes, 0, 400, false)},
         {"deflated, smaller", PatchEntry(deflatedBytes, 0, 100, false)},
         {"stored, sizes disagree", PatchEntry(storedBytes, 300, 0x7FFFFFFFu, false)},
@@ -200,8 +197,8 @@ TEST_F(ResourceFilesTest, ContentFolderStandsForTheAssetsFolder)
     EXPECT_EQ(Fetch("media"), "<null>");  // a folder is no file
 
     // Nothing that a caller passes reaches outside the folder.
-    const std::string escapes[] = {"../secret", "media/../../secret", "..", "/etc/passwd",
-                                   dir_ / "secret", "media/..", ""};
+    const std::string escapes[] = {"../secret",     "media/../../secret", "..", "/etc/passwd",
+                                   dir_ / "secret", "media/..",           ""};
     for (const std::string& path : escapes)
         EXPECT_EQ(Fetch(path.c_str()), "<null>") << path;
 

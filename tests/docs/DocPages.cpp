@@ -135,7 +135,7 @@ std::vector<Link> ReadLinks(const std::string& markdown)
             size_t end = line.find(')', k + 2);
             if (end == std::string::npos)
                 break;
-            links.push_back(Link{line.substr(k + 2, end - k - 2), static_cast<int>(i + 1)});
+            links.push_back(Link {line.substr(k + 2, end - k - 2), static_cast<int>(i + 1)});
             k = end;
         }
     }
@@ -245,7 +245,7 @@ std::set<ApiName> ReadReference(const std::string& markdown, std::vector<std::st
                 name = name.substr(0, name.find('('));
             }
             for (const std::string& owner : owners)
-                names.insert(ApiName{kind, owner, name, value});
+                names.insert(ApiName {kind, owner, name, value});
         }
         i = j - 1;
     }

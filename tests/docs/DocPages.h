@@ -68,15 +68,15 @@ struct Example {
     std::string name;
     std::string page;
     int line = 0;
-    std::map<std::string, std::string> files;  // package path -> text
+    std::map<std::string, std::string> files;                 // package path -> text
     std::vector<std::pair<std::string, std::string>> copies;  // repository path -> package path
-    std::string input;        // touch script, empty for none
+    std::string input;                                        // touch script, empty for none
     bool hasOutput = false;
-    std::string output;       // the traces the page states
-    long frames = 0;          // how long to play
-    std::string shotFrame;    // the frame of the shot the page shows, or ""
-    std::string shotImage;    // its picture, relative to docs/
-    bool pack = false;        // also played from a package zip
+    std::string output;     // the traces the page states
+    long frames = 0;        // how long to play
+    std::string shotFrame;  // the frame of the shot the page shows, or ""
+    std::string shotImage;  // its picture, relative to docs/
+    bool pack = false;      // also played from a package zip
     std::vector<std::string> errors;
 };
 

@@ -79,7 +79,7 @@ struct Outcome {
 // A scratch folder to build and play packages in.
 class Workspace {
 public:
-    Workspace() : dir_("docs") {}
+    Workspace() : dir_("docs") { }
     const std::string& Dir() const { return dir_.Path(); }
     std::string Path(const std::string& name) const { return dir_ / name; }
 
@@ -87,8 +87,8 @@ public:
     Outcome Run(const std::string& line) const
     {
         const std::string cmd = "cd " + Quote(Dir()) + " && LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
-                                ":print_suppressions=0:use_tls=0' " + line + " >" + Quote(Path("out.txt")) +
-                                " 2>" + Quote(Path("err.txt"));
+                                ":print_suppressions=0:use_tls=0' " + line + " >" + Quote(Path("out.txt")) + " 2>" +
+                                Quote(Path("err.txt"));
         Outcome o;
         const int raw = system(cmd.c_str());
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -150,31 +150,29 @@ TEST(ApiListingTest, ListsTheRegisteredNamesWithTheirOwners)
 
 TEST(ReferenceMarkupTest, ReadsNamesOwnersAndValuesAndReportsBrokenMarkup)
 {
-    const std::string page =
-        "# Page\n"
-        "<!-- api: class MovieClip Label -->\n"
-        "| Function | Does |\n"
-        "|---|---|\n"
-        "| `SetX(x)` | moves |\n"
-        "| `GetX()` | reads |\n"
-        "\n"
-        "```lua\n"
-        "<!-- api: class Ignored -->\n"
-        "```\n"
-        "<!-- api: constant keycode -->\n"
-        "\n"
-        "| Name | Value |\n"
-        "|---|---|\n"
-        "| `CLEAR ` | 12 |\n"
-        "| `A` | |\n"
-        "<!-- api: handler MovieClip -->\n"
-        "Not a table.\n";
+    const std::string page = "# Page\n"
+                             "<!-- api: class MovieClip Label -->\n"
+                             "| Function | Does |\n"
+                             "|---|---|\n"
+                             "| `SetX(x)` | moves |\n"
+                             "| `GetX()` | reads |\n"
+                             "\n"
+                             "```lua\n"
+                             "<!-- api: class Ignored -->\n"
+                             "```\n"
+                             "<!-- api: constant keycode -->\n"
+                             "\n"
+                             "| Name | Value |\n"
+                             "|---|---|\n"
+                             "| `CLEAR ` | 12 |\n"
+                             "| `A` | |\n"
+                             "<!-- api: handler MovieClip -->\n"
+                             "Not a table.\n";
     std::vector<std::string> errors;
     std::set<docs::ApiName> names = docs::ReadReference(page, errors);
     std::set<docs::ApiName> expected = {
-        {"class", "MovieClip", "SetX", ""}, {"class", "Label", "SetX", ""},
-        {"class", "MovieClip", "GetX", ""}, {"class", "Label", "GetX", ""},
-        {"constant", "keycode", "CLEAR ", "12"},
+        {"class", "MovieClip", "SetX", ""}, {"class", "Label", "SetX", ""},          {"class", "MovieClip", "GetX", ""},
+        {"class", "Label", "GetX", ""},     {"constant", "keycode", "CLEAR ", "12"},
     };
     EXPECT_EQ(expected, names);
     ASSERT_EQ(2u, errors.size()) << ::testing::PrintToString(errors);
@@ -227,16 +225,15 @@ TEST(ReferenceTest, ScriptingPageNamesEveryRegisteredNameAndNothingElse)
 
 TEST(LinkMarkupTest, ReadsLinksOutsideCodeAndMakesHeadingAnchors)
 {
-    const std::string page =
-        "# Getting started\n"
-        "See [the tools](tools.md#blatool-pack) and ![a shot](images/a.png).\n"
-        "Not a link: `[x](y.md)`.\n"
-        "```\n"
-        "[z](z.md)\n"
-        "```\n"
-        "### World (class `physics`)\n"
-        "## 1. Build the programs\n"
-        "### --api\n";
+    const std::string page = "# Getting started\n"
+                             "See [the tools](tools.md#blatool-pack) and ![a shot](images/a.png).\n"
+                             "Not a link: `[x](y.md)`.\n"
+                             "```\n"
+                             "[z](z.md)\n"
+                             "```\n"
+                             "### World (class `physics`)\n"
+                             "## 1. Build the programs\n"
+                             "### --api\n";
     std::vector<docs::Link> links = docs::ReadLinks(page);
     ASSERT_EQ(2u, links.size());
     EXPECT_EQ("tools.md#blatool-pack", links[0].target);
@@ -313,7 +310,7 @@ TEST(DocExamplesTest, EveryRunnableExampleStatesWhatItShows)
     EXPECT_TRUE(gettingStarted) << "the getting-started game is not marked runnable";
 }
 
-class DocExampleTest : public ::testing::TestWithParam<docs::Example> {};
+class DocExampleTest : public ::testing::TestWithParam<docs::Example> { };
 // EveryRunnableExampleStatesWhatItShows fails when there are none.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DocExampleTest);
 
@@ -356,9 +353,9 @@ TEST_P(DocExampleTest, PlaysAsThePageSays)
         const std::string image = kDocs + "/" + e.shotImage;
         const char* update = std::getenv("VELMORA_UPDATE_GOLDEN");
         if (update && std::string(update) == "1") {
-            ASSERT_EQ(0, w.Run("mkdir -p " + Quote(image.substr(0, image.rfind('/'))) + " && cp shot.png " +
-                               Quote(image))
-                             .status);
+            ASSERT_EQ(0,
+                      w.Run("mkdir -p " + Quote(image.substr(0, image.rfind('/'))) + " && cp shot.png " + Quote(image))
+                          .status);
         }
         ASSERT_TRUE(platform::ReadPngFile(image.c_str(), expected)) << where << ": no picture " << image;
         ASSERT_EQ(expected.width, actual.width) << where;

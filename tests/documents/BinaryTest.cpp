@@ -163,7 +163,7 @@ TEST_F(Binary, RecordLayouts)
     const struct {
         size_t offset;
         DWORD value;
-    } frameFields[] = {{0, 120}, {68, 4},   {72, 5},  {76, 0xFFFFFFFFu}, {80, 6},   {84, 7},   {88, 8},
+    } frameFields[] = {{0, 120}, {68, 4},      {72, 5},  {76, 0xFFFFFFFFu}, {80, 6},   {84, 7},   {88, 8},
                        {92, 28}, {96, 0x1234}, {100, 9}, {104, 10},         {108, 11}, {112, 12}, {116, 13}};
     for (const auto& f : frameFields)
         EXPECT_EQ(f.value, Get32(out, f.offset)) << "frame offset " << f.offset;
@@ -174,11 +174,20 @@ TEST_F(Binary, RecordLayouts)
         size_t offset;
         DWORD value;
     } shapeFields[] = {
-        {SHAPE_TYPE_SYMBOL, 0, 144},   {SHAPE_TYPE_SYMBOL, 124, 0x77},     {SHAPE_TYPE_SYMBOL, 136, 0x41200000},
-        {SHAPE_TYPE_LINE, 0, 144},     {SHAPE_TYPE_LINE, 124, 3},          {SHAPE_TYPE_LINE, 140, 0x40800000},
-        {SHAPE_TYPE_POLYLINE, 0, 140}, {SHAPE_TYPE_POLYLINE, 136, 6},      {SHAPE_TYPE_LABEL, 0, 184},
-        {SHAPE_TYPE_LABEL, 176, 18},   {SHAPE_TYPE_LABEL, 180, 2},         {SHAPE_TYPE_LABEL, 132, 0xFF0000FF},
-        {SHAPE_TYPE_CIRCLE, 0, 140},   {SHAPE_TYPE_CIRCLE, 136, 0x40000000},
+        {SHAPE_TYPE_SYMBOL, 0, 144},
+        {SHAPE_TYPE_SYMBOL, 124, 0x77},
+        {SHAPE_TYPE_SYMBOL, 136, 0x41200000},
+        {SHAPE_TYPE_LINE, 0, 144},
+        {SHAPE_TYPE_LINE, 124, 3},
+        {SHAPE_TYPE_LINE, 140, 0x40800000},
+        {SHAPE_TYPE_POLYLINE, 0, 140},
+        {SHAPE_TYPE_POLYLINE, 136, 6},
+        {SHAPE_TYPE_LABEL, 0, 184},
+        {SHAPE_TYPE_LABEL, 176, 18},
+        {SHAPE_TYPE_LABEL, 180, 2},
+        {SHAPE_TYPE_LABEL, 132, 0xFF0000FF},
+        {SHAPE_TYPE_CIRCLE, 0, 140},
+        {SHAPE_TYPE_CIRCLE, 136, 0x40000000},
     };
     for (const auto& f : shapeFields) {
         SHAPE* s = CreateShape(static_cast<int>(f.type));
@@ -255,7 +264,7 @@ TEST_F(Binary, RoundTripIsByteExact)
     auto* image = dynamic_cast<doctest::TestImage*>(loaded.symbols_[0].second.GetPtr());
     ASSERT_NE(nullptr, image);
     EXPECT_STREQ("hero", image->GetName());
-    EXPECT_EQ(std::vector<std::string>{"hero.png"}, image->loads);
+    EXPECT_EQ(std::vector<std::string> {"hero.png"}, image->loads);
     auto* clip = dynamic_cast<doctest::TestClip*>(loaded.symbols_[2].second.GetPtr());
     ASSERT_NE(nullptr, clip);
     ASSERT_EQ(1u, clip->sceneEntry_.layers_.size());
@@ -274,7 +283,7 @@ TEST_F(Binary, RoundTripIsByteExact)
     EXPECT_EQ(loaded.symbols_[1].second.GetPtr(), start->frame_.sound.symbolId);
     EXPECT_EQ(0xDEADBEEFu, start->frame_.sound.reserved);
     EXPECT_EQ(-2, start->frame_.motionTweenSpeed);
-    EXPECT_EQ((std::vector<BYTE>{1, 2, 3, 250}), start->motionTweenData_);
+    EXPECT_EQ((std::vector<BYTE> {1, 2, 3, 250}), start->motionTweenData_);
     EXPECT_EQ("trace(\"hi\")", start->script_);
     ASSERT_EQ(5u, start->shapes_.size());
     const SHAPE_SYMBOL* hero = GetShapeSymbol(start->shapes_[0]->shape_);
@@ -288,7 +297,7 @@ TEST_F(Binary, RoundTripIsByteExact)
     EXPECT_EQ(16u, start->shapes_[2]->shape_->rawDataSize);
     const SHAPE_LABEL* label = static_cast<const SHAPE_LABEL*>(start->shapes_[3]->shape_);
     EXPECT_STREQ("arial", label->fontName);
-    EXPECT_EQ((std::vector<BYTE>{'H', 'i', 0}), start->shapes_[3]->rawData_);
+    EXPECT_EQ((std::vector<BYTE> {'H', 'i', 0}), start->shapes_[3]->rawData_);
     EXPECT_EQ(7.5f, static_cast<const SHAPE_CIRCLE*>(start->shapes_[4]->shape_)->radius);
     const FrameEntry* empty = scene->layers_[0]->frames_[1];
     EXPECT_TRUE(empty->script_.empty());
@@ -368,7 +377,7 @@ namespace {
 // Accepts a fixed number of bytes, then writes nothing more.
 class FullFile : public CMemoryFile {
 public:
-    explicit FullFile(unsigned long room) : m_room(room) {}
+    explicit FullFile(unsigned long room) : m_room(room) { }
     unsigned long Write(const void* buffer, unsigned long count) override
     {
         const unsigned long n = count < m_room ? count : m_room;

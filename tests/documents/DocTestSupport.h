@@ -64,8 +64,8 @@ public:
     TestSound() { ++LiveSymbols(); }
     ~TestSound() override { --LiveSymbols(); }
     boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
+    void Play(const bla::SOUND_DATA*) override { }
+    void Stop() override { }
     BOOL LoadFromFileName(const char* name) override
     {
         loads.push_back(name);
@@ -82,7 +82,7 @@ public:
 
 class TestContext : public bla::BaseContext {
 public:
-    explicit TestContext(const std::string& folder = std::string()) : m_folder(folder) {}
+    explicit TestContext(const std::string& folder = std::string()) : m_folder(folder) { }
 
     void AddFile(const std::string& name, const Bytes& bytes) { m_files[name] = bytes; }
     void RemoveFile(const std::string& name) { m_files.erase(name); }

@@ -306,7 +306,7 @@ TEST_F(Library, EntryLoadsFromAGivenFile)
     EXPECT_EQ(2u, entry.GetData()->symbols_.size());
     entry.UnLoad();
     EXPECT_FALSE(entry.IsLoaded());
-    CMemoryFile junk(Bytes{1, 2, 3});
+    CMemoryFile junk(Bytes {1, 2, 3});
     EXPECT_FALSE(entry.LoadFromFile(&junk));
     EXPECT_TRUE(entry.IsLoaded());  // an empty document stays attached
     // Loading again replaces the attached document (which is not leaked).
@@ -460,7 +460,7 @@ TEST_F(Library, LongChainsOfHeldLibrariesUnloadWithoutDeepRecursion)
             r->result = FreeLib(r->head);
             return nullptr;
         }
-    } release{handles.back(), FALSE};
+    } release {handles.back(), FALSE};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 256 * 1024);

@@ -69,7 +69,7 @@ void ExpectConsistent(const SceneEntry* scene)
 
 class LoadEdge : public ::testing::Test {
 protected:
-    LoadEdge() : scoped(&context) {}
+    LoadEdge() : scoped(&context) { }
     ~LoadEdge() override { doctest::FailingMedia().clear(); }
     doctest::TestContext context;
     doctest::ScopedContext scoped;

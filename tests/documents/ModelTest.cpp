@@ -44,8 +44,8 @@ TEST(Names, SymbolAndShapeTypes)
     const struct {
         DWORD type;
         const char* name;
-    } shapes[] = {{0x53594D00u, "Symbol"}, {0x4D494E00u, "Line"},   {0x5E4C4900u, "Polyline"},
-                  {0x4D414200u, "Label"},  {0x43495200u, "Circle"}, {0u, "Unknown"}, {0x53594D01u, "Unknown"}};
+    } shapes[] = {{0x53594D00u, "Symbol"}, {0x4D494E00u, "Line"}, {0x5E4C4900u, "Polyline"}, {0x4D414200u, "Label"},
+                  {0x43495200u, "Circle"}, {0u, "Unknown"},       {0x53594D01u, "Unknown"}};
     for (const auto& c : shapes)
         EXPECT_STREQ(c.name, StrShapeType(c.type)) << std::hex << c.type;
 }

@@ -87,7 +87,7 @@ Bytes ReadFile(const std::string& path)
 
 class SameBytes : public ::testing::Test {
 protected:
-    SameBytes() : scoped(&context) {}
+    SameBytes() : scoped(&context) { }
     doctest::TestContext context;
     doctest::ScopedContext scoped;
 };
@@ -106,8 +106,8 @@ TEST_F(SameBytes, SavedDocumentsMatchTheStoredCopies)
         const Bytes saved = doctest::Save(data, asXml);
         const char* update = getenv("VELMORA_UPDATE_GOLDEN");
         if (update && std::string(update) == "1") {
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(saved.data()),
-                                                        static_cast<std::streamsize>(saved.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
             continue;
         }
         const Bytes stored = ReadFile(path);
@@ -148,5 +148,5 @@ TEST_F(SameBytes, StoredCopiesLoadAndSaveBackUnchanged)
     EXPECT_EQ(0xFF112233u, frame->shapes_.at(0)->shape_->colorValue);
     EXPECT_STREQ("\xC3\xBC\xFF", frame->shapes_.at(0)->shape_->name);
     EXPECT_EQ(0x80000000u, static_cast<const SHAPE_LABEL*>(frame->shapes_.at(3)->shape_)->fontSize);
-    EXPECT_EQ((std::vector<BYTE>{'H', 0xE9, 0xFF, 0x80, 0}), frame->shapes_.at(3)->rawData_);
+    EXPECT_EQ((std::vector<BYTE> {'H', 0xE9, 0xFF, 0x80, 0}), frame->shapes_.at(3)->rawData_);
 }

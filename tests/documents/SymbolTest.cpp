@@ -40,7 +40,7 @@ TEST(Symbols, NameRecordRoundTrip)
     EXPECT_EQ(6, in.Seek(0, boo::SEEK_TYPE_CURRENT));
 
     doctest::TestSound sound;
-    CMemoryFile empty(Bytes{0});
+    CMemoryFile empty(Bytes {0});
     ASSERT_TRUE(sound.LoadRaw(nullptr, &empty));
     EXPECT_EQ("", sound.fileName_);
     ASSERT_EQ(1u, sound.loads.size());
@@ -61,7 +61,7 @@ TEST(Symbols, NameRecordFailures)
 
     doctest::FailingMedia() = {"missing.wav"};
     doctest::TestSound sound;
-    CMemoryFile in(Bytes{11, 'm', 'i', 's', 's', 'i', 'n', 'g', '.', 'w', 'a', 'v'});
+    CMemoryFile in(Bytes {11, 'm', 'i', 's', 's', 'i', 'n', 'g', '.', 'w', 'a', 'v'});
     EXPECT_FALSE(sound.LoadRaw(nullptr, &in));
     doctest::FailingMedia().clear();
 
@@ -166,7 +166,7 @@ TEST(Symbols, ChildSymbolsOfAClipThatContainsItself)
     doctest::AddInstance(*frame, a);
     std::vector<ISymbol*> out;
     GetChildSymbol(a, out);
-    EXPECT_EQ(std::vector<ISymbol*>{a}, out);
+    EXPECT_EQ(std::vector<ISymbol*> {a}, out);
     RemoveSymbol(a->sceneEntry_, nullptr);  // terminates as well
     EXPECT_EQ(1u, frame->shapes_.size());
 }
@@ -195,7 +195,8 @@ TEST(Symbols, ChildSymbolsOfDoublingClipsAreBounded)
     EXPECT_EQ(clips[2].GetPtr(), out[2]);
 
     RemoveSymbol(static_cast<doctest::TestClip*>(clips[0].GetPtr())->sceneEntry_, image);
-    EXPECT_TRUE(static_cast<doctest::TestClip*>(clips.back().GetPtr())->sceneEntry_.layers_[0]->frames_[0]->shapes_.empty());
+    EXPECT_TRUE(
+        static_cast<doctest::TestClip*>(clips.back().GetPtr())->sceneEntry_.layers_[0]->frames_[0]->shapes_.empty());
 }
 
 TEST(Symbols, RemoveSymbolEverywhereKeepingOrder)

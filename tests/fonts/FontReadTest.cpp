@@ -20,7 +20,7 @@ const char kInfo[] = "info face=\"T\" size=16 outline=3\n";
 
 class FontRead : public ::testing::Test {
 protected:
-    FontRead() : dir("fonts"), context(dir) {}
+    FontRead() : dir("fonts"), context(dir) { }
 
     BMFontMgr& Fonts() { return *GetBMFontMgr(); }
     // Reads "media/font/<name>.fnt" written with text.
@@ -105,9 +105,12 @@ struct FontForm {
     size_t glyphs;  // the text form also holds glyphs the XML one leaves out
 };
 
-void PrintTo(const FontForm& form, std::ostream* os) { *os << form.name; }
+void PrintTo(const FontForm& form, std::ostream* os)
+{
+    *os << form.name;
+}
 
-class FontReadForm : public FontRead, public ::testing::WithParamInterface<FontForm> {};
+class FontReadForm : public FontRead, public ::testing::WithParamInterface<FontForm> { };
 
 }  // namespace
 
@@ -131,8 +134,8 @@ TEST_P(FontReadForm, ReadsTheCommonRecordPagesAndGlyphs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FontReadForm,
-                         ::testing::Values(FontForm{"text", "small.fnt", 0, 6u},
-                                           FontForm{"xml", "small_xml.fnt", 2, 3u}),
+                         ::testing::Values(FontForm {"text", "small.fnt", 0, 6u},
+                                           FontForm {"xml", "small_xml.fnt", 2, 3u}),
                          [](const ::testing::TestParamInfo<FontForm>& info) { return std::string(info.param.name); });
 
 TEST_F(FontRead, TextRecordsAfterTheFirstLine)
@@ -166,10 +169,9 @@ TEST_F(FontRead, TextRecordsAfterTheFirstLine)
 
 TEST_F(FontRead, NumbersBeyondThirtyTwoBitsAreClamped)
 {
-    std::unique_ptr<BMFont> font(
-        Read(std::string(kInfo) +
-             "common lineHeight=99999999999999999999 base=-99999999999 scaleW=2147483647 "
-             "scaleH=-2147483648 pages=1\n"));
+    std::unique_ptr<BMFont> font(Read(std::string(kInfo) +
+                                      "common lineHeight=99999999999999999999 base=-99999999999 scaleW=2147483647 "
+                                      "scaleH=-2147483648 pages=1\n"));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->lineHeight, INT_MAX);
     EXPECT_EQ(font->base, INT_MIN);
@@ -193,8 +195,7 @@ TEST_F(FontRead, AMalformedRecordFailsTheWholeFont)
     };
     for (const char* record : cases) {
         // A page is read before the broken record: failing gives it back.
-        std::unique_ptr<BMFont> font(
-            Read(std::string(kInfo) + "page id=0 file=\"held.png\"\n" + record));
+        std::unique_ptr<BMFont> font(Read(std::string(kInfo) + "page id=0 file=\"held.png\"\n" + record));
         EXPECT_EQ(font, nullptr) << record;
         EXPECT_FALSE(Referenced("media/font/held.png")) << record;
     }
@@ -269,14 +270,13 @@ TEST_F(FontRead, LongLinesAreReadInPiecesOfTheLineBuffer)
 
 TEST_F(FontRead, XmlMissingAttributesKeepThePreviousValues)
 {
-    std::unique_ptr<BMFont> font(
-        Read("<?xml version=\"1.0\"?>\n<font><info/><common lineHeight=\"12\" base=\"oops\"/>"
-             "<pages><page file=\"a.png\"/></pages><chars>"
-             "<char id=\"65\" width=\"5\" xadvance=\"6\"/>"
-             "<char id=\"66\" x=\"7\"/>"
-             "<char x=\"8\" page=\"2\"/>"
-             "<unknown id=\"1\"/>"
-             "</chars></font>"));
+    std::unique_ptr<BMFont> font(Read("<?xml version=\"1.0\"?>\n<font><info/><common lineHeight=\"12\" base=\"oops\"/>"
+                                      "<pages><page file=\"a.png\"/></pages><chars>"
+                                      "<char id=\"65\" width=\"5\" xadvance=\"6\"/>"
+                                      "<char id=\"66\" x=\"7\"/>"
+                                      "<char x=\"8\" page=\"2\"/>"
+                                      "<unknown id=\"1\"/>"
+                                      "</chars></font>"));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->lineHeight, 12);
     EXPECT_EQ(font->base, 0);

@@ -66,8 +66,7 @@ GameContext::~GameContext()
     ResourceFiles::SetResourcePath("", 0);
 }
 
-Label::Label(const char* font, float cx, float cy, const std::string& text, DWORD align)
-    : entry(&shape)
+Label::Label(const char* font, float cx, float cy, const std::string& text, DWORD align) : entry(&shape)
 {
     // A name as long as the field fills it without a terminator, as a stored
     // record may.

@@ -15,12 +15,11 @@ namespace fonttest {
 // A scratch content folder below the build tree, removed with the object.
 class ContentDir : public testsupport::ScratchDir {
 public:
-    explicit ContentDir(const char* name) : ScratchDir(name) {}
+    explicit ContentDir(const char* name) : ScratchDir(name) { }
     // Copies a file of tests/fonts/fixtures to relative.
     void CopyFixture(const std::string& fixture, const std::string& relative) const;
     // An RGBA page image, pixels as 0xRRGGBBAA top-left first.
-    void WritePng(const std::string& relative, int width, int height,
-                  const std::vector<unsigned int>& rgba) const;
+    void WritePng(const std::string& relative, int width, int height, const std::vector<unsigned int>& rgba) const;
 };
 
 std::string ReadFixture(const std::string& fixture);

@@ -24,8 +24,8 @@ protected:
     static std::string Rect(const LabelRenderer& r)
     {
         const boo::TSRECT<int>& rc = r.GetTextRect();
-        return std::to_string(rc.x) + "," + std::to_string(rc.y) + "," + std::to_string(rc.width) +
-               "," + std::to_string(rc.height);
+        return std::to_string(rc.x) + "," + std::to_string(rc.y) + "," + std::to_string(rc.width) + "," +
+               std::to_string(rc.height);
     }
 
     fonttest::ContentDir dir;
@@ -66,15 +66,13 @@ TEST_F(LabelLayout, AlignmentBitsInTheBox)
         DWORD align;
         const char* rect;
     } const cases[] = {
-        {0, "-1,-1,27,19"},
-        {1, "36,-1,27,19"},   // int((100 - 27) / 2)
-        {2, "73,-1,27,19"},   // int(100 - 27)
-        {3, "36,-1,27,19"},   // centring wins over right
-        {4, "-1,15,27,19"},   // int((50 - 19) / 2)
-        {8, "-1,31,27,19"},   // int(50 - 19)
-        {12, "-1,15,27,19"},  // centring wins over bottom
-        {5, "36,15,27,19"},
-        {10, "73,31,27,19"},
+        {0, "-1,-1,27,19"},  {1, "36,-1,27,19"},  // int((100 - 27) / 2)
+        {2, "73,-1,27,19"},                       // int(100 - 27)
+        {3, "36,-1,27,19"},                       // centring wins over right
+        {4, "-1,15,27,19"},                       // int((50 - 19) / 2)
+        {8, "-1,31,27,19"},                       // int(50 - 19)
+        {12, "-1,15,27,19"},                      // centring wins over bottom
+        {5, "36,15,27,19"},  {10, "73,31,27,19"},
     };
     for (const Case& c : cases) {
         fonttest::Label label("small", 100.0f, 50.0f, "A A", c.align);
@@ -92,11 +90,10 @@ TEST_F(LabelLayout, LineFeedsStartLinesAndTheWidestLineCounts)
         const char* text;
         const char* rect;
     } const cases[] = {
-        {"A\nA", "-1,-1,10,39"},      // block height 40 before the pad
-        {"A\n", "-1,-1,10,39"},       // a trailing line feed adds a line
-        {"A\nAAA\nA", "-1,-1,32,59"},  // widest 33
-        {"", "-1,-1,-1,19"},
-        {"\x01?A", "-1,-1,10,19"},    // codes without a glyph do not move the pen
+        {"A\nA", "-1,-1,10,39"},                                  // block height 40 before the pad
+        {"A\n", "-1,-1,10,39"},                                   // a trailing line feed adds a line
+        {"A\nAAA\nA", "-1,-1,32,59"},                             // widest 33
+        {"", "-1,-1,-1,19"},          {"\x01?A", "-1,-1,10,19"},  // codes without a glyph do not move the pen
     };
     for (const Case& c : cases) {
         fonttest::Label label("small", 100.0f, 50.0f, c.text);

@@ -81,10 +81,7 @@ class LabelRender : public ::testing::Test {
 protected:
     // Content that must be there before the texture manager starts: the
     // page image as a file of its own or as a frame of a texture pack.
-    explicit LabelRender(bool packed = false)
-        : surface(64, 32), dir("render"), context((Prepare(packed), dir))
-    {
-    }
+    explicit LabelRender(bool packed = false) : surface(64, 32), dir("render"), context((Prepare(packed), dir)) { }
 
     void Prepare(bool packed);
     void SetUp() override { ASSERT_TRUE(surface.Ok()); }
@@ -157,9 +154,9 @@ TEST_F(LabelRender, GlyphsAreCutAtTheBoxNotSqueezed)
         float right, bottom;  // where the drawn quad ends
         int srcRight, srcBottom;
     } const cases[] = {
-        {5.0f, 50.0f, 5.0f, 17.0f, 6, 16},   // right half outside: half the width
-        {100.0f, 9.0f, 9.0f, 9.0f, 10, 8},   // lower half outside
-        {5.5f, 9.5f, 5.0f, 9.0f, 6, 8},      // box edges truncate
+        {5.0f, 50.0f, 5.0f, 17.0f, 6, 16},  // right half outside: half the width
+        {100.0f, 9.0f, 9.0f, 9.0f, 10, 8},  // lower half outside
+        {5.5f, 9.5f, 5.0f, 9.0f, 6, 8},     // box edges truncate
     };
     for (const Case& c : cases) {
         fonttest::Label label("small", c.cx, c.cy, "A");
@@ -271,10 +268,9 @@ TEST_F(LabelRender, HeadlessPictureOfALabel)
         int x, y;
         unsigned int rgba;
     } const probes[] = {
-        {8, 1, kRed},    {11, 16, kRed},  {12, 8, kBlue},   {16, 8, kBlue},
-        {17, 8, kWhite}, {18, 8, kWhite}, {19, 8, kGreen},  {21, 16, kGreen},
-        {22, 8, kWhite}, {8, 0, kWhite},  {8, 17, kWhite},  {7, 8, kWhite},
-        {19, 17, kWhite},
+        {8, 1, kRed},    {11, 16, kRed},  {12, 8, kBlue},   {16, 8, kBlue},  {17, 8, kWhite},
+        {18, 8, kWhite}, {19, 8, kGreen}, {21, 16, kGreen}, {22, 8, kWhite}, {8, 0, kWhite},
+        {8, 17, kWhite}, {7, 8, kWhite},  {19, 17, kWhite},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(Pixel(picture, p.x, p.y), p.rgba) << p.x << "," << p.y;
@@ -302,8 +298,7 @@ void LabelRender::Prepare(bool packed)
               "<key>sourceSize</key><string>{32,16}</string></dict></dict>"
               "<key>metadata</key><dict><key>textureFileName</key><string>fonts.png</string>"
               "<key>size</key><string>{64,32}</string></dict></dict></plist>");
-    const std::string list =
-        "<packs><list fileName=\"fonts.plist\" root=\"media/font/\"/></packs>";
+    const std::string list = "<packs><list fileName=\"fonts.plist\" root=\"media/font/\"/></packs>";
     dir.Write("media/imagepack/pack.xml", list);
     dir.Write("media/imagepack/pack@half.xml", list);
 }
@@ -312,7 +307,7 @@ namespace {
 
 class PackedLabelRender : public LabelRender {
 protected:
-    PackedLabelRender() : LabelRender(true) {}
+    PackedLabelRender() : LabelRender(true) { }
 };
 
 }  // namespace

@@ -40,8 +40,7 @@ TEST(FileBuffer, SeekOrigins)
         {4, 0, 4}, {3, 1, 7}, {-2, 2, 5}, {5, 7, 5}, {20, 0, 20}, {-1, 0, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(f->Seek(c.offset, static_cast<boo::SEEK_TYPE>(c.origin)), c.expected)
-            << c.offset << "," << c.origin;
+        EXPECT_EQ(f->Seek(c.offset, static_cast<boo::SEEK_TYPE>(c.origin)), c.expected) << c.offset << "," << c.origin;
     // Outside the file every read and write returns 0.
     char b;
     EXPECT_EQ(f->Read(&b, 1), 0u);

@@ -11,12 +11,10 @@
 
 namespace {
 
-struct tagTest {};
-struct tagWrap {};
-struct tagCache {};
+struct tagTest { };
+struct tagWrap { };
+struct tagCache { };
 typedef boo::Handle<tagTest> TestHandle;
-
-
 
 struct Payload {
     int value = 0;
@@ -28,7 +26,7 @@ struct Blob {
     std::string text;
 };
 
-struct Entry : boo::FILE_DATA<Blob, void, 256> {};
+struct Entry : boo::FILE_DATA<Blob, void, 256> { };
 
 typedef boo::Handle<tagCache> CacheHandle;
 
@@ -42,7 +40,7 @@ public:
         ++reloads;
         for (const auto& f : files)
             if (f == e->GetFileName()) {
-                e->m_pcData = new Blob{f};
+                e->m_pcData = new Blob {f};
                 return TRUE;
             }
         return FALSE;
@@ -325,7 +323,7 @@ TEST(ResourceControllerDeath, Preconditions)
 }
 
 namespace {
-class Manager : public boo::CSingleton<Manager> {};
+class Manager : public boo::CSingleton<Manager> { };
 
 struct Counted {
     static int alive;

@@ -24,13 +24,8 @@ TEST(String, StringMatchICountsCharacters)
         unsigned long count;
         int expected;
     } cases[] = {
-        {"abcX", "ABCy", 3, 0},
-        {"abcX", "ABCy", 4, -1},
-        {"ab", "ab", 10, 0},
-        {"ab", "abc", 10, -1},
-        {"abc", "ab", 10, 1},
-        {"b", "a", 1, 1},
-        {"a", "B", 1, -1},
+        {"abcX", "ABCy", 3, 0}, {"abcX", "ABCy", 4, -1}, {"ab", "ab", 10, 0}, {"ab", "abc", 10, -1},
+        {"abc", "ab", 10, 1},   {"b", "a", 1, 1},        {"a", "B", 1, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(boo::StringMatchI(c.a, c.b, c.count), c.expected) << c.a << " vs " << c.b;
@@ -55,7 +50,8 @@ TEST(String, StringCopyAlwaysTerminates)
 TEST(StringDeath, StringCopyOfZeroSizeIsAPrecondition)
 {
     char buf[1];
-    EXPECT_DEATH(boo::StringCopy(buf, "a", 0), "Classes/Common/BooString:[0-9]+: .*StringCopy.*assertion \"size>0\" failed");
+    EXPECT_DEATH(boo::StringCopy(buf, "a", 0),
+                 "Classes/Common/BooString:[0-9]+: .*StringCopy.*assertion \"size>0\" failed");
 }
 
 TEST(String, GetOnlyFileNameTakesTheLastComponent)

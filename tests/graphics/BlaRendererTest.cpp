@@ -27,7 +27,8 @@ typedef TPOINT<float> P;
 // A solid-coloured texture image (premultiplied RGBA bytes r, g, b, a).
 class SolidImage {
 public:
-    SolidImage(unsigned char r, unsigned char g, unsigned char b, unsigned char a, int w = 4, int h = 4) {
+    SolidImage(unsigned char r, unsigned char g, unsigned char b, unsigned char a, int w = 4, int h = 4)
+    {
         platform::Image image;
         image.Reset(w, h, true, 8, true);
         for (int i = 0; i < w * h; ++i) {
@@ -52,7 +53,8 @@ private:
 };
 
 // Queues an axis-aligned quad from (x0, y0) to (x1, y1) in GL coordinates.
-void Quad(BlaRenderer& r, Image2D* image, float x0, float y0, float x1, float y1, unsigned long color) {
+void Quad(BlaRenderer& r, Image2D* image, float x0, float y0, float x1, float y1, unsigned long color)
+{
     const P pos[4] = {P(x0, y1), P(x1, y1), P(x1, y0), P(x0, y0)};
     const P uv[4] = {P(0, 0), P(1, 0), P(1, 1), P(0, 1)};
     r.DrawTexture(image, pos, uv, color);
@@ -66,7 +68,8 @@ protected:
 
 }  // namespace
 
-TEST(BlaRendererColour, ArgbBecomesGlByteOrder) {
+TEST(BlaRendererColour, ArgbBecomesGlByteOrder)
+{
     EXPECT_EQ(0xFF332211u, BlaRenderer::ToGLColor(0xFF112233ul));
     EXPECT_EQ(0x80FF0000u, BlaRenderer::ToGLColor(0x800000FFul));
     EXPECT_EQ(0x00000000u, BlaRenderer::ToGLColor(0ul));
@@ -80,14 +83,16 @@ TEST(BlaRendererColour, ArgbBecomesGlByteOrder) {
     EXPECT_EQ(0xFF, bytes[3]);
 }
 
-TEST(BlaRendererQueue, NullImageQueuesNothing) {
+TEST(BlaRendererQueue, NullImageQueuesNothing)
+{
     BlaRenderer r;
     const P pos[4], uv[4];
     r.DrawTexture(nullptr, pos, uv, 0xFFFFFFFF);
     EXPECT_TRUE(r.GetSprites().empty());
 }
 
-TEST(BlaRendererQueue, SpriteKeepsCornersCoordinatesAndConvertedColour) {
+TEST(BlaRendererQueue, SpriteKeepsCornersCoordinatesAndConvertedColour)
+{
     BlaRenderer r;
     Image2D image;
     const P pos[4] = {P(1, 2), P(3, 4), P(5, 6), P(7, 8)};
@@ -105,7 +110,8 @@ TEST(BlaRendererQueue, SpriteKeepsCornersCoordinatesAndConvertedColour) {
     EXPECT_EQ(0x7F302010u, s.rgba);
 }
 
-TEST(BlaRendererQueue, LinesQueueOneSegmentPerPairOfNeighbours) {
+TEST(BlaRendererQueue, LinesQueueOneSegmentPerPairOfNeighbours)
+{
     BlaRenderer r;
     const P pts[4] = {P(0, 0), P(10, 0), P(10, 5), P(-2, 7)};
     r.DrawLines(pts, 0, 0xFFFFFFFF, 3.0f);
@@ -123,7 +129,8 @@ TEST(BlaRendererQueue, LinesQueueOneSegmentPerPairOfNeighbours) {
     }
 }
 
-TEST(BlaRendererQueue, CircleIsEighteenSegmentsFromTheTop) {
+TEST(BlaRendererQueue, CircleIsEighteenSegmentsFromTheTop)
+{
     BlaRenderer r;
     r.DrawCircle(P(100, 100), 10, 0xFF00FF00, 1.0f);
     const auto& v = r.GetLineVertices();
@@ -149,10 +156,12 @@ TEST(BlaRendererQueue, CircleIsEighteenSegmentsFromTheTop) {
     EXPECT_EQ(100.0f + 10.0f * std::cos(18.0f * step), v[35].y);
     EXPECT_NEAR(100.0f, v[35].x, 1e-4);
     EXPECT_NEAR(110.0f, v[35].y, 1e-4);
-    for (const auto& lv : v) EXPECT_EQ(0xFF00FF00u, lv.rgba);
+    for (const auto& lv : v)
+        EXPECT_EQ(0xFF00FF00u, lv.rgba);
 }
 
-TEST_F(RendererGL, EmptyFlushOnlySetsBlending) {
+TEST_F(RendererGL, EmptyFlushOnlySetsBlending)
+{
     BlaRenderer r;
     GlRecorder rec;
     r.Flush();
@@ -164,7 +173,8 @@ TEST_F(RendererGL, EmptyFlushOnlySetsBlending) {
     EXPECT_EQ(GLenum(GL_ONE_MINUS_SRC_ALPHA), rec.Calls()[1].b);
 }
 
-TEST_F(RendererGL, RunsSplitByImageAndTranslucency) {
+TEST_F(RendererGL, RunsSplitByImageAndTranslucency)
+{
     SolidImage a(255, 0, 0, 255), b(0, 255, 0, 255);
     BlaRenderer r;
     Quad(r, a.Get(), 0, 0, 8, 8, 0xFFFFFFFF);
@@ -201,7 +211,8 @@ TEST_F(RendererGL, RunsSplitByImageAndTranslucency) {
     EXPECT_TRUE(r.GetSprites().empty());
 }
 
-TEST_F(RendererGL, SameTextureOnTwoImagesBreaksTheRun) {
+TEST_F(RendererGL, SameTextureOnTwoImagesBreaksTheRun)
+{
     SolidImage a(255, 0, 0, 255);
     Image2D alias;
     alias.pTexture = a.Get()->pTexture;  // borrowed, returned below
@@ -216,7 +227,8 @@ TEST_F(RendererGL, SameTextureOnTwoImagesBreaksTheRun) {
     EXPECT_EQ(draws[0]->boundTexture, draws[1]->boundTexture);
 }
 
-TEST_F(RendererGL, SpriteVerticesAreCorners012302WithColourBytesAndCoordinates) {
+TEST_F(RendererGL, SpriteVerticesAreCorners012302WithColourBytesAndCoordinates)
+{
     SolidImage a(255, 255, 255, 255);
     BlaRenderer r;
     const P pos[4] = {P(1, 2), P(30, 3), P(31, 40), P(2, 41)};
@@ -241,10 +253,12 @@ TEST_F(RendererGL, SpriteVerticesAreCorners012302WithColourBytesAndCoordinates) 
     }
     // The unused third float of each vertex is 0.
     const float* raw = static_cast<const float*>(draws[0]->vertexPointer);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(0.0f, raw[i * 6 + 2]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(0.0f, raw[i * 6 + 2]);
 }
 
-TEST_F(RendererGL, LinesGoOutInOneUntexturedCallAfterTheSprites) {
+TEST_F(RendererGL, LinesGoOutInOneUntexturedCallAfterTheSprites)
+{
     SolidImage a(0, 0, 255, 255);
     BlaRenderer r;
     const P line[3] = {P(0, 32.5f), P(64, 32.5f), P(64, 0)};
@@ -280,7 +294,8 @@ TEST_F(RendererGL, LinesGoOutInOneUntexturedCallAfterTheSprites) {
         << std::hex << gfxtest::PixelAt(picture, 5, 31);
 }
 
-TEST_F(RendererGL, BlendFollowsVertexAlphaOverPremultipliedTexels) {
+TEST_F(RendererGL, BlendFollowsVertexAlphaOverPremultipliedTexels)
+{
     // Texel: red at alpha 0.5, premultiplied to (128, 0, 0, 128).
     SolidImage half(128, 0, 0, 128);
     SolidImage opaque(0, 0, 255, 255);
@@ -302,11 +317,12 @@ TEST_F(RendererGL, BlendFollowsVertexAlphaOverPremultipliedTexels) {
         << std::hex << gfxtest::PixelAt(picture, 40, 56);
 }
 
-TEST_F(RendererGL, TextureCoordinatesSelectTheImageInsideItsPaddedTexture) {
+TEST_F(RendererGL, TextureCoordinatesSelectTheImageInsideItsPaddedTexture)
+{
     // A 3 x 2 image in a 4 x 2 texture, one colour per pixel.
     platform::Image image;
     image.Reset(3, 2, false, 8, false);
-    const unsigned char colours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+    const unsigned char colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
                                          {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
     memcpy(image.GetData(), colours, sizeof(colours));
     platform::GLTextureService service;
@@ -329,7 +345,8 @@ TEST_F(RendererGL, TextureCoordinatesSelectTheImageInsideItsPaddedTexture) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const unsigned char* c = colours[y * 3 + x];
-            const unsigned int expected = (unsigned(c[0]) << 24) | (unsigned(c[1]) << 16) | (unsigned(c[2]) << 8) | 0xFF;
+            const unsigned int expected =
+                (unsigned(c[0]) << 24) | (unsigned(c[1]) << 16) | (unsigned(c[2]) << 8) | 0xFF;
             const unsigned int got = gfxtest::PixelAt(picture, x * 5 + 2, y * 5 + 2);
             EXPECT_TRUE(gfxtest::Near(expected, got, 1)) << x << "," << y << ": " << std::hex << got;
         }
@@ -338,7 +355,8 @@ TEST_F(RendererGL, TextureCoordinatesSelectTheImageInsideItsPaddedTexture) {
     EXPECT_EQ(0xFFFFFFFFu, gfxtest::PixelAt(picture, 5, 12));
 }
 
-TEST_F(RendererGL, ImageWithoutTextureBindsNameZero) {
+TEST_F(RendererGL, ImageWithoutTextureBindsNameZero)
+{
     Image2D empty;
     BlaRenderer r;
     Quad(r, &empty, 0, 0, 4, 4, 0xFFFFFFFF);
@@ -349,11 +367,13 @@ TEST_F(RendererGL, ImageWithoutTextureBindsNameZero) {
     EXPECT_EQ(0u, draws[0]->boundTexture);
 }
 
-TEST_F(RendererGL, VertexBufferGrowsToThePeakAndIsReused) {
+TEST_F(RendererGL, VertexBufferGrowsToThePeakAndIsReused)
+{
     SolidImage a(255, 255, 255, 255);
     BlaRenderer r;
     EXPECT_EQ(0u, r.GetVertexCapacity());
-    for (int i = 0; i < 5; ++i) Quad(r, a.Get(), 0, 0, 1, 1, 0xFFFFFFFF);
+    for (int i = 0; i < 5; ++i)
+        Quad(r, a.Get(), 0, 0, 1, 1, 0xFFFFFFFF);
     r.Flush();
     EXPECT_EQ(30u, r.GetVertexCapacity());
     const void* buffer = nullptr;
@@ -364,14 +384,16 @@ TEST_F(RendererGL, VertexBufferGrowsToThePeakAndIsReused) {
         buffer = rec.Draws().at(0)->vertexPointer;
     }
     EXPECT_EQ(30u, r.GetVertexCapacity());
-    for (int i = 0; i < 3; ++i) Quad(r, a.Get(), 0, 0, 1, 1, 0xFFFFFFFF);
+    for (int i = 0; i < 3; ++i)
+        Quad(r, a.Get(), 0, 0, 1, 1, 0xFFFFFFFF);
     GlRecorder rec;
     r.Flush();
     EXPECT_EQ(buffer, rec.Draws().at(0)->vertexPointer);
     EXPECT_EQ(30u, r.GetVertexCapacity());
 }
 
-TEST_F(RendererGL, UnflushedGeometryIsDrawnByTheNextFlush) {
+TEST_F(RendererGL, UnflushedGeometryIsDrawnByTheNextFlush)
+{
     SolidImage a(255, 255, 255, 255);
     BlaRenderer r;
     Quad(r, a.Get(), 0, 0, 1, 1, 0xFFFFFFFF);
@@ -384,11 +406,13 @@ TEST_F(RendererGL, UnflushedGeometryIsDrawnByTheNextFlush) {
 
 // 0 when a flush without vertex memory keeps the queue and a later, smaller
 // flush recovers.
-[[maybe_unused]] static int FlushWithoutVertexMemory() {
+[[maybe_unused]] static int FlushWithoutVertexMemory()
+{
     BlaRenderer r;
     Image2D image;
     const P pos[4], uv[4];
-    for (int i = 0; i < 8000; ++i) r.DrawTexture(&image, pos, uv, 0xFFFFFFFF);
+    for (int i = 0; i < 8000; ++i)
+        r.DrawTexture(&image, pos, uv, 0xFFFFFFFF);
     r.FlushSpr();
     const bool kept = r.m_pVertex == nullptr && r.m_nVertexCapacity == 0 && r.m_vSprite.size() == 8000;
     r.m_vSprite.resize(10);
@@ -397,7 +421,8 @@ TEST_F(RendererGL, UnflushedGeometryIsDrawnByTheNextFlush) {
     return kept && recovered ? 0 : 1;
 }
 
-TEST(BlaRendererDeathTest, VertexBufferThatCannotBeAllocatedKeepsTheQueue) {
+TEST(BlaRendererDeathTest, VertexBufferThatCannotBeAllocatedKeepsTheQueue)
+{
 #if !defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "needs the sanitizer's allocation limit";
 #else
@@ -415,7 +440,8 @@ TEST(BlaRendererDeathTest, VertexBufferThatCannotBeAllocatedKeepsTheQueue) {
 #endif
 }
 
-TEST(BlaRendererDeathTest, SpriteNeedsCornersAndCoordinates) {
+TEST(BlaRendererDeathTest, SpriteNeedsCornersAndCoordinates)
+{
     BlaRenderer r;
     Image2D image;
     const P corners[4];

@@ -22,9 +22,12 @@ struct RepeatCase {
     Lines out;  // after Flush
 };
 
-void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
-class ErrorRepeatsTest : public ::testing::TestWithParam<RepeatCase> {};
+class ErrorRepeatsTest : public ::testing::TestWithParam<RepeatCase> { };
 
 TEST_P(ErrorRepeatsTest, PrintsEachCauseOnceWithItsCount)
 {
@@ -36,7 +39,8 @@ TEST_P(ErrorRepeatsTest, PrintsEachCauseOnceWithItsCount)
     EXPECT_EQ(out, GetParam().out);
 }
 
-const Lines kStack = {"\t<call stack>", "->\tunknown : line 3 [@game.lua : line 1]", "\tupdate() : line 9 [@game.lua : line 8]"};
+const Lines kStack = {"\t<call stack>", "->\tunknown : line 3 [@game.lua : line 1]",
+                      "\tupdate() : line 9 [@game.lua : line 8]"};
 
 Lines Report(const std::string& message)
 {
@@ -56,18 +60,17 @@ Lines Join(std::initializer_list<Lines> parts)
 INSTANTIATE_TEST_SUITE_P(
     Reports, ErrorRepeatsTest,
     ::testing::Values(
-        RepeatCase{"single report passes whole", Report("game.lua:3: boom"), Report("game.lua:3: boom")},
-        RepeatCase{"every tick the same: one stack and the count at exit",
-                   Join({Report("game.lua:3: boom"), Report("game.lua:3: boom"), Report("game.lua:3: boom")}),
-                   Join({Report("game.lua:3: boom"), {"(repeated 2 times)"}})},
-        RepeatCase{"the count comes when the error changes",
-                   Join({Report("a"), Report("a"), Report("b")}),
-                   Join({Report("a"), {"(repeated 1 times)"}, Report("b")})},
-        RepeatCase{"a cause that comes back after another is shown again",
-                   Join({Report("a"), Report("b"), Report("a")}), Join({Report("a"), Report("b"), Report("a")})},
-        RepeatCase{"messages without a call stack repeat the same way",
-                   {"get ParentTable failed.", "get ParentTable failed.", "get ParentTable failed."},
-                   {"get ParentTable failed.", "(repeated 2 times)"}}),
+        RepeatCase {"single report passes whole", Report("game.lua:3: boom"), Report("game.lua:3: boom")},
+        RepeatCase {"every tick the same: one stack and the count at exit",
+                    Join({Report("game.lua:3: boom"), Report("game.lua:3: boom"), Report("game.lua:3: boom")}),
+                    Join({Report("game.lua:3: boom"), {"(repeated 2 times)"}})},
+        RepeatCase {"the count comes when the error changes", Join({Report("a"), Report("a"), Report("b")}),
+                    Join({Report("a"), {"(repeated 1 times)"}, Report("b")})},
+        RepeatCase {"a cause that comes back after another is shown again",
+                    Join({Report("a"), Report("b"), Report("a")}), Join({Report("a"), Report("b"), Report("a")})},
+        RepeatCase {"messages without a call stack repeat the same way",
+                    {"get ParentTable failed.", "get ParentTable failed.", "get ParentTable failed."},
+                    {"get ParentTable failed.", "(repeated 2 times)"}}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) {
         std::string name = info.param.label;
         for (char& c : name)
@@ -93,7 +96,7 @@ TEST(ErrorPanel, LaysOutHintReportTabsAndWrapsWithinTheSurface)
     narrow.SetHint("h");
     narrow.AddLine("abcdefghij");
     // 16 + 4 cells of 6 pixels: four columns.
-    EXPECT_EQ(narrow.Layout(40, 320), (Lines{"h", "", "abcd", "efgh", "ij"}));
+    EXPECT_EQ(narrow.Layout(40, 320), (Lines {"h", "", "abcd", "efgh", "ij"}));
 
     panel.Dismiss();
     EXPECT_FALSE(panel.IsShown());
@@ -136,7 +139,7 @@ TEST(ErrorPanel, DrawsTheBuiltInGlyphsOverTheStageAndRestoresTheState)
         int line;
         unsigned int colour;
     };
-    for (const Row& row : {Row{"Hi", 0, hint}, Row{"x=1;", 2, text}}) {
+    for (const Row& row : {Row {"Hi", 0, hint}, Row {"x=1;", 2, text}}) {
         for (int i = 0; row.text[i]; ++i) {
             for (int y = 0; y < platform::PanelFont::kCellHeight; ++y)
                 for (int x = 0; x < platform::PanelFont::kCellWidth; ++x) {

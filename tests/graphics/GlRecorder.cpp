@@ -23,43 +23,56 @@ struct State {
     GLenum src = GL_ONE, dst = GL_ZERO;
 };
 
-State& GetState() {
+State& GetState()
+{
     static State state;
     return state;
 }
 
 template <typename F>
-F Real(const char* name) {
+F Real(const char* name)
+{
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-const unsigned char* At(const Pointer& p, int index, size_t elementSize) {
+const unsigned char* At(const Pointer& p, int index, size_t elementSize)
+{
     const size_t stride = p.stride ? size_t(p.stride) : elementSize;
     return static_cast<const unsigned char*>(p.data) + stride * size_t(index);
 }
 
 }  // namespace
 
-GlRecorder::GlRecorder() {
+GlRecorder::GlRecorder()
+{
     GetState().calls.clear();
     GetState().recording = true;
 }
 
-GlRecorder::~GlRecorder() {
+GlRecorder::~GlRecorder()
+{
     GetState().recording = false;
     GetState().calls.clear();
 }
 
-const std::vector<GlCall>& GlRecorder::Calls() const { return GetState().calls; }
+const std::vector<GlCall>& GlRecorder::Calls() const
+{
+    return GetState().calls;
+}
 
-std::vector<const GlCall*> GlRecorder::Draws() const {
+std::vector<const GlCall*> GlRecorder::Draws() const
+{
     std::vector<const GlCall*> draws;
     for (const GlCall& call : GetState().calls)
-        if (call.kind == GlCall::kDrawArrays) draws.push_back(&call);
+        if (call.kind == GlCall::kDrawArrays)
+            draws.push_back(&call);
     return draws;
 }
 
-void GlRecorder::Clear() { GetState().calls.clear(); }
+void GlRecorder::Clear()
+{
+    GetState().calls.clear();
+}
 
 }  // namespace gfxtest
 
@@ -68,7 +81,8 @@ using gfxtest::GlCall;
 
 extern "C" {
 
-void glEnable(GLenum cap) {
+void glEnable(GLenum cap)
+{
     static auto real = gfxtest::Real<void (*)(GLenum)>("glEnable");
     if (GetState().recording) {
         GlCall call;
@@ -79,7 +93,8 @@ void glEnable(GLenum cap) {
     real(cap);
 }
 
-void glBlendFunc(GLenum sfactor, GLenum dfactor) {
+void glBlendFunc(GLenum sfactor, GLenum dfactor)
+{
     static auto real = gfxtest::Real<void (*)(GLenum, GLenum)>("glBlendFunc");
     GetState().src = sfactor;
     GetState().dst = dfactor;
@@ -93,7 +108,8 @@ void glBlendFunc(GLenum sfactor, GLenum dfactor) {
     real(sfactor, dfactor);
 }
 
-void glBindTexture(GLenum target, GLuint texture) {
+void glBindTexture(GLenum target, GLuint texture)
+{
     static auto real = gfxtest::Real<void (*)(GLenum, GLuint)>("glBindTexture");
     GetState().bound = texture;
     if (GetState().recording) {
@@ -106,26 +122,29 @@ void glBindTexture(GLenum target, GLuint texture) {
     real(target, texture);
 }
 
-void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
     static auto real = gfxtest::Real<void (*)(GLint, GLenum, GLsizei, const void*)>("glVertexPointer");
     GetState().vertex = {size, type, stride, pointer};
     real(size, type, stride, pointer);
 }
 
-void glColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+void glColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
     static auto real = gfxtest::Real<void (*)(GLint, GLenum, GLsizei, const void*)>("glColorPointer");
     GetState().color = {size, type, stride, pointer};
     real(size, type, stride, pointer);
 }
 
-void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
-    static auto real =
-        gfxtest::Real<void (*)(GLint, GLenum, GLsizei, const void*)>("glTexCoordPointer");
+void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+    static auto real = gfxtest::Real<void (*)(GLint, GLenum, GLsizei, const void*)>("glTexCoordPointer");
     GetState().tex = {size, type, stride, pointer};
     real(size, type, stride, pointer);
 }
 
-void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
     static auto real = gfxtest::Real<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
     gfxtest::State& state = GetState();
     if (state.recording) {
@@ -145,12 +164,10 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
         // Only the layouts the renderer uses are decoded: 2 floats of
         // position, 4 bytes of colour, 2 floats of texture coordinate.
         if (state.vertex.size == 2 && state.vertex.type == GL_FLOAT && state.color.size == 4 &&
-            state.color.type == GL_UNSIGNED_BYTE && state.tex.size == 2 &&
-            state.tex.type == GL_FLOAT) {
+            state.color.type == GL_UNSIGNED_BYTE && state.tex.size == 2 && state.tex.type == GL_FLOAT) {
             for (GLsizei i = 0; i < count; ++i) {
                 gfxtest::RecordedVertex v;
-                const float* pos =
-                    reinterpret_cast<const float*>(gfxtest::At(state.vertex, first + i, 8));
+                const float* pos = reinterpret_cast<const float*>(gfxtest::At(state.vertex, first + i, 8));
                 const float* uv = reinterpret_cast<const float*>(gfxtest::At(state.tex, first + i, 8));
                 memcpy(v.color, gfxtest::At(state.color, first + i, 4), 4);
                 v.x = pos[0];

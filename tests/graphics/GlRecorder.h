@@ -19,11 +19,11 @@ struct RecordedVertex {
 struct GlCall {
     enum Kind { kEnable, kBlendFunc, kBindTexture, kDrawArrays } kind;
     GLenum a = 0, b = 0;  // enable cap / blend factors / texture target / draw mode
-    GLuint name = 0;       // bound texture
+    GLuint name = 0;      // bound texture
     GLint first = 0;
     GLsizei count = 0;
-    GLuint boundTexture = 0;        // at a draw call
-    bool textured = false;          // GL_TEXTURE_2D enabled at a draw call
+    GLuint boundTexture = 0;  // at a draw call
+    bool textured = false;    // GL_TEXTURE_2D enabled at a draw call
     GLenum blendSrc = 0, blendDst = 0;
     const void* vertexPointer = nullptr;
     GLsizei vertexStride = 0, colorStride = 0, texStride = 0;

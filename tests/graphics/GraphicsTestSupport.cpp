@@ -17,16 +17,18 @@ namespace gfxtest {
 
 namespace {
 
-void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+void AppendToVector(png_structp png, png_bytep data, png_size_t length)
+{
     std::vector<unsigned char>* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
 
-void Flush(png_structp) {}
+void Flush(png_structp) { }
 
 }  // namespace
 
-std::vector<unsigned char> EncodePng(const PngLayout& layout) {
+std::vector<unsigned char> EncodePng(const PngLayout& layout)
+{
     std::vector<unsigned char> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -35,9 +37,9 @@ std::vector<unsigned char> EncodePng(const PngLayout& layout) {
         throw std::runtime_error("libpng could not write the fixture");
     }
     png_set_write_fn(png, &out, AppendToVector, Flush);
-    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth,
-                 layout.colorType, layout.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colorType,
+                 layout.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!layout.palette.empty())
         png_set_PLTE(png, info, layout.palette.data(), int(layout.palette.size()));
     if (!layout.paletteAlpha.empty())
@@ -59,7 +61,8 @@ std::vector<unsigned char> EncodePng(const PngLayout& layout) {
     return out;
 }
 
-std::vector<unsigned char> EncodeRgba(int width, int height, const std::vector<unsigned int>& rgba) {
+std::vector<unsigned char> EncodeRgba(int width, int height, const std::vector<unsigned int>& rgba)
+{
     PngLayout layout;
     layout.width = width;
     layout.height = height;
@@ -72,12 +75,14 @@ std::vector<unsigned char> EncodeRgba(int width, int height, const std::vector<u
     return EncodePng(layout);
 }
 
-void UseContentFolder(const std::string& dir) {
+void UseContentFolder(const std::string& dir)
+{
     ResourceFiles::SetResourcePath(dir.c_str(), 0);
     ResourceFiles::SetRelativePath("assets");
 }
 
-boo::IBaseFile* TestContext::OpenFile(const char* path, boo::OPEN_TYPE mode) {
+boo::IBaseFile* TestContext::OpenFile(const char* path, boo::OPEN_TYPE mode)
+{
     opened.push_back(path ? path : "");
     MyFile* file = new MyFile();
     if (!file->Open(path, mode)) {
@@ -87,52 +92,65 @@ boo::IBaseFile* TestContext::OpenFile(const char* path, boo::OPEN_TYPE mode) {
     return file;
 }
 
-HeadlessGL::HeadlessGL(int width, int height) : width_(width), height_(height) {
-    if (!view_.Create(width, height)) return;
+HeadlessGL::HeadlessGL(int width, int height) : width_(width), height_(height)
+{
+    if (!view_.Create(width, height))
+        return;
     ApplyShellState();
     Clear();
 }
 
-HeadlessGL::~HeadlessGL() { view_.Destroy(); }
+HeadlessGL::~HeadlessGL()
+{
+    view_.Destroy();
+}
 
-void HeadlessGL::ApplyShellState() {
+void HeadlessGL::ApplyShellState()
+{
     glViewport(0, 0, width_, height_);
     GameShell::ApplyProjection(float(width_), float(height_));
     GameShell::ApplyDrawingState();
 }
 
-void HeadlessGL::Clear(float r, float g, float b, float a) {
+void HeadlessGL::Clear(float r, float g, float b, float a)
+{
     glClearColor(r, g, b, a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-platform::RgbaPicture HeadlessGL::Read() const {
+platform::RgbaPicture HeadlessGL::Read() const
+{
     platform::RgbaPicture picture;
     glFinish();
     platform::ReadFramebuffer(0, 0, width_, height_, picture);
     return picture;
 }
 
-void HeadlessGL::Save(const char* name) const {
+void HeadlessGL::Save(const char* name) const
+{
     const std::string dir = std::string(VELMORA_BINARY_DIR) + "/test-pictures";
     testsupport::MakeDirs(dir);
     platform::WritePngFile((dir + "/" + name + ".png").c_str(), Read());
 }
 
-unsigned int PixelAt(const platform::RgbaPicture& picture, int x, int y) {
+unsigned int PixelAt(const platform::RgbaPicture& picture, int x, int y)
+{
     const unsigned char* p = picture.At(x, y);
     return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3];
 }
 
-bool Near(unsigned int a, unsigned int b, int tolerance) {
+bool Near(unsigned int a, unsigned int b, int tolerance)
+{
     for (int shift = 0; shift < 32; shift += 8) {
         const int ca = int((a >> shift) & 0xFF), cb = int((b >> shift) & 0xFF);
-        if (ca - cb > tolerance || cb - ca > tolerance) return false;
+        if (ca - cb > tolerance || cb - ca > tolerance)
+            return false;
     }
     return true;
 }
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name), had_(false) {
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name), had_(false)
+{
     if (const char* old = getenv(name)) {
         had_ = true;
         old_ = old;
@@ -143,7 +161,8 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name), had_(fa
         unsetenv(name);
 }
 
-ScopedEnv::~ScopedEnv() {
+ScopedEnv::~ScopedEnv()
+{
     if (had_)
         setenv(name_.c_str(), old_.c_str(), 1);
     else

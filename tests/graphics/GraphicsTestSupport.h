@@ -27,8 +27,8 @@ struct PngLayout {
     // big-endian), concatenated.
     std::vector<unsigned char> rows;
     std::vector<png_color> palette;
-    std::vector<unsigned char> paletteAlpha; // tRNS for palette images
-    bool hasTransparentColor = false;        // tRNS for grey / RGB images
+    std::vector<unsigned char> paletteAlpha;  // tRNS for palette images
+    bool hasTransparentColor = false;         // tRNS for grey / RGB images
     png_color_16 transparentColor = {};
 };
 
@@ -71,7 +71,11 @@ public:
     std::string GetDocumentPath() override { return std::string(); }
     std::string GetTemporaryPath() override { return std::string(); }
     std::string GetResourcePath() override { return std::string(); }
-    void GetDeviceResolution(float& w, float& h) override { w = width; h = height; }
+    void GetDeviceResolution(float& w, float& h) override
+    {
+        w = width;
+        h = height;
+    }
 };
 
 // A headless GL ES 1.1 context of width x height with the state the shell

@@ -25,29 +25,39 @@ public:
     std::vector<std::string> calls;
     float lastDt = 0.0f;
     void ApplyGLDefaults() override { calls.push_back("defaults"); }
-    bool StartUp() override { calls.push_back("startup"); return true; }
+    bool StartUp() override
+    {
+        calls.push_back("startup");
+        return true;
+    }
     void SurfaceRestored() override { calls.push_back("restored"); }
-    void Frame(float dt) override { calls.push_back("frame"); lastDt = dt; }
-    void TouchesBegan(const platform::TouchList&) override {}
-    void TouchesMoved(const platform::TouchList&) override {}
-    void TouchesEnded(const platform::TouchList&) override {}
-    void TouchesCancelled(const platform::TouchList&) override {}
-    void EnterForeground() override {}
-    void EnterBackground() override {}
-    void AccelerometerSample(float, float, float, long long) override {}
+    void Frame(float dt) override
+    {
+        calls.push_back("frame");
+        lastDt = dt;
+    }
+    void TouchesBegan(const platform::TouchList&) override { }
+    void TouchesMoved(const platform::TouchList&) override { }
+    void TouchesEnded(const platform::TouchList&) override { }
+    void TouchesCancelled(const platform::TouchList&) override { }
+    void EnterForeground() override { }
+    void EnterBackground() override { }
+    void AccelerometerSample(float, float, float, long long) override { }
 };
 
 class CapturingLog : public platform::ILog {
 public:
     std::vector<std::string> lines;
-    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override
+    {
         lines.push_back(std::string(1, platform::StderrLog::PriorityLetter(priority)) + "/" + tag + ": " + message);
     }
 };
 
 }  // namespace
 
-TEST(EglView, GivesAGlEs11ContextOnAPbuffer) {
+TEST(EglView, GivesAGlEs11ContextOnAPbuffer)
+{
     platform::EglView view;
     ASSERT_TRUE(view.Create(32, 16));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -67,14 +77,16 @@ TEST(EglView, GivesAGlEs11ContextOnAPbuffer) {
     EXPECT_EQ(0xFF0000FFu, gfxtest::PixelAt(picture, 31, 15));
 }
 
-TEST(EglView, RefusesAnEmptySurface) {
+TEST(EglView, RefusesAnEmptySurface)
+{
     platform::EglView view;
     EXPECT_FALSE(view.Create(0, 10));
     EXPECT_FALSE(view.IsCreated());
     EXPECT_FALSE(view.MakeCurrent());
 }
 
-TEST(EglView, ResizeKeepsTheContextRecreateLosesIt) {
+TEST(EglView, ResizeKeepsTheContextRecreateLosesIt)
+{
     platform::EglView view;
     ASSERT_TRUE(view.Create(16, 16));
     GLuint texture = 0;
@@ -95,7 +107,8 @@ TEST(EglView, ResizeKeepsTheContextRecreateLosesIt) {
     EXPECT_EQ(GL_FALSE, glIsTexture(texture));
 }
 
-TEST(GLViewService, AttachFixesTheDesignSizeAndAppliesGlDefaults) {
+TEST(GLViewService, AttachFixesTheDesignSizeAndAppliesGlDefaults)
+{
     platform::EglView view;
     ASSERT_TRUE(view.Create(64, 32));
     RecordingApp app;
@@ -107,7 +120,7 @@ TEST(GLViewService, AttachFixesTheDesignSizeAndAppliesGlDefaults) {
     EXPECT_EQ(nullptr, platform::GetGLView());
     platform::AttachGLView(created);
     EXPECT_EQ(&view, platform::GetGLView());
-    EXPECT_EQ(std::vector<std::string>{"defaults"}, app.calls);
+    EXPECT_EQ(std::vector<std::string> {"defaults"}, app.calls);
 
     float w = 0, h = 0, x = -1, y = -1;
     view.GetSizeInPoints(w, h);
@@ -146,7 +159,8 @@ TEST(GLViewService, AttachFixesTheDesignSizeAndAppliesGlDefaults) {
     platform::MainLoop(1.0f);  // no application: nothing happens
 }
 
-TEST(GLViewServiceDeathTest, ServicesMustBeThereBeforeUse) {
+TEST(GLViewServiceDeathTest, ServicesMustBeThereBeforeUse)
+{
     // The driver runs threads of its own; re-execute rather than fork.
     testprog::UseReexecutingDeathTests();
     EXPECT_DEATH(platform::CreateGLView(), "g_hostView");
@@ -172,7 +186,8 @@ TEST(GLViewServiceDeathTest, ServicesMustBeThereBeforeUse) {
         "sound");
 }
 
-TEST(LinuxPlatform, DefaultServicesServeProgramsThatInstallNothing) {
+TEST(LinuxPlatform, DefaultServicesServeProgramsThatInstallNothing)
+{
     platform::UninstallLinuxServices();
     EXPECT_NE(nullptr, dynamic_cast<platform::PngImageDecoder*>(platform::GetImageDecoder()));
     EXPECT_NE(nullptr, dynamic_cast<platform::GLTextureService*>(platform::GetTextureService()));
@@ -185,8 +200,10 @@ TEST(LinuxPlatform, DefaultServicesServeProgramsThatInstallNothing) {
     EXPECT_NE(&mine, platform::GetSoundEngine());
 }
 
-TEST(SdlView, OpensAGlEs11WindowWhenADisplayExists) {
-    if (!platform::SdlView::IsDisplayAvailable()) GTEST_SKIP() << "no display";
+TEST(SdlView, OpensAGlEs11WindowWhenADisplayExists)
+{
+    if (!platform::SdlView::IsDisplayAvailable())
+        GTEST_SKIP() << "no display";
     platform::SdlView view;
     ASSERT_TRUE(view.Create("velmora test", 64, 48));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -201,7 +218,8 @@ TEST(SdlView, OpensAGlEs11WindowWhenADisplayExists) {
 // A display variable that names no running server is "no display", and
 // the probe leaves nothing on stderr (SDL goes on to Wayland, whose library
 // complains about its runtime folder).
-TEST(SdlView, DisplayVariableWithoutAServerIsNoDisplayAndSaysNothing) {
+TEST(SdlView, DisplayVariableWithoutAServerIsNoDisplayAndSaysNothing)
+{
     gfxtest::ScopedEnv x11("DISPLAY", ":97");
     gfxtest::ScopedEnv wayland("WAYLAND_DISPLAY", "velmora-no-such-display");
     gfxtest::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
@@ -212,7 +230,8 @@ TEST(SdlView, DisplayVariableWithoutAServerIsNoDisplayAndSaysNothing) {
     EXPECT_FALSE(available);
 }
 
-TEST(Log, FormatsAtDebugPriorityThroughTheInstalledLog) {
+TEST(Log, FormatsAtDebugPriorityThroughTheInstalledLog)
+{
     CapturingLog log;
     platform::SetLog(&log);
     platform::LogPrint("main", "Ending touches with id: %d, x=%f, y=%f", 2, 1.5, 3.0);
@@ -224,7 +243,8 @@ TEST(Log, FormatsAtDebugPriorityThroughTheInstalledLog) {
     EXPECT_EQ("E/gl: lost", log.lines[1]);
 }
 
-TEST(Log, LinuxLogWritesOneLinePerMessageToStderr) {
+TEST(Log, LinuxLogWritesOneLinePerMessageToStderr)
+{
     platform::InstallLinuxServices();
     testing::internal::CaptureStderr();
     platform::LogPrint("main", "language name %s", "en");
@@ -233,7 +253,8 @@ TEST(Log, LinuxLogWritesOneLinePerMessageToStderr) {
     EXPECT_EQ("D/main: language name en\n", out);
 }
 
-TEST(Log, LongMessagesAreCutNotOverrun) {
+TEST(Log, LongMessagesAreCutNotOverrun)
+{
     CapturingLog log;
     platform::SetLog(&log);
     platform::LogPrint("t", "%s", std::string(5000, 'x').c_str());
@@ -242,7 +263,8 @@ TEST(Log, LongMessagesAreCutNotOverrun) {
     EXPECT_EQ(std::string("D/t: ") + std::string(1023, 'x'), log.lines[0]);
 }
 
-TEST(SilentSoundEngine, KeepsTheStateOfEffectsAndTheMusicChannel) {
+TEST(SilentSoundEngine, KeepsTheStateOfEffectsAndTheMusicChannel)
+{
     platform::SilentSoundEngine s;
     s.PreloadEffect("media/sound/jump.wav");
     EXPECT_TRUE(s.IsEffectLoaded("media/sound/jump.wav"));
@@ -270,7 +292,8 @@ TEST(SilentSoundEngine, KeepsTheStateOfEffectsAndTheMusicChannel) {
     EXPECT_FALSE(s.IsMusicPlaying());
 }
 
-TEST(LinuxPlatform, InstallsEveryServiceAndTheSilentEngineByDefault) {
+TEST(LinuxPlatform, InstallsEveryServiceAndTheSilentEngineByDefault)
+{
     platform::InstallLinuxServices();
     EXPECT_NE(nullptr, platform::GetImageDecoder());
     EXPECT_NE(nullptr, platform::GetTextureService());
@@ -284,7 +307,8 @@ TEST(LinuxPlatform, InstallsEveryServiceAndTheSilentEngineByDefault) {
     EXPECT_NE(installed, platform::GetSilentSoundEngine());
 }
 
-TEST(Screenshot, PngFilesRoundTripAndScreenshotsAreTopSideUp) {
+TEST(Screenshot, PngFilesRoundTripAndScreenshotsAreTopSideUp)
+{
     gfxtest::ScratchDir dir("shots");
     platform::RgbaPicture picture;
     picture.width = 2;
@@ -316,12 +340,13 @@ TEST(Screenshot, PngFilesRoundTripAndScreenshotsAreTopSideUp) {
 // Blending a translucent colour into the pbuffer leaves translucent alpha in
 // the surface; the screenshot shows what a window shows: opaque pixels of
 // the same colour, whatever the surface's alpha was.
-TEST(Screenshot, PicturesAreOpaqueWhateverTheSurfaceAlpha) {
+TEST(Screenshot, PicturesAreOpaqueWhateverTheSurfaceAlpha)
+{
     struct Case {
         float clearAlpha;
         float drawAlpha;
     };
-    for (const Case& c : {Case{1.0f, 0.5f}, Case{0.0f, 0.25f}, Case{0.5f, 1.0f}}) {
+    for (const Case& c : {Case {1.0f, 0.5f}, Case {0.0f, 0.25f}, Case {0.5f, 1.0f}}) {
         SCOPED_TRACE(c.drawAlpha);
         gfxtest::HeadlessGL gl(4, 4);
         ASSERT_TRUE(gl.Ok());
@@ -352,7 +377,8 @@ TEST(Screenshot, PicturesAreOpaqueWhateverTheSurfaceAlpha) {
     }
 }
 
-TEST(LinuxPlatform, HeadlessHostViewIsRegisteredAndFollowsTheSize) {
+TEST(LinuxPlatform, HeadlessHostViewIsRegisteredAndFollowsTheSize)
+{
     platform::IGLView* view = platform::CreateHeadlessHostView(32, 24);
     ASSERT_NE(nullptr, view);
     EXPECT_EQ(view, platform::CreateGLView());

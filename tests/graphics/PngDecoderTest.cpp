@@ -18,22 +18,25 @@ using platform::PngImageDecoder;
 
 namespace {
 
-std::vector<unsigned char> Pixels(const Image& image) {
+std::vector<unsigned char> Pixels(const Image& image)
+{
     return std::vector<unsigned char>(image.GetData(), image.GetData() + image.GetDataSize());
 }
 
-bool Decode(const std::vector<unsigned char>& png, Image& image) {
+bool Decode(const std::vector<unsigned char>& png, Image& image)
+{
     return PngImageDecoder::DecodePng(png.data(), png.size(), image);
 }
 
 }  // namespace
 
-TEST(PngDecoder, PremultipliesColourByAlphaPlusOne) {
+TEST(PngDecoder, PremultipliesColourByAlphaPlusOne)
+{
     // c * (a + 1) >> 8: full alpha keeps the colour, zero alpha keeps 0..0,
     // and the rounding is downwards (200 * 129 >> 8 = 100, not 101).
     PngLayout layout;
     layout.width = 4;
-    layout.rows = {200, 100, 50, 128,   255, 255, 255, 255,   255, 10, 77, 0,   255, 255, 255, 1};
+    layout.rows = {200, 100, 50, 128, 255, 255, 255, 255, 255, 10, 77, 0, 255, 255, 255, 1};
     Image image;
     ASSERT_TRUE(Decode(EncodePng(layout), image));
     EXPECT_EQ(4, image.GetWidth());
@@ -41,12 +44,12 @@ TEST(PngDecoder, PremultipliesColourByAlphaPlusOne) {
     EXPECT_TRUE(image.HasAlpha());
     EXPECT_TRUE(image.IsPremultipliedAlpha());
     EXPECT_EQ(8, image.GetBitsPerComponent());
-    const std::vector<unsigned char> expected = {100, 50, 25, 128, 255, 255, 255, 255,
-                                                 0,   0,  0,  0,   1,   1,   1,   1};
+    const std::vector<unsigned char> expected = {100, 50, 25, 128, 255, 255, 255, 255, 0, 0, 0, 0, 1, 1, 1, 1};
     EXPECT_EQ(expected, Pixels(image));
 }
 
-TEST(PngDecoder, RgbWithoutAlphaKeepsThreeBytesUnchanged) {
+TEST(PngDecoder, RgbWithoutAlphaKeepsThreeBytesUnchanged)
+{
     PngLayout layout;
     layout.width = 2;
     layout.height = 2;
@@ -67,11 +70,15 @@ struct ExpandCase {
     std::vector<unsigned char> pixels;
 };
 
-void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExpandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class PngDecoderExpansion : public ::testing::TestWithParam<ExpandCase> {};
+class PngDecoderExpansion : public ::testing::TestWithParam<ExpandCase> { };
 
-TEST_P(PngDecoderExpansion, ComesOutAsEightBitRgbOrPremultipliedRgba) {
+TEST_P(PngDecoderExpansion, ComesOutAsEightBitRgbOrPremultipliedRgba)
+{
     const ExpandCase& c = GetParam();
     Image image;
     ASSERT_TRUE(Decode(EncodePng(c.layout), image)) << c.name;
@@ -81,7 +88,8 @@ TEST_P(PngDecoderExpansion, ComesOutAsEightBitRgbOrPremultipliedRgba) {
     EXPECT_EQ(c.pixels, Pixels(image)) << c.name;
 }
 
-PngLayout Layout(int width, int colorType, int depth, std::vector<unsigned char> rows) {
+PngLayout Layout(int width, int colorType, int depth, std::vector<unsigned char> rows)
+{
     PngLayout layout;
     layout.width = width;
     layout.colorType = colorType;
@@ -90,7 +98,8 @@ PngLayout Layout(int width, int colorType, int depth, std::vector<unsigned char>
     return layout;
 }
 
-std::vector<ExpandCase> ExpansionCases() {
+std::vector<ExpandCase> ExpansionCases()
+{
     std::vector<ExpandCase> cases;
     {
         PngLayout s = Layout(3, PNG_COLOR_TYPE_PALETTE, 8, {2, 0, 1});
@@ -110,14 +119,15 @@ std::vector<ExpandCase> ExpansionCases() {
         s.paletteAlpha = {128};
         cases.push_back({"palette with tRNS", s, true, {100, 50, 25, 128, 9, 9, 9, 255}});
     }
-    cases.push_back({"grey 1-bit", Layout(3, PNG_COLOR_TYPE_GRAY, 1, {0xA0}), false,
-                     {255, 255, 255, 0, 0, 0, 255, 255, 255}});
-    cases.push_back({"grey 4-bit", Layout(2, PNG_COLOR_TYPE_GRAY, 4, {0x7F}), false,
-                     {0x77, 0x77, 0x77, 0xFF, 0xFF, 0xFF}});
-    cases.push_back({"grey 8-bit", Layout(2, PNG_COLOR_TYPE_GRAY, 8, {0, 93}), false,
-                     {0, 0, 0, 93, 93, 93}});
-    cases.push_back({"grey + alpha", Layout(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 128, 60, 255}),
-                     true, {100, 100, 100, 128, 60, 60, 60, 255}});
+    cases.push_back(
+        {"grey 1-bit", Layout(3, PNG_COLOR_TYPE_GRAY, 1, {0xA0}), false, {255, 255, 255, 0, 0, 0, 255, 255, 255}});
+    cases.push_back(
+        {"grey 4-bit", Layout(2, PNG_COLOR_TYPE_GRAY, 4, {0x7F}), false, {0x77, 0x77, 0x77, 0xFF, 0xFF, 0xFF}});
+    cases.push_back({"grey 8-bit", Layout(2, PNG_COLOR_TYPE_GRAY, 8, {0, 93}), false, {0, 0, 0, 93, 93, 93}});
+    cases.push_back({"grey + alpha",
+                     Layout(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 128, 60, 255}),
+                     true,
+                     {100, 100, 100, 128, 60, 60, 60, 255}});
     {
         PngLayout s = Layout(2, PNG_COLOR_TYPE_GRAY, 8, {7, 8});
         s.hasTransparentColor = true;
@@ -126,13 +136,14 @@ std::vector<ExpandCase> ExpansionCases() {
     }
     // 16-bit samples keep their high byte.
     cases.push_back({"rgb 16-bit",
-                     Layout(1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}), false,
+                     Layout(1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}),
+                     false,
                      {0x12, 0xAB, 0xFF}});
     cases.push_back({"rgba 16-bit",
                      Layout(1, PNG_COLOR_TYPE_RGBA, 16, {0xC8, 0xFF, 0x64, 0x00, 0x32, 0x80, 0x80, 0xFF}),
-                     true, {100, 50, 25, 128}});
-    cases.push_back({"grey 16-bit", Layout(1, PNG_COLOR_TYPE_GRAY, 16, {0x80, 0xFF}), false,
-                     {0x80, 0x80, 0x80}});
+                     true,
+                     {100, 50, 25, 128}});
+    cases.push_back({"grey 16-bit", Layout(1, PNG_COLOR_TYPE_GRAY, 16, {0x80, 0xFF}), false, {0x80, 0x80, 0x80}});
     return cases;
 }
 
@@ -140,16 +151,19 @@ INSTANTIATE_TEST_SUITE_P(AllColourTypes, PngDecoderExpansion, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<ExpandCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              return name;
                          });
 
-TEST(PngDecoder, InterlacedImageDecodesLikeTheProgressiveOne) {
+TEST(PngDecoder, InterlacedImageDecodesLikeTheProgressiveOne)
+{
     PngLayout layout;
     layout.width = 9;
     layout.height = 9;
     layout.colorType = PNG_COLOR_TYPE_RGB;
-    for (int i = 0; i < 9 * 9 * 3; ++i) layout.rows.push_back(static_cast<unsigned char>(i * 7));
+    for (int i = 0; i < 9 * 9 * 3; ++i)
+        layout.rows.push_back(static_cast<unsigned char>(i * 7));
     Image plain, interlaced;
     ASSERT_TRUE(Decode(EncodePng(layout), plain));
     layout.interlace = true;
@@ -157,7 +171,8 @@ TEST(PngDecoder, InterlacedImageDecodesLikeTheProgressiveOne) {
     EXPECT_EQ(Pixels(plain), Pixels(interlaced));
 }
 
-TEST(PngDecoder, RejectsWhatIsNotAWholePng) {
+TEST(PngDecoder, RejectsWhatIsNotAWholePng)
+{
     PngLayout layout;
     layout.width = 2;
     layout.rows = std::vector<unsigned char>(8, 0x55);
@@ -171,8 +186,8 @@ TEST(PngDecoder, RejectsWhatIsNotAWholePng) {
     const std::vector<unsigned char> signatureOnly(good.begin(), good.begin() + 8);
     const std::vector<unsigned char> jpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'};
 
-    const std::vector<const std::vector<unsigned char>*> broken = {&badSignature, &truncated, &corrupt,
-                                                                   &signatureOnly, &jpegStart};
+    const std::vector<const std::vector<unsigned char>*> broken = {&badSignature, &truncated, &corrupt, &signatureOnly,
+                                                                   &jpegStart};
     for (const auto* bytes : broken) {
         Image image;
         EXPECT_FALSE(Decode(*bytes, image));
@@ -184,7 +199,8 @@ TEST(PngDecoder, RejectsWhatIsNotAWholePng) {
     EXPECT_TRUE(Decode(good, image));
 }
 
-TEST(PngDecoder, RefusesDimensionsBeyondTheLimitBeforeAllocating) {
+TEST(PngDecoder, RefusesDimensionsBeyondTheLimitBeforeAllocating)
+{
     // A valid header announcing 100000 x 1 pixels: refused, not allocated.
     PngLayout layout;
     layout.width = PngImageDecoder::kMaxSide + 1;
@@ -196,13 +212,16 @@ TEST(PngDecoder, RefusesDimensionsBeyondTheLimitBeforeAllocating) {
 
 namespace {
 
-void Put32(std::vector<unsigned char>& out, unsigned long v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+void Put32(std::vector<unsigned char>& out, unsigned long v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
 // One chunk whose length field says `claimed` while `data` follows.
 void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data,
-           unsigned long claimed) {
+           unsigned long claimed)
+{
     Put32(out, claimed);
     const size_t start = out.size();
     out.insert(out.end(), type, type + 4);
@@ -210,7 +229,8 @@ void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<
     Put32(out, crc32(0, out.data() + start, uInt(out.size() - start)));
 }
 
-std::vector<unsigned char> Header(unsigned long width, unsigned long height, unsigned char colorType) {
+std::vector<unsigned char> Header(unsigned long width, unsigned long height, unsigned char colorType)
+{
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<unsigned char> ihdr;
     Put32(ihdr, width);
@@ -221,13 +241,13 @@ std::vector<unsigned char> Header(unsigned long width, unsigned long height, uns
 }
 
 // Small files whose headers ask for huge allocations.
-int DecodeHostileFiles() {
+int DecodeHostileFiles()
+{
     // 44 bytes: a text chunk that claims 2 GiB.
     std::vector<unsigned char> text = Header(1, 1, PNG_COLOR_TYPE_RGBA);
     Chunk(text, "tEXt", {'k', 0}, 0x7FFFFFF0ul);
     // Within the side limit, but 256 MiB of pixels.
-    std::vector<unsigned char> wide = Header(PngImageDecoder::kMaxSide, PngImageDecoder::kMaxSide,
-                                             PNG_COLOR_TYPE_RGBA);
+    std::vector<unsigned char> wide = Header(PngImageDecoder::kMaxSide, PngImageDecoder::kMaxSide, PNG_COLOR_TYPE_RGBA);
     Chunk(wide, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}, 8);
     int decoded = 0;
     for (const std::vector<unsigned char>* png : {&text, &wide}) {
@@ -239,7 +259,8 @@ int DecodeHostileFiles() {
 
 }  // namespace
 
-TEST(PngDecoder, HugeChunksAndPixelCountsAreRefusedBeforeAllocating) {
+TEST(PngDecoder, HugeChunksAndPixelCountsAreRefusedBeforeAllocating)
+{
     // The child may not allocate more than 64 MiB at once: a decoder that
     // believes either header dies of it instead of returning.
     const char* old = getenv("ASAN_OPTIONS");
@@ -253,7 +274,8 @@ TEST(PngDecoder, HugeChunksAndPixelCountsAreRefusedBeforeAllocating) {
         unsetenv("ASAN_OPTIONS");
 }
 
-TEST(PngDecoder, DecodeImageFileReadsThroughTheResourceFiles) {
+TEST(PngDecoder, DecodeImageFileReadsThroughTheResourceFiles)
+{
     gfxtest::ScratchDir dir("decoder");
     PngLayout layout;
     layout.width = 1;
@@ -265,7 +287,7 @@ TEST(PngDecoder, DecodeImageFileReadsThroughTheResourceFiles) {
     PngImageDecoder decoder;
     Image image;
     ASSERT_TRUE(decoder.DecodeImageFile("media/image/red.png", platform::kImageFormatPng, image));
-    EXPECT_EQ((std::vector<unsigned char>{255, 0, 0, 255}), Pixels(image));
+    EXPECT_EQ((std::vector<unsigned char> {255, 0, 0, 255}), Pixels(image));
     EXPECT_FALSE(decoder.DecodeImageFile("media/image/fake.png", platform::kImageFormatPng, image));
     EXPECT_FALSE(decoder.DecodeImageFile("media/image/none.png", platform::kImageFormatPng, image));
     EXPECT_FALSE(decoder.DecodeImageFile("media/image/red.png", platform::ImageFormat(7), image));

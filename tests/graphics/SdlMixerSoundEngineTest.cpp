@@ -12,12 +12,19 @@
 namespace {
 
 // A mono 16-bit PCM WAV file of the given length, a quiet square wave.
-std::vector<unsigned char> MakeWav(int milliseconds) {
+std::vector<unsigned char> MakeWav(int milliseconds)
+{
     const unsigned int rate = 22050, samples = rate * unsigned(milliseconds) / 1000;
     const unsigned int dataSize = samples * 2;
     std::vector<unsigned char> wav;
-    auto put32 = [&](unsigned int v) { for (int i = 0; i < 4; ++i) wav.push_back(static_cast<unsigned char>(v >> (8 * i))); };
-    auto put16 = [&](unsigned int v) { for (int i = 0; i < 2; ++i) wav.push_back(static_cast<unsigned char>(v >> (8 * i))); };
+    auto put32 = [&](unsigned int v) {
+        for (int i = 0; i < 4; ++i)
+            wav.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    auto put16 = [&](unsigned int v) {
+        for (int i = 0; i < 2; ++i)
+            wav.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
     auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
     tag("RIFF");
     put32(36 + dataSize);
@@ -32,13 +39,15 @@ std::vector<unsigned char> MakeWav(int milliseconds) {
     put16(16);
     tag("data");
     put32(dataSize);
-    for (unsigned int i = 0; i < samples; ++i) put16((i / 50) % 2 ? 0x0400 : 0xFC00);
+    for (unsigned int i = 0; i < samples; ++i)
+        put16((i / 50) % 2 ? 0x0400 : 0xFC00);
     return wav;
 }
 
 class SdlMixerTest : public ::testing::Test {
 protected:
-    SdlMixerTest() : dir("mixer") {
+    SdlMixerTest() : dir("mixer")
+    {
         // No sound card in CI: the dummy driver mixes into nothing.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         dir.Write("media/sound/jump.wav", MakeWav(100));
@@ -54,9 +63,11 @@ protected:
 
 }  // namespace
 
-TEST_F(SdlMixerTest, EffectsLoadPlayAndUnload) {
+TEST_F(SdlMixerTest, EffectsLoadPlayAndUnload)
+{
     platform::SdlMixerSoundEngine engine;
-    if (!engine.Open()) GTEST_SKIP() << "no audio device, not even the dummy one";
+    if (!engine.Open())
+        GTEST_SKIP() << "no audio device, not even the dummy one";
     engine.PreloadEffect("media/sound/jump.wav");
     EXPECT_TRUE(engine.IsEffectLoaded("media/sound/jump.wav"));
     EXPECT_NE(0u, engine.PlayEffect("media/sound/jump.wav"));
@@ -71,9 +82,11 @@ TEST_F(SdlMixerTest, EffectsLoadPlayAndUnload) {
     engine.UnloadEffect("media/sound/none.wav");
 }
 
-TEST_F(SdlMixerTest, OneMusicChannelWithPauseAndResume) {
+TEST_F(SdlMixerTest, OneMusicChannelWithPauseAndResume)
+{
     platform::SdlMixerSoundEngine engine;
-    if (!engine.Open()) GTEST_SKIP() << "no audio device, not even the dummy one";
+    if (!engine.Open())
+        GTEST_SKIP() << "no audio device, not even the dummy one";
     engine.PlayBackgroundMusic("media/sound/theme.wav", true);
     EXPECT_TRUE(engine.IsMusicPlaying());
     engine.PauseBackgroundMusic();
@@ -89,7 +102,8 @@ TEST_F(SdlMixerTest, OneMusicChannelWithPauseAndResume) {
     EXPECT_FALSE(engine.IsMusicPlaying());
 }
 
-TEST_F(SdlMixerTest, InstalledWhenAskedForAndADeviceOpens) {
+TEST_F(SdlMixerTest, InstalledWhenAskedForAndADeviceOpens)
+{
     platform::InstallLinuxServices(platform::kSoundSdlMixer);
     platform::ISoundEngine* engine = platform::GetSoundEngine();
     const bool mixer = dynamic_cast<platform::SdlMixerSoundEngine*>(engine) != nullptr;
@@ -98,7 +112,8 @@ TEST_F(SdlMixerTest, InstalledWhenAskedForAndADeviceOpens) {
         EXPECT_TRUE(static_cast<platform::SdlMixerSoundEngine*>(engine)->IsMusicPlaying());
     }
     platform::UninstallLinuxServices();
-    if (!mixer) GTEST_SKIP() << "no audio device: the silent engine was installed";
+    if (!mixer)
+        GTEST_SKIP() << "no audio device: the silent engine was installed";
 }
 
 namespace {
@@ -106,7 +121,8 @@ namespace {
 class CollectingLog : public platform::ILog {
 public:
     std::vector<std::string> lines;
-    void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+    void Write(platform::LogPriority priority, const char* tag, const char* message) override
+    {
         lines.push_back(std::to_string(int(priority)) + " " + tag + ": " + message);
     }
 };
@@ -116,12 +132,13 @@ public:
 // ALSA without a card (here: a card number no machine has) prints its
 // configuration errors straight to stderr; none of that may reach the user,
 // only one debug line in the log, and the player falls back to silence.
-TEST(SdlMixerWithoutDevice, FailsQuietlyWithOneDebugLogLine) {
+TEST(SdlMixerWithoutDevice, FailsQuietlyWithOneDebugLogLine)
+{
     struct Case {
         const char* driver;
         const char* device;
     };
-    for (const Case& c : {Case{"alsa", "hw:97,0"}, Case{"no-such-driver", "x"}}) {
+    for (const Case& c : {Case {"alsa", "hw:97,0"}, Case {"no-such-driver", "x"}}) {
         SCOPED_TRACE(c.driver);
         gfxtest::ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
         gfxtest::ScopedEnv device("AUDIODEV", c.device);
@@ -146,7 +163,8 @@ TEST(SdlMixerWithoutDevice, FailsQuietlyWithOneDebugLogLine) {
 
 // The host's log is in place before the engine looks for a device, so the
 // one line about the missing device reaches it (and only it).
-TEST(SdlMixerWithoutDevice, InstallFallsBackToTheSilentEngineAndTellsTheHostsLog) {
+TEST(SdlMixerWithoutDevice, InstallFallsBackToTheSilentEngineAndTellsTheHostsLog)
+{
     gfxtest::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     CollectingLog log;
     testing::internal::CaptureStderr();

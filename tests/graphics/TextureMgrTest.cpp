@@ -18,13 +18,15 @@ namespace {
 class InspectableTextureMgr : public TextureMgr {
 public:
     WORD Ref(HTEXTURE h) const { return m_handleMgr.GetRef(h.GetIndex()); }
-    bool Live(HTEXTURE h) const {
+    bool Live(HTEXTURE h) const
+    {
         return h.GetIndex() < m_handleMgr.GetLastDataIndex() && m_handleMgr.CanAccess(h.GetIndex()) &&
                m_handleMgr.GetHandle(h.GetIndex()) == h;
     }
     unsigned int Slots() const { return m_handleMgr.GetLastDataIndex(); }
     // The live entry named name (compared without case), or a null handle.
-    HTEXTURE Find(const char* name) {
+    HTEXTURE Find(const char* name)
+    {
         for (unsigned int i = 0; i < m_handleMgr.GetLastDataIndex(); ++i)
             if (m_handleMgr.CanAccess(i) && stricmp(GetData(i)->GetFileName(), name) == 0)
                 return m_handleMgr.GetHandle(i);
@@ -32,33 +34,37 @@ public:
     }
 };
 
-std::string PackXml(const std::string& frames, const std::string& atlas, const std::string& size) {
+std::string PackXml(const std::string& frames, const std::string& atlas, const std::string& size)
+{
     return "<plist><dict><key>frames</key><dict>" + frames +
            "</dict><key>metadata</key><dict><key>textureFileName</key><string>" + atlas +
            "</string><key>size</key><string>" + size + "</string></dict></dict></plist>";
 }
 
-std::string Frame(const std::string& name, const std::string& rect) {
+std::string Frame(const std::string& name, const std::string& rect)
+{
     return "<key>" + name + "</key><dict><key>frame</key><string>" + rect +
-           "</string><key>offset</key><string>{0,0}</string><key>sourceColorRect</key><string>" +
-           rect + "</string><key>sourceSize</key><string>{64,48}</string></dict>";
+           "</string><key>offset</key><string>{0,0}</string><key>sourceColorRect</key><string>" + rect +
+           "</string><key>sourceSize</key><string>{64,48}</string></dict>";
 }
 
 class TextureMgrTest : public ::testing::Test {
 protected:
-    TextureMgrTest() : dir("textures") {
+    TextureMgrTest() : dir("textures")
+    {
         gfxtest::UseContentFolder(dir.Path());
         bla::SetContext(&context);
         platform::InstallLinuxServices();
         dir.Write("media/image/box.png", gfxtest::EncodeRgba(100, 50, std::vector<unsigned int>(5000, 0xFF0000FF)));
-        dir.Write("media/imagepack/atlas.png", gfxtest::EncodeRgba(64, 64, std::vector<unsigned int>(4096, 0x00FF00FF)));
-        dir.Write("media/imagepack/ui.plist",
-                  PackXml(Frame("a.png", "{{0,0},{16,16}}") + Frame("b.png", "{{16,0},{16,16}}"),
-                          "atlas.png", "{64,64}"));
-        dir.Write("media/imagepack/pack.xml",
-                  "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/></packs>");
+        dir.Write("media/imagepack/atlas.png",
+                  gfxtest::EncodeRgba(64, 64, std::vector<unsigned int>(4096, 0x00FF00FF)));
+        dir.Write(
+            "media/imagepack/ui.plist",
+            PackXml(Frame("a.png", "{{0,0},{16,16}}") + Frame("b.png", "{{16,0},{16,16}}"), "atlas.png", "{64,64}"));
+        dir.Write("media/imagepack/pack.xml", "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/></packs>");
     }
-    ~TextureMgrTest() override {
+    ~TextureMgrTest() override
+    {
         mgr.reset();
         platform::UninstallLinuxServices();
         bla::SetContext(nullptr);
@@ -67,12 +73,14 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(gl.Ok()); }
 
-    InspectableTextureMgr& Make() {
+    InspectableTextureMgr& Make()
+    {
         mgr.reset(new InspectableTextureMgr());
         return *mgr;
     }
 
-    bool Opened(const char* path) const {
+    bool Opened(const char* path) const
+    {
         return std::find(context.opened.begin(), context.opened.end(), path) != context.opened.end();
     }
 
@@ -84,14 +92,16 @@ protected:
 
 }  // namespace
 
-TEST_F(TextureMgrTest, IsTheSingleton) {
+TEST_F(TextureMgrTest, IsTheSingleton)
+{
     TextureMgr& m = Make();
     EXPECT_EQ(&m, GetTextureMgr());
     mgr.reset();
     EXPECT_FALSE(TextureMgr::Exists());
 }
 
-TEST_F(TextureMgrTest, SmallScreensTryTheHalfSizeListFirst) {
+TEST_F(TextureMgrTest, SmallScreensTryTheHalfSizeListFirst)
+{
     struct {
         float w, h;
         bool halfExists;
@@ -118,7 +128,8 @@ TEST_F(TextureMgrTest, SmallScreensTryTheHalfSizeListFirst) {
     }
 }
 
-TEST_F(TextureMgrTest, DirectImageLoadsOnFirstGetOnly) {
+TEST_F(TextureMgrTest, DirectImageLoadsOnFirstGetOnly)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE h = m.Add("media/image/box.png", 0, 0);
     EXPECT_FALSE(m.GetData(h)->IsLoaded());
@@ -137,7 +148,8 @@ TEST_F(TextureMgrTest, DirectImageLoadsOnFirstGetOnly) {
     EXPECT_TRUE(m.Release(h));
 }
 
-TEST_F(TextureMgrTest, LeadingSlashesAreSkippedWhenDecoding) {
+TEST_F(TextureMgrTest, LeadingSlashesAreSkippedWhenDecoding)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE h = m.Add("//media/image/box.png", 0, 0);
     ASSERT_NE(nullptr, m.Get(h));
@@ -148,7 +160,8 @@ TEST_F(TextureMgrTest, LeadingSlashesAreSkippedWhenDecoding) {
     m.Release(h);
 }
 
-TEST_F(TextureMgrTest, MissingImageIsARecordWithoutTextureAndIsNotRetried) {
+TEST_F(TextureMgrTest, MissingImageIsARecordWithoutTextureAndIsNotRetried)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE h = m.Add("media/image/none.png", 0, 0);
     Image2D* image = m.Get(h);
@@ -165,10 +178,12 @@ TEST_F(TextureMgrTest, MissingImageIsARecordWithoutTextureAndIsNotRetried) {
     m.Release(h);
 }
 
-TEST_F(TextureMgrTest, AMissingImageIsWarnedOncePerLoadWithItsPath) {
+TEST_F(TextureMgrTest, AMissingImageIsWarnedOncePerLoadWithItsPath)
+{
     struct RecordingLog : platform::ILog {
         std::vector<std::string> lines;
-        void Write(platform::LogPriority priority, const char* tag, const char* message) override {
+        void Write(platform::LogPriority priority, const char* tag, const char* message) override
+        {
             lines.push_back(std::to_string(int(priority)) + " " + tag + ": " + message);
         }
     } log;
@@ -189,7 +204,8 @@ TEST_F(TextureMgrTest, AMissingImageIsWarnedOncePerLoadWithItsPath) {
     m.Release(present);
 }
 
-TEST_F(TextureMgrTest, NamesAreSharedWithoutCaseAndTheLastReleaseDeletesTheTexture) {
+TEST_F(TextureMgrTest, NamesAreSharedWithoutCaseAndTheLastReleaseDeletesTheTexture)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE a = m.Add("media/image/box.png", 0, 0);
     HTEXTURE b = m.Add("MEDIA/image/BOX.png", 0, 0);
@@ -203,7 +219,8 @@ TEST_F(TextureMgrTest, NamesAreSharedWithoutCaseAndTheLastReleaseDeletesTheTextu
     EXPECT_EQ(GL_FALSE, glIsTexture(name));
 }
 
-TEST_F(TextureMgrTest, InvalidateAllDropsTexturesAndKeepsHandles) {
+TEST_F(TextureMgrTest, InvalidateAllDropsTexturesAndKeepsHandles)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE h = m.Add("media/image/box.png", 0, 0);
     const GLuint name = m.Get(h)->GetHandle();
@@ -219,7 +236,8 @@ TEST_F(TextureMgrTest, InvalidateAllDropsTexturesAndKeepsHandles) {
     m.Release(h);
 }
 
-TEST_F(TextureMgrTest, ReloadsIntoANewContextAfterTheSurfaceIsLost) {
+TEST_F(TextureMgrTest, ReloadsIntoANewContextAfterTheSurfaceIsLost)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE h = m.Add("media/image/ui/a.png", 0, 0);
     ASSERT_NE(nullptr, m.Get(h));
@@ -232,7 +250,8 @@ TEST_F(TextureMgrTest, ReloadsIntoANewContextAfterTheSurfaceIsLost) {
     m.Release(h);
 }
 
-TEST_F(TextureMgrTest, FrameEntryCreatesItsAtlasEntryWithoutDecoding) {
+TEST_F(TextureMgrTest, FrameEntryCreatesItsAtlasEntryWithoutDecoding)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE a = m.Add("media/image/ui/a.png", 0, 0);
     Tex2D* t = m.Acquire(a);
@@ -268,7 +287,8 @@ TEST_F(TextureMgrTest, FrameEntryCreatesItsAtlasEntryWithoutDecoding) {
     EXPECT_EQ(GL_FALSE, glIsTexture(name));
 }
 
-TEST_F(TextureMgrTest, FramesSurviveInvalidateAllAndRecreateTheirAtlas) {
+TEST_F(TextureMgrTest, FramesSurviveInvalidateAllAndRecreateTheirAtlas)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE a = m.Add("media/image/ui/a.png", 0, 0);
     const GLuint before = m.Get(a)->GetHandle();
@@ -285,7 +305,8 @@ TEST_F(TextureMgrTest, FramesSurviveInvalidateAllAndRecreateTheirAtlas) {
     m.Release(a);
 }
 
-TEST_F(TextureMgrTest, FrameNamesAreCaseSensitiveThoughTheCacheIsNot) {
+TEST_F(TextureMgrTest, FrameNamesAreCaseSensitiveThoughTheCacheIsNot)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE h = m.Add("media/image/UI/a.png", 0, 0);
     Tex2D* t = m.Acquire(h);
@@ -297,7 +318,8 @@ TEST_F(TextureMgrTest, FrameNamesAreCaseSensitiveThoughTheCacheIsNot) {
     m.Release(h);
 }
 
-TEST_F(TextureMgrTest, PackWithoutFolderStaysUnloadedAndIsRetried) {
+TEST_F(TextureMgrTest, PackWithoutFolderStaysUnloadedAndIsRetried)
+{
     InspectableTextureMgr& m = Make();
     dir.Write("flat.plist", PackXml(Frame("f.png", "{{0,0},{4,4}}"), "atlas.png", "{64,64}"));
     ASSERT_TRUE(m.AddPack("flat.plist", "flat/"));
@@ -308,7 +330,8 @@ TEST_F(TextureMgrTest, PackWithoutFolderStaysUnloadedAndIsRetried) {
     EXPECT_TRUE(m.Release(h));
 }
 
-TEST_F(TextureMgrTest, DestructionReleasesEveryTexture) {
+TEST_F(TextureMgrTest, DestructionReleasesEveryTexture)
+{
     InspectableTextureMgr& m = Make();
     HTEXTURE a = m.Add("media/image/box.png", 0, 0);
     HTEXTURE f = m.Add("media/image/ui/a.png", 0, 0);
@@ -319,7 +342,8 @@ TEST_F(TextureMgrTest, DestructionReleasesEveryTexture) {
     EXPECT_EQ(GL_FALSE, glIsTexture(atlas));
 }
 
-TEST_F(TextureMgrTest, DecodedImageDrawsPremultipliedOverTheBackground) {
+TEST_F(TextureMgrTest, DecodedImageDrawsPremultipliedOverTheBackground)
+{
     // Top row: opaque red, half-transparent red; bottom row: transparent, opaque blue.
     dir.Write("media/image/quad.png", gfxtest::EncodeRgba(2, 2, {0xFF0000FF, 0xFF000080, 0x00FF0000, 0x0000FFFF}));
     InspectableTextureMgr& m = Make();
@@ -348,7 +372,8 @@ TEST_F(TextureMgrTest, DecodedImageDrawsPremultipliedOverTheBackground) {
     m.Release(h);
 }
 
-TEST_F(TextureMgrTest, FrameNamedAfterItsOwnAtlasDrawsNothingInsteadOfRecursing) {
+TEST_F(TextureMgrTest, FrameNamedAfterItsOwnAtlasDrawsNothingInsteadOfRecursing)
+{
     InspectableTextureMgr& m = Make();
     // Root "" and a frame named exactly like the atlas entry the pack makes.
     dir.Write("media/imagepack/loop.plist",

@@ -16,7 +16,8 @@ using platform::ITexture;
 namespace {
 
 // An image of the given shape whose pixel (x, y) has the bytes fill(x, y, channel).
-Image MakeImage(int width, int height, bool alpha, int bits = 8) {
+Image MakeImage(int width, int height, bool alpha, int bits = 8)
+{
     Image image;
     image.Reset(width, height, alpha, bits, alpha);
     unsigned char* p = image.GetData();
@@ -30,7 +31,8 @@ Image MakeImage(int width, int height, bool alpha, int bits = 8) {
 
 // Draws the whole power-of-two texture 1:1 at the bottom-left of the frame and
 // reads it back, so padding shows as what the texture holds there.
-platform::RgbaPicture DrawWholeTexture(gfxtest::HeadlessGL& gl, ITexture& texture) {
+platform::RgbaPicture DrawWholeTexture(gfxtest::HeadlessGL& gl, ITexture& texture)
+{
     Image2D image;
     image.pTexture = &texture;
     const float w = float(texture.GetPixelsWide()), h = float(texture.GetPixelsHigh());
@@ -47,19 +49,23 @@ platform::RgbaPicture DrawWholeTexture(gfxtest::HeadlessGL& gl, ITexture& textur
 
 }  // namespace
 
-TEST(TextureService, NextPowerOfTwo) {
-    const unsigned int cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {100, 128}, {128, 128},
-                                     {129, 256}, {1025, 2048}, {0x80000001u, 0}};
-    for (const auto& c : cases) EXPECT_EQ(c[1], GLTextureService::NextPowerOfTwo(c[0])) << c[0];
+TEST(TextureService, NextPowerOfTwo)
+{
+    const unsigned int cases[][2] = {{0, 1},     {1, 1},     {2, 2},       {3, 4},          {100, 128},
+                                     {128, 128}, {129, 256}, {1025, 2048}, {0x80000001u, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], GLTextureService::NextPowerOfTwo(c[0])) << c[0];
 }
 
-TEST(TextureService, ChoosesThePixelFormatFromAlphaAndDepth) {
+TEST(TextureService, ChoosesThePixelFormatFromAlphaAndDepth)
+{
     EXPECT_EQ(platform::kTexturePixelFormatRGBA8888, GLTextureService::ChooseFormat(MakeImage(1, 1, true)));
     EXPECT_EQ(platform::kTexturePixelFormatRGB888, GLTextureService::ChooseFormat(MakeImage(1, 1, false)));
     EXPECT_EQ(platform::kTexturePixelFormatRGB565, GLTextureService::ChooseFormat(MakeImage(1, 1, false, 5)));
 }
 
-TEST(TextureService, PadsToPowerOfTwoAndReportsTheCoveredFraction) {
+TEST(TextureService, PadsToPowerOfTwoAndReportsTheCoveredFraction)
+{
     gfxtest::HeadlessGL gl;
     ASSERT_TRUE(gl.Ok());
     GLTextureService service;
@@ -77,7 +83,8 @@ TEST(TextureService, PadsToPowerOfTwoAndReportsTheCoveredFraction) {
     EXPECT_EQ(GL_TRUE, glIsTexture(texture->GetName()));
 }
 
-TEST(TextureService, CopiesRowsTopLeftIntoAZeroFilledTexture) {
+TEST(TextureService, CopiesRowsTopLeftIntoAZeroFilledTexture)
+{
     gfxtest::HeadlessGL gl;
     ASSERT_TRUE(gl.Ok());
     GLTextureService service;
@@ -91,8 +98,8 @@ TEST(TextureService, CopiesRowsTopLeftIntoAZeroFilledTexture) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const unsigned char* want = image.GetData() + (y * 3 + x) * 4;
-            const unsigned int expected = (unsigned(want[0]) << 24) | (unsigned(want[1]) << 16) |
-                                          (unsigned(want[2]) << 8) | 0xFF;
+            const unsigned int expected =
+                (unsigned(want[0]) << 24) | (unsigned(want[1]) << 16) | (unsigned(want[2]) << 8) | 0xFF;
             EXPECT_TRUE(gfxtest::Near(expected, gfxtest::PixelAt(picture, x, y), 1))
                 << x << "," << y << " " << std::hex << gfxtest::PixelAt(picture, x, y);
         }
@@ -102,7 +109,8 @@ TEST(TextureService, CopiesRowsTopLeftIntoAZeroFilledTexture) {
         EXPECT_TRUE(gfxtest::Near(0x0000FFFF, gfxtest::PixelAt(picture, 3, y), 1));
 }
 
-TEST(TextureService, UploadsRgbAndRgb565) {
+TEST(TextureService, UploadsRgbAndRgb565)
+{
     gfxtest::HeadlessGL gl;
     ASSERT_TRUE(gl.Ok());
     GLTextureService service;
@@ -110,8 +118,7 @@ TEST(TextureService, UploadsRgbAndRgb565) {
         int bits;
         platform::TexturePixelFormat format;
         int tolerance;
-    } cases[] = {{8, platform::kTexturePixelFormatRGB888, 1},
-                 {5, platform::kTexturePixelFormatRGB565, 8}};
+    } cases[] = {{8, platform::kTexturePixelFormatRGB888, 1}, {5, platform::kTexturePixelFormatRGB565, 8}};
     for (const Case& c : cases) {
         const Image image = MakeImage(2, 1, false, c.bits);
         std::unique_ptr<ITexture> texture(service.CreateTexture(image));
@@ -128,7 +135,8 @@ TEST(TextureService, UploadsRgbAndRgb565) {
     }
 }
 
-TEST(TextureService, RefusesTexturesAboveTheGlMaximum) {
+TEST(TextureService, RefusesTexturesAboveTheGlMaximum)
+{
     gfxtest::HeadlessGL gl;
     ASSERT_TRUE(gl.Ok());
     GLTextureService service;
@@ -145,7 +153,8 @@ TEST(TextureService, RefusesTexturesAboveTheGlMaximum) {
     EXPECT_EQ(nullptr, service.CreateTexture(Image()));
 }
 
-TEST(TextureService, DeletingTheTextureDeletesTheGlName) {
+TEST(TextureService, DeletingTheTextureDeletesTheGlName)
+{
     gfxtest::HeadlessGL gl;
     ASSERT_TRUE(gl.Ok());
     GLTextureService service;
@@ -157,7 +166,8 @@ TEST(TextureService, DeletingTheTextureDeletesTheGlName) {
     EXPECT_EQ(GL_FALSE, glIsTexture(name));
 }
 
-TEST(TextureService, UsesLinearFilteringAndClampToEdge) {
+TEST(TextureService, UsesLinearFilteringAndClampToEdge)
+{
     gfxtest::HeadlessGL gl;
     ASSERT_TRUE(gl.Ok());
     GLTextureService service;

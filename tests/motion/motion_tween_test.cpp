@@ -45,10 +45,14 @@ void Tween(const FRAME& frame, float t, std::vector<SHAPE*> shapes, std::vector<
 
 TEST(MotionTweenTime, SpeedBendsTheTime)
 {
-    struct Case { INT32 speed; float t; float expected; };
+    struct Case {
+        INT32 speed;
+        float t;
+        float expected;
+    };
     const Case cases[] = {
-        {0, 0.5f, 0.5f},   {100, 0.5f, 0.75f}, {-100, 0.5f, 0.25f}, {50, 0.5f, 0.625f},
-        {0, 0.0f, 0.0f},   {100, 0.0f, 0.0f},  {-100, 1.0f, 1.0f},  {200, 0.5f, 1.0f},
+        {0, 0.5f, 0.5f}, {100, 0.5f, 0.75f}, {-100, 0.5f, 0.25f}, {50, 0.5f, 0.625f},
+        {0, 0.0f, 0.0f}, {100, 0.0f, 0.0f},  {-100, 1.0f, 1.0f},  {200, 0.5f, 1.0f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(bla::MotionTweenTime(c.speed, c.t), c.expected) << c.speed << " " << c.t;
@@ -57,14 +61,22 @@ TEST(MotionTweenTime, SpeedBendsTheTime)
 TEST(MotionTween, LinearHalfwayMovesEveryBaseField)
 {
     SHAPE_SYMBOL s, g;
-    s.x = 0;   g.x = 10;
-    s.y = 4;   g.y = -4;
-    s.xScale = 1; g.xScale = 3;
-    s.yScale = 2; g.yScale = 1;
-    s.xShear = 0; g.xShear = 1;
-    s.yShear = -1; g.yShear = 0;
-    s.alphaDepth = 1; g.alphaDepth = 0;
-    s.rotateAngle = 0; g.rotateAngle = 90;
+    s.x = 0;
+    g.x = 10;
+    s.y = 4;
+    g.y = -4;
+    s.xScale = 1;
+    g.xScale = 3;
+    s.yScale = 2;
+    g.yScale = 1;
+    s.xShear = 0;
+    g.xShear = 1;
+    s.yShear = -1;
+    g.yShear = 0;
+    s.alphaDepth = 1;
+    g.alphaDepth = 0;
+    s.rotateAngle = 0;
+    g.rotateAngle = 90;
     s.colorValue = bla::MakeRGBA(0, 255, 10, 200);
     g.colorValue = bla::MakeRGBA(255, 0, 20, 100);
     Tween(TweenFrame(1), 0.5f, {&s}, {&g});
@@ -85,18 +97,24 @@ TEST(MotionTween, LinearHalfwayMovesEveryBaseField)
 
 TEST(MotionTween, EasedRotationScaleAndAlphaFollowTheCurve)
 {
-    struct Case { INT32 type; float t; float expected; };
+    struct Case {
+        INT32 type;
+        float t;
+        float expected;
+    };
     // From 0 toward 100.
     const Case cases[] = {
-        {1, 0.25f, 25.0f},    {3, 0.5f, 25.0f},      {4, 0.5f, 75.0f},   {21, 0.5f, 12.5f},
-        {6, 0.5f, 6.25f},     {9, 0.5f, 3.125f},     {13, 0.5f, 70.710678f},
-        {15, 0.5f, 3.125f},   {30, 0.2f, -4.6450f},
+        {1, 0.25f, 25.0f}, {3, 0.5f, 25.0f},       {4, 0.5f, 75.0f},   {21, 0.5f, 12.5f},    {6, 0.5f, 6.25f},
+        {9, 0.5f, 3.125f}, {13, 0.5f, 70.710678f}, {15, 0.5f, 3.125f}, {30, 0.2f, -4.6450f},
     };
     for (const Case& c : cases) {
         SHAPE_SYMBOL s, g;
-        s.rotateAngle = 0;   g.rotateAngle = 100;
-        s.xScale = 0;        g.xScale = 100;
-        s.alphaDepth = 0;    g.alphaDepth = 100;
+        s.rotateAngle = 0;
+        g.rotateAngle = 100;
+        s.xScale = 0;
+        g.xScale = 100;
+        s.alphaDepth = 0;
+        g.alphaDepth = 100;
         Tween(TweenFrame(c.type), c.t, {&s}, {&g});
         EXPECT_NEAR(s.rotateAngle, c.expected, 1e-3f) << "type " << c.type;
         EXPECT_NEAR(s.xScale, c.expected, 1e-3f) << "type " << c.type;
@@ -271,9 +289,14 @@ TEST(MotionTween, OvershootingCurvesHoldColourChannelsInRange)
 TEST(PathMotion, PicksThePointAtTheTimeFraction)
 {
     std::vector<std::pair<int, int>> points;
-    for (int i = 0; i < 10; ++i) points.push_back({i * 10, -i});
+    for (int i = 0; i < 10; ++i)
+        points.push_back({i * 10, -i});
     const std::vector<BYTE> data = Path(points);
-    struct Case { float t; INT32 speed; int point; };
+    struct Case {
+        float t;
+        INT32 speed;
+        int point;
+    };
     const Case cases[] = {{0.55f, 0, 5}, {0.5f, 200, 9}, {0.0f, 0, 0}, {0.99f, 0, 9}, {0.3f, -300, 0}};
     for (const Case& c : cases) {
         SHAPE_SYMBOL s, g;
@@ -341,7 +364,7 @@ TEST(MotionTween, FramePointerFormAndPointerArraysAgree)
     FRAME f = TweenFrame(5);
     SHAPE_SYMBOL a, b, g;
     g.x = 10;
-    bla::MakeMotionTween(&f, 0.25f, std::vector<SHAPE*>{&a}, std::vector<SHAPE*>{&g}, std::vector<BYTE>());
+    bla::MakeMotionTween(&f, 0.25f, std::vector<SHAPE*> {&a}, std::vector<SHAPE*> {&g}, std::vector<BYTE>());
     SHAPE* shapes[] = {&b};
     const SHAPE* targets[] = {&g};
     bla::MakeMotionTween(f, 0.25f, shapes, 1, targets, 1, nullptr, 0);
@@ -354,11 +377,11 @@ TEST(MotionTween, ReadOnlyTargetListsAreAccepted)
     FRAME f = TweenFrame(1);
     SHAPE_SYMBOL a, b, c, g;
     g.x = 10;
-    const std::vector<const SHAPE*> targets{&g};
-    bla::MakeMotionTween(f, 0.5f, std::vector<SHAPE*>{&a}, targets, std::vector<BYTE>());
-    bla::MakeMotionTween(&f, 0.5f, std::vector<SHAPE*>{&b}, targets, std::vector<BYTE>());
+    const std::vector<const SHAPE*> targets {&g};
+    bla::MakeMotionTween(f, 0.5f, std::vector<SHAPE*> {&a}, targets, std::vector<BYTE>());
+    bla::MakeMotionTween(&f, 0.5f, std::vector<SHAPE*> {&b}, targets, std::vector<BYTE>());
     // An empty braced list still names the mutable form, as before.
-    bla::MakeMotionTween(f, 0.5f, std::vector<SHAPE*>{&c}, {}, {});
+    bla::MakeMotionTween(f, 0.5f, std::vector<SHAPE*> {&c}, {}, {});
     EXPECT_FLOAT_EQ(a.x, 5);
     EXPECT_FLOAT_EQ(b.x, 5);
     EXPECT_FLOAT_EQ(c.x, 0);

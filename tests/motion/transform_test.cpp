@@ -12,9 +12,9 @@
 #include "Symbol.h"
 #include "Transform.h"
 
+using bla::Transform;
 using boo::TPOINT;
 using boo::TSRECT;
-using bla::Transform;
 
 namespace {
 
@@ -25,20 +25,20 @@ TPOINT<float> Apply(const Transform& t, float x, float y)
     return p;
 }
 
-#define EXPECT_POINT(p, ex, ey)               \
-    do {                                      \
-        const TPOINT<float> q_ = (p);         \
-        EXPECT_NEAR(q_.x, (ex), 1e-4f);       \
-        EXPECT_NEAR(q_.y, (ey), 1e-4f);       \
+#define EXPECT_POINT(p, ex, ey)                                                                                        \
+    do {                                                                                                               \
+        const TPOINT<float> q_ = (p);                                                                                  \
+        EXPECT_NEAR(q_.x, (ex), 1e-4f);                                                                                \
+        EXPECT_NEAR(q_.y, (ey), 1e-4f);                                                                                \
     } while (0)
 
-#define EXPECT_RECT(r, ex, ey, ew, eh)        \
-    do {                                      \
-        const TSRECT<float> s_ = (r);         \
-        EXPECT_NEAR(s_.x, (ex), 1e-3f);       \
-        EXPECT_NEAR(s_.y, (ey), 1e-3f);       \
-        EXPECT_NEAR(s_.width, (ew), 1e-3f);   \
-        EXPECT_NEAR(s_.height, (eh), 1e-3f);  \
+#define EXPECT_RECT(r, ex, ey, ew, eh)                                                                                 \
+    do {                                                                                                               \
+        const TSRECT<float> s_ = (r);                                                                                  \
+        EXPECT_NEAR(s_.x, (ex), 1e-3f);                                                                                \
+        EXPECT_NEAR(s_.y, (ey), 1e-3f);                                                                                \
+        EXPECT_NEAR(s_.width, (ew), 1e-3f);                                                                            \
+        EXPECT_NEAR(s_.height, (eh), 1e-3f);                                                                           \
     } while (0)
 
 Transform Local(const bla::SHAPE& s)
@@ -161,13 +161,14 @@ TEST(WorldTransform, ChildAppliesFirstThenParent)
 
 TEST(WorldTransform, OpacitiesMultiplyAndTintsCombine)
 {
-    struct Case { DWORD parent; DWORD child; DWORD expected; };
+    struct Case {
+        DWORD parent;
+        DWORD child;
+        DWORD expected;
+    };
     const Case cases[] = {
-        {0x00FFFF00u, 0x00FF00FFu, 0x00FF0000u},
-        {0x00FFFF00u, 0u, 0u},  // no tint under a tinted parent: no tint
-        {0u, 0x00123456u, 0x00123456u},
-        {0u, 0u, 0u},
-        {0xFF808080u, 0x80FFFFFFu, 0x80808080u},
+        {0x00FFFF00u, 0x00FF00FFu, 0x00FF0000u}, {0x00FFFF00u, 0u, 0u},  // no tint under a tinted parent: no tint
+        {0u, 0x00123456u, 0x00123456u},          {0u, 0u, 0u},          {0xFF808080u, 0x80FFFFFFu, 0x80808080u},
     };
     for (const Case& c : cases) {
         Transform parent, child, out;
@@ -233,7 +234,10 @@ TEST(CalcShapeBound, EmptyRectangleGivesTheTranslation)
 
 TEST(CalcShapeBound, RotatedRectangles)
 {
-    struct Case { float degrees; float ex, ey, ew, eh; };
+    struct Case {
+        float degrees;
+        float ex, ey, ew, eh;
+    };
     const float r2 = std::sqrt(2.0f);
     const Case cases[] = {
         {0, 10, 0, 4, 2},
@@ -263,7 +267,10 @@ struct EntryDeleter {
 };
 typedef std::unique_ptr<bla::ShapeEntry, EntryDeleter> EntryPtr;
 
-EntryPtr Entry(const bla::SHAPE& s) { return EntryPtr(new bla::ShapeEntry(&s)); }
+EntryPtr Entry(const bla::SHAPE& s)
+{
+    return EntryPtr(new bla::ShapeEntry(&s));
+}
 
 TEST(ShapeBoundOrg, ByKind)
 {
@@ -295,7 +302,8 @@ EntryPtr PolylineEntry(const std::vector<TPOINT<float>>& points, DWORD claimed)
     poly.numPts = claimed;
     EntryPtr e = Entry(poly);
     e->rawData_.resize(points.size() * sizeof(bla::SHAPE_POLYLINE::DATA));
-    if (!points.empty()) std::memcpy(e->rawData_.data(), points.data(), e->rawData_.size());
+    if (!points.empty())
+        std::memcpy(e->rawData_.data(), points.data(), e->rawData_.size());
     return e;
 }
 
@@ -310,7 +318,7 @@ TEST(ShapeBoundOrg, PolylineSpansTheOriginAndItsPoints)
 
 class FixedImage : public bla::CBaseSymbolImage {
 public:
-    explicit FixedImage(TSRECT<float> bound) : bound_(bound) {}
+    explicit FixedImage(TSRECT<float> bound) : bound_(bound) { }
     TSRECT<float> GetBound() const override { return bound_; }
     BOOL LoadFromFileName(const char*) override { return TRUE; }
     TSRECT<float> bound_;
@@ -330,7 +338,8 @@ TEST(ShapeBoundOrg, SymbolInstanceUsesTheSymbolBoundUnlessClipped)
 
 bla::FrameEntry* AddFrame(bla::SceneEntry& scene, size_t layerIndex)
 {
-    while (scene.layers_.size() <= layerIndex) scene.layers_.push_back(new bla::LayerEntry);
+    while (scene.layers_.size() <= layerIndex)
+        scene.layers_.push_back(new bla::LayerEntry);
     bla::FrameEntry* f = new bla::FrameEntry;
     scene.layers_[layerIndex]->frames_.push_back(f);
     return f;
@@ -425,7 +434,7 @@ TEST(ShapeBoundOrg, AClipThatInstancesItselfEnds)
 class RecordingShapeRenderer : public bla::IShapeRenderer {
 public:
     void Release() override { ++releases; }
-    void Update(const bla::ShapeEntry*) override {}
+    void Update(const bla::ShapeEntry*) override { }
     void Render(const Transform& t, const bla::ShapeEntry* entry, bla::IRenderer* r, int a, int b) override
     {
         ++renders;

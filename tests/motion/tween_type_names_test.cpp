@@ -18,16 +18,16 @@ TEST(TweenTypeNamesTest, EachNameIsTheEasingFunctionAtItsIndex)
         const char* name;
         EaseFunction function;
     } functions[] = {
-        {"LinearEaseIn", LinearEaseIn},       {"QuadEaseIn", QuadEaseIn},           {"QuadEaseOut", QuadEaseOut},
-        {"QuadEaseInOut", QuadEaseInOut},     {"CubicEaseIn", CubicEaseIn},         {"CubicEaseOut", CubicEaseOut},
-        {"CubicEaseInOut", CubicEaseInOut},   {"QuartEaseIn", QuartEaseIn},         {"QuartEaseOut", QuartEaseOut},
-        {"QuartEaseInOut", QuartEaseInOut},   {"QuintEaseIn", QuintEaseIn},         {"QuintEaseOut", QuintEaseOut},
-        {"QuintEaseInOut", QuintEaseInOut},   {"SineEaseIn", SineEaseIn},           {"SineEaseOut", SineEaseOut},
-        {"SineEaseInOut", SineEaseInOut},     {"ExpoEaseIn", ExpoEaseIn},           {"ExpoEaseOut", ExpoEaseOut},
-        {"ExpoEaseInOut", ExpoEaseInOut},     {"CircEaseIn", CircEaseIn},           {"CircEaseOut", CircEaseOut},
-        {"CircEaseInOut", CircEaseInOut},     {"ElasticEaseIn", ElasticEaseIn},     {"ElasticEaseOut", ElasticEaseOut},
-        {"ElasticEaseInOut", ElasticEaseInOut}, {"BounceEaseIn", BounceEaseIn},     {"BounceEaseOut", BounceEaseOut},
-        {"BounceEaseInOut", BounceEaseInOut}, {"BackEaseIn", BackEaseIn},           {"BackEaseOut", BackEaseOut},
+        {"LinearEaseIn", LinearEaseIn},         {"QuadEaseIn", QuadEaseIn},       {"QuadEaseOut", QuadEaseOut},
+        {"QuadEaseInOut", QuadEaseInOut},       {"CubicEaseIn", CubicEaseIn},     {"CubicEaseOut", CubicEaseOut},
+        {"CubicEaseInOut", CubicEaseInOut},     {"QuartEaseIn", QuartEaseIn},     {"QuartEaseOut", QuartEaseOut},
+        {"QuartEaseInOut", QuartEaseInOut},     {"QuintEaseIn", QuintEaseIn},     {"QuintEaseOut", QuintEaseOut},
+        {"QuintEaseInOut", QuintEaseInOut},     {"SineEaseIn", SineEaseIn},       {"SineEaseOut", SineEaseOut},
+        {"SineEaseInOut", SineEaseInOut},       {"ExpoEaseIn", ExpoEaseIn},       {"ExpoEaseOut", ExpoEaseOut},
+        {"ExpoEaseInOut", ExpoEaseInOut},       {"CircEaseIn", CircEaseIn},       {"CircEaseOut", CircEaseOut},
+        {"CircEaseInOut", CircEaseInOut},       {"ElasticEaseIn", ElasticEaseIn}, {"ElasticEaseOut", ElasticEaseOut},
+        {"ElasticEaseInOut", ElasticEaseInOut}, {"BounceEaseIn", BounceEaseIn},   {"BounceEaseOut", BounceEaseOut},
+        {"BounceEaseInOut", BounceEaseInOut},   {"BackEaseIn", BackEaseIn},       {"BackEaseOut", BackEaseOut},
         {"BackEaseInOut", BackEaseInOut},
     };
     int named = 0;

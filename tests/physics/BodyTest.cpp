@@ -53,12 +53,8 @@ TEST_F(PhysicsTest, BodyDefinitionFieldsAreRead)
 TEST_F(PhysicsTest, InvalidBodyDefinitionsAreRefused)
 {
     const char* cases[] = {
-        "{type = 3}",
-        "{type = -1}",
-        "{position = {0 / 0, 0}}",
-        "{angle = 1 / 0}",
-        "{linearDamping = -1}",
-        "{angularDamping = 0 / 0}",
+        "{type = 3}",      "{type = -1}",          "{position = {0 / 0, 0}}",
+        "{angle = 1 / 0}", "{linearDamping = -1}", "{angularDamping = 0 / 0}",
     };
     for (const char* def : cases) {
         Run(std::string("made = physics.createWorld():CreateBody") + def);
@@ -118,17 +114,18 @@ TEST_F(PhysicsTest, CoordinateConversions)
 
 TEST_F(PhysicsTest, MassDataFollowsFixturesAndExplicitValues)
 {
-    EXPECT_EQ("4|0,0|0.6667|4|3|1,0|5|3|1,0|3,0", Run("local w = physics.createWorld()\n"
-                                                    "local b = box(w, 0, 0, 1, 1, 2)\n"
-                                                    "local m = b:GetMassData()\n"
-                                                    "trace(num(m.mass)) trace(vec(m.center)) trace(num(b:GetInertia() / 4))\n"
-                                                    "trace(num(b:GetMass()))\n"
-                                                    "b:SetMassData{mass = 3, center = {1, 0}, I = 5}\n"
-                                                    "m = b:GetMassData()\n"
-                                                    "trace(num(m.mass)) trace(vec(m.center)) trace(num(m.I))\n"
-                                                    "trace(num(b:GetMass()))\n"
-                                                    "b:SetTransform({2, 0}, 0)\n"
-                                                    "trace(vec(b:GetLocalCenter())) trace(vec(b:GetWorldCenter()))"))
+    EXPECT_EQ("4|0,0|0.6667|4|3|1,0|5|3|1,0|3,0",
+              Run("local w = physics.createWorld()\n"
+                  "local b = box(w, 0, 0, 1, 1, 2)\n"
+                  "local m = b:GetMassData()\n"
+                  "trace(num(m.mass)) trace(vec(m.center)) trace(num(b:GetInertia() / 4))\n"
+                  "trace(num(b:GetMass()))\n"
+                  "b:SetMassData{mass = 3, center = {1, 0}, I = 5}\n"
+                  "m = b:GetMassData()\n"
+                  "trace(num(m.mass)) trace(vec(m.center)) trace(num(m.I))\n"
+                  "trace(num(b:GetMass()))\n"
+                  "b:SetTransform({2, 0}, 0)\n"
+                  "trace(vec(b:GetLocalCenter())) trace(vec(b:GetWorldCenter()))"))
         << Errors();
 }
 
@@ -240,11 +237,13 @@ TEST_F(PhysicsTest, SmallShapesFarFromTheOriginKeepAPositiveInertia)
         "other:CreateFixture(far) w:DestroyBody(other)",
     };
     for (const char* script : cases) {
-        EXPECT_EQ("true", Run(std::string("local w = physics.createWorld()\n"
-                                          "local far = ") +
-                              far + "\nlocal b = w:CreateBody{type = 2, inertiaScale = 1}\n" + script +
-                              "\nlocal i = b:GetInertia() - b:GetMass() * (b:GetLocalCenter().x ^ 2 + b:GetLocalCenter().y ^ 2)\n"
-                              "trace(tostring(i > 0 and i < 1e30))"))
+        EXPECT_EQ(
+            "true",
+            Run(std::string("local w = physics.createWorld()\n"
+                            "local far = ") +
+                far + "\nlocal b = w:CreateBody{type = 2, inertiaScale = 1}\n" + script +
+                "\nlocal i = b:GetInertia() - b:GetMass() * (b:GetLocalCenter().x ^ 2 + b:GetLocalCenter().y ^ 2)\n"
+                "trace(tostring(i > 0 and i < 1e30))"))
             << script;
         EXPECT_TRUE(player.errors.empty()) << script << "\n" << Errors();
     }
@@ -295,9 +294,10 @@ TEST_F(PhysicsTest, ForcesAndImpulsesWakeAndMoveTheBody)
 TEST_F(PhysicsTest, NonFiniteValuesAreRefused)
 {
     const char* calls[] = {
-        "SetTransform({0 / 0, 0}, 0)", "SetLinearVelocity({1 / 0, 0})", "SetAngularVelocity(0 / 0)",
-        "ApplyForce({0 / 0, 0}, {0, 0})", "ApplyTorque(1 / 0)", "ApplyLinearImpulse({0, 0}, {0 / 0, 0})",
-        "ApplyAngularImpulse(0 / 0)", "SetLinearDamping(0 / 0)",
+        "SetTransform({0 / 0, 0}, 0)", "SetLinearVelocity({1 / 0, 0})",
+        "SetAngularVelocity(0 / 0)",   "ApplyForce({0 / 0, 0}, {0, 0})",
+        "ApplyTorque(1 / 0)",          "ApplyLinearImpulse({0, 0}, {0 / 0, 0})",
+        "ApplyAngularImpulse(0 / 0)",  "SetLinearDamping(0 / 0)",
     };
     for (const char* call : calls) {
         Run(std::string("b = ball(physics.createWorld(), 0, 0)\nb:") + call);
@@ -344,8 +344,14 @@ TEST_F(PhysicsTest, SameBox2DBodyYieldsTheSameTable)
 TEST_F(PhysicsTest, BodyFunctionsRefuseOtherObjects)
 {
     const char* cases[] = {
-        "b.GetPos(w)",         "b.GetPos(f)",          "b.GetPos({})", "b.GetPos({this = w.this})",
-        "b.GetPos({this = f.this})", "b.GetType(j)", "b:DestroyFixture(b)", "f.GetFriction(b)",
+        "b.GetPos(w)",
+        "b.GetPos(f)",
+        "b.GetPos({})",
+        "b.GetPos({this = w.this})",
+        "b.GetPos({this = f.this})",
+        "b.GetType(j)",
+        "b:DestroyFixture(b)",
+        "f.GetFriction(b)",
         "b.SetTransform({this = newproxy(true)}, {0, 0}, 0)",
     };
     for (const char* call : cases) {

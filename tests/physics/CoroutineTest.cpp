@@ -9,23 +9,22 @@ using physics_test::PhysicsTest;
 
 TEST_F(PhysicsTest, ObjectsMadeInACollectedCoroutineKeepWorking)
 {
-    EXPECT_EQ("true|true|query 2",
-              Run("w = physics.createWorld()\n"
-                  "local co = coroutine.create(function()\n"
-                  "  ground = box(w, 0, 5, 10, 0.5)\n"
-                  "  b = ball(w, 0, 0, 0.5)\n"
-                  "  local f = b:CreateFixture{shape = {type = 0, radius = 0.2}, density = 1}\n"
-                  "  trace(tostring(f:GetBody() == b))\n"
-                  "  j = w:CreateJoint{type = 3, bodyA = ground, bodyB = b, length = 5}\n"
-                  "  trace(tostring(j:GetBodyB() == b))\n"
-                  "  local found = 0\n"
-                  "  w:QueryAABB({ReportFixture = function(self, fixture)\n"
-                  "    if fixture:GetBody() == b then found = found + 1 end return true end},\n"
-                  "    {{x = -1, y = -1}, {x = 1, y = 1}})\n"
-                  "  trace('query ' .. found)\n"
-                  "end)\n"
-                  "assert(coroutine.resume(co))\n"
-                  "co = nil collectgarbage() collectgarbage()"));
+    EXPECT_EQ("true|true|query 2", Run("w = physics.createWorld()\n"
+                                       "local co = coroutine.create(function()\n"
+                                       "  ground = box(w, 0, 5, 10, 0.5)\n"
+                                       "  b = ball(w, 0, 0, 0.5)\n"
+                                       "  local f = b:CreateFixture{shape = {type = 0, radius = 0.2}, density = 1}\n"
+                                       "  trace(tostring(f:GetBody() == b))\n"
+                                       "  j = w:CreateJoint{type = 3, bodyA = ground, bodyB = b, length = 5}\n"
+                                       "  trace(tostring(j:GetBodyB() == b))\n"
+                                       "  local found = 0\n"
+                                       "  w:QueryAABB({ReportFixture = function(self, fixture)\n"
+                                       "    if fixture:GetBody() == b then found = found + 1 end return true end},\n"
+                                       "    {{x = -1, y = -1}, {x = 1, y = 1}})\n"
+                                       "  trace('query ' .. found)\n"
+                                       "end)\n"
+                                       "assert(coroutine.resume(co))\n"
+                                       "co = nil collectgarbage() collectgarbage()"));
     EXPECT_EQ("", Errors());
     EXPECT_EQ("begin true|step 1",
               Run("w:DestroyJoint(j)\n"

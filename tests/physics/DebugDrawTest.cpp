@@ -6,19 +6,20 @@ namespace {
 using physics_test::PhysicsTest;
 
 // A target that logs every callback as "name:detail".
-const char* const kLogger = "calls = {}\n"
-                            "target = {}\n"
-                            "function target:DrawLine(from, to, colour)\n"
-                            "  local dx, dy = to.x - from.x, to.y - from.y\n"
-                            "  calls[#calls + 1] = string.format('line:%.3g:%x', math.sqrt(dx * dx + dy * dy), colour)\n"
-                            "end\n"
-                            "function target:DrawPolygon(vertices, colour)\n"
-                            "  calls[#calls + 1] = string.format('polygon:%d:%x', #vertices, colour)\n"
-                            "end\n"
-                            "function target:DrawCircle(centre, radius, colour)\n"
-                            "  calls[#calls + 1] = string.format('circle:%s:%g:%x', vec(centre), radius, colour)\n"
-                            "end\n"
-                            "function show() for i, c in ipairs(calls) do trace(c) end calls = {} end\n";
+const char* const kLogger =
+    "calls = {}\n"
+    "target = {}\n"
+    "function target:DrawLine(from, to, colour)\n"
+    "  local dx, dy = to.x - from.x, to.y - from.y\n"
+    "  calls[#calls + 1] = string.format('line:%.3g:%x', math.sqrt(dx * dx + dy * dy), colour)\n"
+    "end\n"
+    "function target:DrawPolygon(vertices, colour)\n"
+    "  calls[#calls + 1] = string.format('polygon:%d:%x', #vertices, colour)\n"
+    "end\n"
+    "function target:DrawCircle(centre, radius, colour)\n"
+    "  calls[#calls + 1] = string.format('circle:%s:%g:%x', vec(centre), radius, colour)\n"
+    "end\n"
+    "function show() for i, c in ipairs(calls) do trace(c) end calls = {} end\n";
 
 std::string Scene(const char* body)
 {
@@ -213,26 +214,28 @@ const char* const kQuery = "w = physics.createWorld()\n"
 
 TEST_F(PhysicsTest, QueryReportsOverlappingFixturesWhileTheTargetAsks)
 {
-    EXPECT_EQ("2|true|1", Run(std::string(kQuery) + "more = true\n"
-                                                    "w:QueryAABB(target, {{-2, -2}, {5, 2}})\n"
-                                                    "trace(#found)\n"
-                                                    "local seen = {}\n"
-                                                    "for i, b in ipairs(found) do seen[b] = true end\n"
-                                                    "trace(tostring(seen[f1] and seen[f2] and not seen[f3]))\n"
-                                                    "found, more = {}, false\n"
-                                                    "w:QueryAABB(target, {lowerBound = {-2, -2}, upperBound = {5, 2}})\n"
-                                                    "trace(#found)"))
+    EXPECT_EQ("2|true|1",
+              Run(std::string(kQuery) + "more = true\n"
+                                        "w:QueryAABB(target, {{-2, -2}, {5, 2}})\n"
+                                        "trace(#found)\n"
+                                        "local seen = {}\n"
+                                        "for i, b in ipairs(found) do seen[b] = true end\n"
+                                        "trace(tostring(seen[f1] and seen[f2] and not seen[f3]))\n"
+                                        "found, more = {}, false\n"
+                                        "w:QueryAABB(target, {lowerBound = {-2, -2}, upperBound = {5, 2}})\n"
+                                        "trace(#found)"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, QueryHandsOverTheFixturesOwnTables)
 {
-    EXPECT_EQ("true", Run("local w = physics.createWorld()\n"
-                          "local b = w:CreateBody{}\n"
-                          "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
-                          "local got\n"
-                          "w:QueryAABB({ReportFixture = function(self, x) got = x return true end}, {{-1, -1}, {1, 1}})\n"
-                          "trace(tostring(got == f))"))
+    EXPECT_EQ("true",
+              Run("local w = physics.createWorld()\n"
+                  "local b = w:CreateBody{}\n"
+                  "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                  "local got\n"
+                  "w:QueryAABB({ReportFixture = function(self, x) got = x return true end}, {{-1, -1}, {1, 1}})\n"
+                  "trace(tostring(got == f))"))
         << Errors();
 }
 

@@ -16,25 +16,27 @@ TEST_F(PhysicsTest, FixtureClassHasFifteenFunctions)
 
 TEST_F(PhysicsTest, FixtureDefinitionDefaults)
 {
-    EXPECT_EQ("0.2|0|0|false|1|65535|0", Run("local b = physics.createWorld():CreateBody{type = 2}\n"
-                                             "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
-                                             "trace(num(f:GetFriction())) trace(f:GetRestitution()) trace(f:GetDensity())\n"
-                                             "trace(tostring(f:IsSensor()))\n"
-                                             "local filter = f:GetFilterData()\n"
-                                             "trace(filter.categoryBits) trace(filter.maskBits) trace(filter.groupIndex)"))
+    EXPECT_EQ("0.2|0|0|false|1|65535|0",
+              Run("local b = physics.createWorld():CreateBody{type = 2}\n"
+                  "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                  "trace(num(f:GetFriction())) trace(f:GetRestitution()) trace(f:GetDensity())\n"
+                  "trace(tostring(f:IsSensor()))\n"
+                  "local filter = f:GetFilterData()\n"
+                  "trace(filter.categoryBits) trace(filter.maskBits) trace(filter.groupIndex)"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, FixtureDefinitionFieldsAreRead)
 {
-    EXPECT_EQ("0.5|0.25|2|true|2|5|-3", Run("local b = physics.createWorld():CreateBody{type = 2}\n"
-                                            "local f = b:CreateFixture{shape = {type = 0, radius = 1}, friction = 0.5,\n"
-                                            "  restitution = 0.25, density = 2, isSensor = true,\n"
-                                            "  filter = {categoryBits = 2, maskBits = 5, groupIndex = -3}}\n"
-                                            "trace(f:GetFriction()) trace(f:GetRestitution()) trace(f:GetDensity())\n"
-                                            "trace(tostring(f:IsSensor()))\n"
-                                            "local filter = f:GetFilterData()\n"
-                                            "trace(filter.categoryBits) trace(filter.maskBits) trace(filter.groupIndex)"))
+    EXPECT_EQ("0.5|0.25|2|true|2|5|-3",
+              Run("local b = physics.createWorld():CreateBody{type = 2}\n"
+                  "local f = b:CreateFixture{shape = {type = 0, radius = 1}, friction = 0.5,\n"
+                  "  restitution = 0.25, density = 2, isSensor = true,\n"
+                  "  filter = {categoryBits = 2, maskBits = 5, groupIndex = -3}}\n"
+                  "trace(f:GetFriction()) trace(f:GetRestitution()) trace(f:GetDensity())\n"
+                  "trace(tostring(f:IsSensor()))\n"
+                  "local filter = f:GetFilterData()\n"
+                  "trace(filter.categoryBits) trace(filter.maskBits) trace(filter.groupIndex)"))
         << Errors();
 }
 

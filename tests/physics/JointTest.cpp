@@ -47,14 +47,14 @@ TEST_F(PhysicsTest, EveryKindHasItsTypeAndFunctionList)
 
 TEST_F(PhysicsTest, JointsOfOneKindShareAClassAndKindsNeverDo)
 {
-    EXPECT_EQ("true|36", Run(std::string(kScene) +
-                             "trace(tostring(getmetatable(r1) == getmetatable(w:CreateJoint(defs[1]))))\n"
-                             "local classes, pairs_ = {}, 0\n"
-                             "for i = 1, 9 do classes[i] = getmetatable(w:CreateJoint(defs[i])) end\n"
-                             "for i = 1, 9 do for k = i + 1, 9 do\n"
-                             "  if classes[i] ~= classes[k] then pairs_ = pairs_ + 1 end\n"
-                             "end end\n"
-                             "trace(pairs_)"))
+    EXPECT_EQ("true|36",
+              Run(std::string(kScene) + "trace(tostring(getmetatable(r1) == getmetatable(w:CreateJoint(defs[1]))))\n"
+                                        "local classes, pairs_ = {}, 0\n"
+                                        "for i = 1, 9 do classes[i] = getmetatable(w:CreateJoint(defs[i])) end\n"
+                                        "for i = 1, 9 do for k = i + 1, 9 do\n"
+                                        "  if classes[i] ~= classes[k] then pairs_ = pairs_ + 1 end\n"
+                                        "end end\n"
+                                        "trace(pairs_)"))
         << Errors();
 }
 
@@ -85,11 +85,12 @@ TEST_F(PhysicsTest, KindFunctionsRefuseJointsOfOtherKinds)
 
 TEST_F(PhysicsTest, BodiesAndAnchorsOfAJoint)
 {
-    EXPECT_EQ("true|true|1,0|1,0|true", Run(std::string(kScene) + "local j = w:CreateJoint(defs[1])\n"
-                                                                  "trace(tostring(j:GetBodyA() == a))\n"
-                                                                  "trace(tostring(j:GetBodyB() == b))\n"
-                                                                  "trace(vec(j:GetAnchorA())) trace(vec(j:GetAnchorB()))\n"
-                                                                  "trace(tostring(j:IsActive()))"))
+    EXPECT_EQ("true|true|1,0|1,0|true",
+              Run(std::string(kScene) + "local j = w:CreateJoint(defs[1])\n"
+                                        "trace(tostring(j:GetBodyA() == a))\n"
+                                        "trace(tostring(j:GetBodyB() == b))\n"
+                                        "trace(vec(j:GetAnchorA())) trace(vec(j:GetAnchorB()))\n"
+                                        "trace(tostring(j:IsActive()))"))
         << Errors();
     EXPECT_EQ("false", Run(std::string(kScene) + "local j = w:CreateJoint(defs[8])\n"
                                                  "b:SetActive(false)\n"
@@ -99,26 +100,26 @@ TEST_F(PhysicsTest, BodiesAndAnchorsOfAJoint)
 
 TEST_F(PhysicsTest, ExplicitFieldsOverrideInitialize)
 {
-    EXPECT_EQ("0.5,0.5|1,0", Run(std::string(kScene) +
-                                 "local j = w:CreateJoint{type = 1, Initialize = {a, b, {x = 1, y = 2}},\n"
-                                 "  localAnchorA = {0.5, 0.5}, bodyB = g, localAnchorB = {1, -10}}\n"
-                                 "trace(vec(j:GetAnchorA())) trace(vec(j:GetAnchorB()))"))
+    EXPECT_EQ("0.5,0.5|1,0",
+              Run(std::string(kScene) + "local j = w:CreateJoint{type = 1, Initialize = {a, b, {x = 1, y = 2}},\n"
+                                        "  localAnchorA = {0.5, 0.5}, bodyB = g, localAnchorB = {1, -10}}\n"
+                                        "trace(vec(j:GetAnchorA())) trace(vec(j:GetAnchorB()))"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, RevoluteLimitsAndMotor)
 {
-    EXPECT_EQ("true|-0.5|0.5|true|2|true|true", Run(std::string(kScene) +
-                                                   "local j = w:CreateJoint(defs[1])\n"
-                                                   "j:EnableLimit(true) j:SetLimits(-0.5, 0.5)\n"
-                                                   "trace(tostring(j:IsLimitEnabled()))\n"
-                                                   "trace(j:GetLowerLimit()) trace(j:GetUpperLimit())\n"
-                                                   "j:EnableMotor(true) j:SetMotorSpeed(2) j:SetMaxMotorTorque(1000)\n"
-                                                   "trace(tostring(j:IsMotorEnabled())) trace(j:GetMotorSpeed())\n"
-                                                   "steps(w, 10)\n"
-                                                   "local torque = j:GetMotorTorque()\n"
-                                                   "trace(tostring(torque ~= 0))\n"
-                                                   "trace(tostring(torque == j:GetMotorTorque(1)))"))
+    EXPECT_EQ("true|-0.5|0.5|true|2|true|true",
+              Run(std::string(kScene) + "local j = w:CreateJoint(defs[1])\n"
+                                        "j:EnableLimit(true) j:SetLimits(-0.5, 0.5)\n"
+                                        "trace(tostring(j:IsLimitEnabled()))\n"
+                                        "trace(j:GetLowerLimit()) trace(j:GetUpperLimit())\n"
+                                        "j:EnableMotor(true) j:SetMotorSpeed(2) j:SetMaxMotorTorque(1000)\n"
+                                        "trace(tostring(j:IsMotorEnabled())) trace(j:GetMotorSpeed())\n"
+                                        "steps(w, 10)\n"
+                                        "local torque = j:GetMotorTorque()\n"
+                                        "trace(tostring(torque ~= 0))\n"
+                                        "trace(tostring(torque == j:GetMotorTorque(1)))"))
         << Errors();
     Run(std::string(kScene) + "w:CreateJoint(defs[1]):SetLimits(1, -1)");
     EXPECT_EQ("SetLimits failed. invalid value.", FirstError());
@@ -169,61 +170,63 @@ TEST_F(PhysicsTest, PrismaticJointSlidesAlongItsAxis)
 TEST_F(PhysicsTest, LineJointSlidesAndTurnsFreely)
 {
     EXPECT_EQ("7|true|true|true|true", Run("w = physics.createWorld()\n"
-                                          "g = box(w, 0, 10, 10, 1)\n"
-                                          "a = box(w, 0, 0, 0.5, 0.5, 2)\n"
-                                          "local j = w:CreateJoint{type = 7, Initialize = {g, a, {0, 0}, {0, 1}},\n"
-                                          "  enableLimit = true, lowerTranslation = 0, upperTranslation = 1}\n"
-                                          "trace(j:GetType())\n"
-                                          "a:SetAngularVelocity(3)\n"
-                                          "steps(w, 60)\n"
-                                          "trace(tostring(math.abs(a:GetPos().x) < 1e-2))\n"
-                                          "trace(tostring(math.abs(j:GetJointTranslation() - 1) < 0.03))\n"
-                                          "trace(tostring(math.abs(a:GetAngle()) > 1))\n"
-                                          "trace(tostring(j:GetBodyA() == g and j:GetBodyB() == a))"))
+                                           "g = box(w, 0, 10, 10, 1)\n"
+                                           "a = box(w, 0, 0, 0.5, 0.5, 2)\n"
+                                           "local j = w:CreateJoint{type = 7, Initialize = {g, a, {0, 0}, {0, 1}},\n"
+                                           "  enableLimit = true, lowerTranslation = 0, upperTranslation = 1}\n"
+                                           "trace(j:GetType())\n"
+                                           "a:SetAngularVelocity(3)\n"
+                                           "steps(w, 60)\n"
+                                           "trace(tostring(math.abs(a:GetPos().x) < 1e-2))\n"
+                                           "trace(tostring(math.abs(j:GetJointTranslation() - 1) < 0.03))\n"
+                                           "trace(tostring(math.abs(a:GetAngle()) > 1))\n"
+                                           "trace(tostring(j:GetBodyA() == g and j:GetBodyB() == a))"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, LineJointMotorDrivesAlongTheAxis)
 {
-    EXPECT_EQ("true|true|true", Run("w = physics.createWorld()\n"
-                                    "w:SetGravity(0, 0)\n"
-                                    "g = box(w, 0, 10, 10, 1)\n"
-                                    "a = box(w, 0, 0, 0.5, 0.5, 2)\n"
-                                    "local j = w:CreateJoint{type = 7, bodyA = g, bodyB = a, localAnchorA = {0, -10},\n"
-                                    "  localAxisA = {1, 0}, enableMotor = true, motorSpeed = 2, maxMotorForce = 1000}\n"
-                                    "steps(w, 30)\n"
-                                    "trace(tostring(math.abs(j:GetJointSpeed() - 2) < 0.05))\n"
-                                    "trace(tostring(math.abs(a:GetPos().x - 1) < 0.1 and math.abs(a:GetPos().y) < 1e-2))\n"
-                                    "trace(tostring(j:GetMotorForce() ~= 0))"))
+    EXPECT_EQ("true|true|true",
+              Run("w = physics.createWorld()\n"
+                  "w:SetGravity(0, 0)\n"
+                  "g = box(w, 0, 10, 10, 1)\n"
+                  "a = box(w, 0, 0, 0.5, 0.5, 2)\n"
+                  "local j = w:CreateJoint{type = 7, bodyA = g, bodyB = a, localAnchorA = {0, -10},\n"
+                  "  localAxisA = {1, 0}, enableMotor = true, motorSpeed = 2, maxMotorForce = 1000}\n"
+                  "steps(w, 30)\n"
+                  "trace(tostring(math.abs(j:GetJointSpeed() - 2) < 0.05))\n"
+                  "trace(tostring(math.abs(a:GetPos().x - 1) < 0.1 and math.abs(a:GetPos().y) < 1e-2))\n"
+                  "trace(tostring(j:GetMotorForce() ~= 0))"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, LineJointKeepsItsBodiesFromColliding)
 {
     // Two overlapping boxes: without the joint's flag they would push apart.
-    EXPECT_EQ("true|false", Run("local function run(collide)\n"
-                                "  local w = physics.createWorld()\n"
-                                "  w:SetGravity(0, 0)\n"
-                                "  local a = box(w, 0, 0, 1, 1, 2)\n"
-                                "  local b = box(w, 0.5, 0, 1, 1, 2)\n"
-                                "  w:CreateJoint{type = 7, Initialize = {a, b, {0, 0}, {0, 1}}, collideConnected = collide}\n"
-                                "  steps(w, 30)\n"
-                                "  return math.abs(b:GetPos().x - a:GetPos().x) > 0.6\n"
-                                "end\n"
-                                "trace(tostring(run(true)))\n"
-                                "trace(tostring(run(false)))"))
+    EXPECT_EQ("true|false",
+              Run("local function run(collide)\n"
+                  "  local w = physics.createWorld()\n"
+                  "  w:SetGravity(0, 0)\n"
+                  "  local a = box(w, 0, 0, 1, 1, 2)\n"
+                  "  local b = box(w, 0.5, 0, 1, 1, 2)\n"
+                  "  w:CreateJoint{type = 7, Initialize = {a, b, {0, 0}, {0, 1}}, collideConnected = collide}\n"
+                  "  steps(w, 30)\n"
+                  "  return math.abs(b:GetPos().x - a:GetPos().x) > 0.6\n"
+                  "end\n"
+                  "trace(tostring(run(true)))\n"
+                  "trace(tostring(run(false)))"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, DistanceJointSpringValuesRoundTrip)
 {
     EXPECT_EQ("2|0|0|4|0.5|3|true", Run(std::string(kScene) + "local j = w:CreateJoint(defs[3])\n"
-                                                            "trace(num(j:GetLength()))\n"
-                                                            "trace(j:GetFrequency()) trace(j:GetDampingRatio())\n"
-                                                            "j:SetFrequency(4) j:SetDampingRatio(0.5)\n"
-                                                            "trace(j:GetFrequency()) trace(j:GetDampingRatio())\n"
-                                                            "j:SetLength(3) trace(num(j:GetLength()))\n"
-                                                            "trace(tostring(j:GetReactionTorque(60) == 0))"))
+                                                              "trace(num(j:GetLength()))\n"
+                                                              "trace(j:GetFrequency()) trace(j:GetDampingRatio())\n"
+                                                              "j:SetFrequency(4) j:SetDampingRatio(0.5)\n"
+                                                              "trace(j:GetFrequency()) trace(j:GetDampingRatio())\n"
+                                                              "j:SetLength(3) trace(num(j:GetLength()))\n"
+                                                              "trace(tostring(j:GetReactionTorque(60) == 0))"))
         << Errors();
 }
 
@@ -241,12 +244,13 @@ TEST_F(PhysicsTest, RigidDistanceJointKeepsItsLength)
 
 TEST_F(PhysicsTest, PulleyJointLengthsAndRatio)
 {
-    EXPECT_EQ("3|3|1|0,-3|2,-3|true", Run(std::string(kScene) + "local j = w:CreateJoint(defs[4])\n"
-                                                              "trace(num(j:GetLength1())) trace(num(j:GetLength2()))\n"
-                                                              "trace(j:GetRatio())\n"
-                                                              "trace(vec(j:GetGroundAnchorA())) trace(vec(j:GetGroundAnchorB()))\n"
-                                                              "steps(w, 30)\n"
-                                                              "trace(tostring(math.abs(j:GetLength1() + j:GetLength2() - 6) < 0.05))"))
+    EXPECT_EQ("3|3|1|0,-3|2,-3|true",
+              Run(std::string(kScene) + "local j = w:CreateJoint(defs[4])\n"
+                                        "trace(num(j:GetLength1())) trace(num(j:GetLength2()))\n"
+                                        "trace(j:GetRatio())\n"
+                                        "trace(vec(j:GetGroundAnchorA())) trace(vec(j:GetGroundAnchorB()))\n"
+                                        "steps(w, 30)\n"
+                                        "trace(tostring(math.abs(j:GetLength1() + j:GetLength2() - 6) < 0.05))"))
         << Errors();
     Run(std::string(kScene) + "w:CreateJoint{type = 4, Initialize = {a, b, {0, -3}, {2, -3}, {0, 0}, {2, 0}, 0}}");
     EXPECT_EQ("CreateJoint failed. invalid ratio.", FirstError());
@@ -254,14 +258,15 @@ TEST_F(PhysicsTest, PulleyJointLengthsAndRatio)
 
 TEST_F(PhysicsTest, MouseJointTargetAndSpring)
 {
-    EXPECT_EQ("3,4|5|0.7|100|2|0.25|50", Run(std::string(kScene) + "local j = w:CreateJoint(defs[5])\n"
-                                                                 "j:SetTarget{x = 3, y = 4}\n"
-                                                                 "trace(vec(j:GetTarget()))\n"
-                                                                 "trace(j:GetFrequency()) trace(num(j:GetDampingRatio()))\n"
-                                                                 "trace(j:GetMaxForce())\n"
-                                                                 "j:SetFrequency(2) j:SetDampingRatio(0.25) j:SetMaxForce(50)\n"
-                                                                 "trace(j:GetFrequency()) trace(j:GetDampingRatio())\n"
-                                                                 "trace(j:GetMaxForce())"))
+    EXPECT_EQ("3,4|5|0.7|100|2|0.25|50",
+              Run(std::string(kScene) + "local j = w:CreateJoint(defs[5])\n"
+                                        "j:SetTarget{x = 3, y = 4}\n"
+                                        "trace(vec(j:GetTarget()))\n"
+                                        "trace(j:GetFrequency()) trace(num(j:GetDampingRatio()))\n"
+                                        "trace(j:GetMaxForce())\n"
+                                        "j:SetFrequency(2) j:SetDampingRatio(0.25) j:SetMaxForce(50)\n"
+                                        "trace(j:GetFrequency()) trace(j:GetDampingRatio())\n"
+                                        "trace(j:GetMaxForce())"))
         << Errors();
 }
 
@@ -290,22 +295,23 @@ TEST_F(PhysicsTest, SpringsFollowMassesChangedAfterTheJoint)
         "  dampingRatio = 0.5}",
     };
     for (const char* joint : joints) {
-        EXPECT_EQ("true", Run(std::string("w = physics.createWorld()\n"
-                                          "w:SetGravity(0, 0)\n"
-                                          "g = w:CreateBody{}\n"
-                                          "local function pulled(late)\n"
-                                          "  body = ball(w, 0, 0)\n"
-                                          "  if not late then body:SetMassData{mass = 50, center = {0, 0}, I = 1} end\n") +
-                                  joint +
-                                  "\n"
-                                  "  if late then body:SetMassData{mass = 50, center = {0, 0}, I = 1} end\n"
-                                  "  steps(w, 20)\n"
-                                  "  local x = body:GetPos().x\n"
-                                  "  w:DestroyBody(body)\n"
-                                  "  return x\n"
-                                  "end\n"
-                                  "local early, late = pulled(false), pulled(true)\n"
-                                  "trace(tostring(early > 0.2 and math.abs(late - early) < 1e-3 * early))"))
+        EXPECT_EQ("true",
+                  Run(std::string("w = physics.createWorld()\n"
+                                  "w:SetGravity(0, 0)\n"
+                                  "g = w:CreateBody{}\n"
+                                  "local function pulled(late)\n"
+                                  "  body = ball(w, 0, 0)\n"
+                                  "  if not late then body:SetMassData{mass = 50, center = {0, 0}, I = 1} end\n") +
+                      joint +
+                      "\n"
+                      "  if late then body:SetMassData{mass = 50, center = {0, 0}, I = 1} end\n"
+                      "  steps(w, 20)\n"
+                      "  local x = body:GetPos().x\n"
+                      "  w:DestroyBody(body)\n"
+                      "  return x\n"
+                      "end\n"
+                      "local early, late = pulled(false), pulled(true)\n"
+                      "trace(tostring(early > 0.2 and math.abs(late - early) < 1e-3 * early))"))
             << joint << Errors();
     }
 }
@@ -313,8 +319,8 @@ TEST_F(PhysicsTest, SpringsFollowMassesChangedAfterTheJoint)
 TEST_F(PhysicsTest, GearJointRatioAndCouplingBodies)
 {
     EXPECT_EQ("2|0.5|true", Run(std::string(kScene) + "local j = w:CreateJoint(defs[6])\n"
-                                                    "trace(j:GetRatio()) j:SetRatio(0.5) trace(j:GetRatio())\n"
-                                                    "trace(tostring(j:GetBodyA() == a and j:GetBodyB() == b))"))
+                                                      "trace(j:GetRatio()) j:SetRatio(0.5) trace(j:GetRatio())\n"
+                                                      "trace(tostring(j:GetBodyA() == a and j:GetBodyB() == b))"))
         << Errors();
 }
 
@@ -348,12 +354,13 @@ TEST_F(PhysicsTest, FrictionJointValuesRoundTrip)
 
 TEST_F(PhysicsTest, WeldJointHoldsItsBodiesTogether)
 {
-    EXPECT_EQ("true|true", Run(std::string(kScene) + "local j = w:CreateJoint(defs[8])\n"
-                                                     "steps(w, 30)\n"
-                                                     "local pa, pb = a:GetPos(), b:GetPos()\n"
-                                                     "trace(tostring(math.abs(pb.x - pa.x - 2) < 0.05))\n"
-                                                     "local f = j:GetReactionForce(60)\n"
-                                                     "trace(tostring(type(f.x) == 'number' and type(f.y) == 'number'))"))
+    EXPECT_EQ("true|true",
+              Run(std::string(kScene) + "local j = w:CreateJoint(defs[8])\n"
+                                        "steps(w, 30)\n"
+                                        "local pa, pb = a:GetPos(), b:GetPos()\n"
+                                        "trace(tostring(math.abs(pb.x - pa.x - 2) < 0.05))\n"
+                                        "local f = j:GetReactionForce(60)\n"
+                                        "trace(tostring(type(f.x) == 'number' and type(f.y) == 'number'))"))
         << Errors();
 }
 
@@ -368,7 +375,8 @@ TEST_F(PhysicsTest, JointDefinitionsBox2DWouldRejectAreRefused)
         {"{type = 1, bodyA = a}", "CreateJoint failed. the joint needs two bodies of this world."},
         {"{type = 1, bodyA = a, bodyB = a}", "CreateJoint failed. the joint needs two different bodies."},
         {"{type = 2, bodyA = a, bodyB = b, localAxis1 = {0, 0}}", "CreateJoint failed. invalid axis."},
-        {"{type = 2, bodyA = a, bodyB = b, lowerTranslation = 1, upperTranslation = -1}", "CreateJoint failed. invalid value."},
+        {"{type = 2, bodyA = a, bodyB = b, lowerTranslation = 1, upperTranslation = -1}",
+         "CreateJoint failed. invalid value."},
         {"{type = 7, bodyA = a, bodyB = b, localAxisA = {0 / 0, 1}}", "CreateJoint failed. invalid axis."},
         {"{type = 5, bodyA = g, bodyB = b, maxForce = -1}", "CreateJoint failed. invalid value."},
         {"{type = 3, bodyA = a, bodyB = b, frequencyHz = -1}", "CreateJoint failed. invalid value."},

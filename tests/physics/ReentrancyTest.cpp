@@ -60,8 +60,8 @@ TEST_F(PhysicsTest, BodyOfAnotherWorldDestroyedWhileAJointDefinitionIsRead)
 TEST_F(PhysicsTest, BodyDestroyedWhileAVectorArgumentIsRead)
 {
     const char* calls[] = {
-        "b:SetTransform(v, 0)", "b:SetLinearVelocity(v)", "b:ApplyForce(v, v)", "b:GetWorldPoint(v)",
-        "b:GetLocalVector(v)",  "b:SetMassData{center = v}",
+        "b:SetTransform(v, 0)", "b:SetLinearVelocity(v)", "b:ApplyForce(v, v)",
+        "b:GetWorldPoint(v)",   "b:GetLocalVector(v)",    "b:SetMassData{center = v}",
     };
     for (const char* call : calls) {
         Run(std::string("w = physics.createWorld()\n"

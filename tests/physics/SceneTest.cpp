@@ -4,7 +4,7 @@
 
 namespace {
 
-class PhysicsSceneTest : public scene::SceneTest {};
+class PhysicsSceneTest : public scene::SceneTest { };
 
 TEST_F(PhysicsSceneTest, FrameHandlerStepsTheWorldAndMovesAClip)
 {

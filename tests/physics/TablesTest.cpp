@@ -140,13 +140,14 @@ TEST_F(TablesTest, BindingFamiliesCarryBox2DStructures)
              return las::push(L, m);
          },
          "trace(t.mass) trace(vec(t.center)) trace(t.I)", "2|3,4|5"},
-        {[](lua_State* L) { return las::push(L, b2Filter()); }, "trace(t.categoryBits .. ' ' .. t.maskBits .. ' ' .. t.groupIndex)",
-         "1 65535 0"},
+        {[](lua_State* L) { return las::push(L, b2Filter()); },
+         "trace(t.categoryBits .. ' ' .. t.maskBits .. ' ' .. t.groupIndex)", "1 65535 0"},
         {[](lua_State* L) { return las::push(L, b2Transform(b2Vec2(1, 2), b2Rot(0))); },
          "trace(vec(t.position)) trace(vec(t.R.col1)) trace(vec(t.R.col2))", "1,2|1,0|0,1"},
-        {[](lua_State* L) { return las::push(L, static_cast<const b2Manifold*>(nullptr)); }, "trace(tostring(t))", "nil"},
+        {[](lua_State* L) { return las::push(L, static_cast<const b2Manifold*>(nullptr)); }, "trace(tostring(t))",
+         "nil"},
         {[](lua_State* L) {
-             b2ContactImpulse impulse{};
+             b2ContactImpulse impulse {};
              impulse.normalImpulses[1] = 4;
              return las::push(L, &impulse);
          },
@@ -162,7 +163,8 @@ TEST_F(TablesTest, BindingFamiliesCarryBox2DStructures)
 TEST_F(TablesTest, FilterBitsWrapToSixteenBits)
 {
     int top = lua_gettop(L());
-    b2Filter filter = physics::readFilter(L(), Push("{categoryBits = 65537, maskBits = -1, groupIndex = 40000}"), b2Filter());
+    b2Filter filter =
+        physics::readFilter(L(), Push("{categoryBits = 65537, maskBits = -1, groupIndex = 40000}"), b2Filter());
     EXPECT_EQ(1, filter.categoryBits);
     EXPECT_EQ(0xffff, filter.maskBits);
     EXPECT_EQ(static_cast<int16>(40000 - 65536), filter.groupIndex);
@@ -207,7 +209,8 @@ TEST_F(TablesTest, WorldManifoldAlwaysHasTwoPoints)
     m.points[0].Set(1, 2);
     m.points[1].Set(3, 4);
     physics::pushWorldManifold(L(), m);
-    EXPECT_EQ("1,0|2|1,2|3,4", Inspect("trace(vec(t.normal)) trace(#t.points) trace(vec(t.points[1])) trace(vec(t.points[2]))"));
+    EXPECT_EQ("1,0|2|1,2|3,4",
+              Inspect("trace(vec(t.normal)) trace(#t.points) trace(vec(t.points[1])) trace(vec(t.points[2]))"));
 }
 
 TEST_F(TablesTest, ContactImpulseUsesBracketedKeys)
@@ -283,13 +286,13 @@ TEST_F(TablesTest, JointDefinitionDefaultsPerKind)
 TEST_F(TablesTest, ScriptsSeeVectorAndBoxTablesWithTheirNames)
 {
     EXPECT_EQ("2|x,y|lowerBound,upperBound", Run("local b = ball(physics.createWorld(), 1, 2)\n"
-                                                "local p = b:GetPos()\n"
-                                                "trace(count(p))\n"
-                                                "trace((p.x and 'x' or '') .. ',' .. (p.y and 'y' or ''))\n"
-                                                "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
-                                                "local a = f:GetAABB()\n"
-                                                "trace((a.lowerBound and 'lowerBound' or '') .. ',' ..\n"
-                                                "  (a.upperBound and 'upperBound' or ''))"))
+                                                 "local p = b:GetPos()\n"
+                                                 "trace(count(p))\n"
+                                                 "trace((p.x and 'x' or '') .. ',' .. (p.y and 'y' or ''))\n"
+                                                 "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                                                 "local a = f:GetAABB()\n"
+                                                 "trace((a.lowerBound and 'lowerBound' or '') .. ',' ..\n"
+                                                 "  (a.upperBound and 'upperBound' or ''))"))
         << Errors();
 }
 

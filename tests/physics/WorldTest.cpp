@@ -8,11 +8,11 @@ using physics_test::PhysicsTest;
 TEST_F(PhysicsTest, ModuleTableHoldsItsTwoFunctions)
 {
     EXPECT_EQ("true|2|function|function|true", Run("trace(tostring(physics == package.loaded.physics))\n"
-                                                     "trace(count(physics))\n"
-                                                     "trace(type(physics.createWorld))\n"
-                                                     "trace(type(physics.__unload))\n"
-                                                     "physics.__unload()\n"
-                                                     "trace(tostring(physics.createWorld(1, 2) ~= nil))"))
+                                                   "trace(count(physics))\n"
+                                                   "trace(type(physics.createWorld))\n"
+                                                   "trace(type(physics.__unload))\n"
+                                                   "physics.__unload()\n"
+                                                   "trace(tostring(physics.createWorld(1, 2) ~= nil))"))
         << Errors();
 }
 
@@ -222,39 +222,38 @@ TEST_F(PhysicsTest, ContactClassHasSevenFunctions)
 
 TEST_F(PhysicsTest, DisabledContactIsNotSolved)
 {
-    EXPECT_EQ("true", Run(std::string(kRestingBall) +
-                          "w.PreSolve = function(self, c) c:SetEnabled(false) end\n"
-                          "steps(w, 60)\n"
-                          "trace(tostring(b:GetPos().y > 5))"))
+    EXPECT_EQ("true", Run(std::string(kRestingBall) + "w.PreSolve = function(self, c) c:SetEnabled(false) end\n"
+                                                      "steps(w, 60)\n"
+                                                      "trace(tostring(b:GetPos().y > 5))"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, ManifoldsOfTouchingAndSeparatedContacts)
 {
-    EXPECT_EQ("begin 1 1 2|end 0 0 2 0,0", Run(std::string(kRestingBall) +
-                                              "w.BeginContact = function(self, c)\n"
-                                              "  local m, wm = c:GetManifold(), c:GetWorldManifold()\n"
-                                              "  trace('begin ' .. m.pointCount .. ' ' .. #m.points .. ' ' .. #wm.points)\n"
-                                              "end\n"
-                                              "w.EndContact = function(self, c)\n"
-                                              "  local m, wm = c:GetManifold(), c:GetWorldManifold()\n"
-                                              "  trace('end ' .. m.pointCount .. ' ' .. #m.points .. ' ' .. #wm.points ..\n"
-                                              "    ' ' .. vec(wm.normal))\n"
-                                              "end\n"
-                                              "steps(w, 20)\n"
-                                              "-- Apart, but still within the broad phase's margin.\n"
-                                              "b:SetTransform({x = 0, y = 3.42}, 0)\n"
-                                              "b:SetLinearVelocity({0, 0})\n"
-                                              "steps(w, 1)"))
+    EXPECT_EQ("begin 1 1 2|end 0 0 2 0,0",
+              Run(std::string(kRestingBall) +
+                  "w.BeginContact = function(self, c)\n"
+                  "  local m, wm = c:GetManifold(), c:GetWorldManifold()\n"
+                  "  trace('begin ' .. m.pointCount .. ' ' .. #m.points .. ' ' .. #wm.points)\n"
+                  "end\n"
+                  "w.EndContact = function(self, c)\n"
+                  "  local m, wm = c:GetManifold(), c:GetWorldManifold()\n"
+                  "  trace('end ' .. m.pointCount .. ' ' .. #m.points .. ' ' .. #wm.points ..\n"
+                  "    ' ' .. vec(wm.normal))\n"
+                  "end\n"
+                  "steps(w, 20)\n"
+                  "-- Apart, but still within the broad phase's margin.\n"
+                  "b:SetTransform({x = 0, y = 3.42}, 0)\n"
+                  "b:SetLinearVelocity({0, 0})\n"
+                  "steps(w, 1)"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, ContactTableLivesOnlyDuringItsHandler)
 {
-    Run(std::string(kRestingBall) +
-        "w.BeginContact = function(self, c) kept = c end\n"
-        "steps(w, 20)\n"
-        "kept:IsTouching()");
+    Run(std::string(kRestingBall) + "w.BeginContact = function(self, c) kept = c end\n"
+                                    "steps(w, 20)\n"
+                                    "kept:IsTouching()");
     EXPECT_EQ("getThis failed.", FirstError());
     Run("kept:GetFixtureA()");
     EXPECT_EQ("getThis failed.", FirstError());
@@ -262,26 +261,24 @@ TEST_F(PhysicsTest, ContactTableLivesOnlyDuringItsHandler)
 
 TEST_F(PhysicsTest, HandlerThatIsNoFunctionIsSkippedUntilSet)
 {
-    EXPECT_EQ("0|1", Run(std::string(kRestingBall) +
-                         "calls = 0\n"
-                         "w.BeginContact = 'not a function'\n"
-                         "steps(w, 20)\n"
-                         "trace(calls)\n"
-                         "w.BeginContact = function() calls = calls + 1 end\n"
-                         "b:SetTransform({x = 0, y = -10}, 0)\n"
-                         "steps(w, 1)\n"
-                         "b:SetTransform({x = 0, y = 3.6}, 0)\n"
-                         "steps(w, 2)\n"
-                         "trace(calls)"))
+    EXPECT_EQ("0|1", Run(std::string(kRestingBall) + "calls = 0\n"
+                                                     "w.BeginContact = 'not a function'\n"
+                                                     "steps(w, 20)\n"
+                                                     "trace(calls)\n"
+                                                     "w.BeginContact = function() calls = calls + 1 end\n"
+                                                     "b:SetTransform({x = 0, y = -10}, 0)\n"
+                                                     "steps(w, 1)\n"
+                                                     "b:SetTransform({x = 0, y = 3.6}, 0)\n"
+                                                     "steps(w, 2)\n"
+                                                     "trace(calls)"))
         << Errors();
 }
 
 TEST_F(PhysicsTest, FailingHandlerIsReportedAndTheStepGoesOn)
 {
-    EXPECT_EQ("true", Run(std::string(kRestingBall) +
-                          "w.BeginContact = function() error('boom') end\n"
-                          "steps(w, 60)\n"
-                          "trace(tostring(b:GetPos().y < 3.6))"));
+    EXPECT_EQ("true", Run(std::string(kRestingBall) + "w.BeginContact = function() error('boom') end\n"
+                                                      "steps(w, 60)\n"
+                                                      "trace(tostring(b:GetPos().y < 3.6))"));
     ASSERT_GE(player.errors.size(), 2u);
     EXPECT_NE(std::string::npos, player.errors[0].find("boom"));
     EXPECT_EQ("\t<call stack>", player.errors[1]);
@@ -289,10 +286,9 @@ TEST_F(PhysicsTest, FailingHandlerIsReportedAndTheStepGoesOn)
 
 TEST_F(PhysicsTest, CreationInsideAHandlerIsRefused)
 {
-    Run(std::string(kRestingBall) +
-        "w.BeginContact = function() made = w:CreateBody{type = 2} end\n"
-        "steps(w, 20)\n"
-        "trace(tostring(made))");
+    Run(std::string(kRestingBall) + "w.BeginContact = function() made = w:CreateBody{type = 2} end\n"
+                                    "steps(w, 20)\n"
+                                    "trace(tostring(made))");
     EXPECT_EQ("nil", physics_test::Join(player.traces));
     EXPECT_EQ("check stack failed. 3 -> 2", FirstError());
 }
@@ -306,13 +302,12 @@ TEST_F(PhysicsTest, StepInsideAHandlerIsRefused)
 
 TEST_F(PhysicsTest, DestructionInsideAHandlerWaitsForTheStep)
 {
-    EXPECT_EQ("alive", Run(std::string(kRestingBall) +
-                           "w.BeginContact = function(self, c)\n"
-                           "  w:DestroyBody(b)\n"
-                           "  w:DestroyBody(b)\n"
-                           "  trace(b:GetType() == 2 and 'alive' or 'wrong')\n"
-                           "end\n"
-                           "steps(w, 20)\n"))
+    EXPECT_EQ("alive", Run(std::string(kRestingBall) + "w.BeginContact = function(self, c)\n"
+                                                       "  w:DestroyBody(b)\n"
+                                                       "  w:DestroyBody(b)\n"
+                                                       "  trace(b:GetType() == 2 and 'alive' or 'wrong')\n"
+                                                       "end\n"
+                                                       "steps(w, 20)\n"))
         << Errors();
     EXPECT_TRUE(player.errors.empty()) << Errors();
     Run("b:GetType()");
@@ -321,13 +316,12 @@ TEST_F(PhysicsTest, DestructionInsideAHandlerWaitsForTheStep)
 
 TEST_F(PhysicsTest, EndContactRunsWhenABodyIsDestroyed)
 {
-    EXPECT_EQ("end", Run(std::string(kRestingBall) +
-                         "steps(w, 20)\n"
-                         "w.EndContact = function(self, c)\n"
-                         "  trace('end')\n"
-                         "  w:DestroyBody(ground)\n"
-                         "end\n"
-                         "w:DestroyBody(b)"))
+    EXPECT_EQ("end", Run(std::string(kRestingBall) + "steps(w, 20)\n"
+                                                     "w.EndContact = function(self, c)\n"
+                                                     "  trace('end')\n"
+                                                     "  w:DestroyBody(ground)\n"
+                                                     "end\n"
+                                                     "w:DestroyBody(b)"))
         << Errors();
     Run("ground:GetType()");
     EXPECT_EQ("getThis failed.", FirstError());
@@ -335,16 +329,15 @@ TEST_F(PhysicsTest, EndContactRunsWhenABodyIsDestroyed)
 
 TEST_F(PhysicsTest, WorldReleasedAndCollectedInsideAHandlerGoesAfterTheStep)
 {
-    Run(std::string(kRestingBall) +
-        "w.BeginContact = function(self)\n"
-        "  self:Release()\n"
-        "  w = nil\n"
-        "  collectgarbage('collect')\n"
-        "  trace(b:GetType())\n"
-        "end\n"
-        "local world = w\n"
-        "for i = 1, 20 do if w then w:Step(1 / 60, 8, 3) end end\n"
-        "b:GetType()");
+    Run(std::string(kRestingBall) + "w.BeginContact = function(self)\n"
+                                    "  self:Release()\n"
+                                    "  w = nil\n"
+                                    "  collectgarbage('collect')\n"
+                                    "  trace(b:GetType())\n"
+                                    "end\n"
+                                    "local world = w\n"
+                                    "for i = 1, 20 do if w then w:Step(1 / 60, 8, 3) end end\n"
+                                    "b:GetType()");
     EXPECT_EQ("2", physics_test::Join(player.traces));
     EXPECT_EQ("getThis failed.", FirstError());
 }

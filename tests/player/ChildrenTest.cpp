@@ -21,8 +21,6 @@ protected:
         bla::FrameEntry* frame = AddFrame(*AddLayer(*scene), 10);
         AddShape<bla::SHAPE_LINE>(*frame, bla::SHAPE_TYPE_LINE, "rod", 1, 2);
     }
-
-
 };
 
 }  // namespace
@@ -247,7 +245,7 @@ TEST_F(ChildrenTest, KeyFrameSoundsFollowTheirKeyFrame)
     ring->frame_.sound.symbolId = bell;
     AddFrame(*layer, 1);
     ASSERT_TRUE(Play(data));
-    EXPECT_EQ(std::vector<std::string>{"play:Bell"}, SoundLog());
+    EXPECT_EQ(std::vector<std::string> {"play:Bell"}, SoundLog());
     Step(4);
     const std::vector<std::string> expected = {"play:Bell", "stop:Bell", "play:Bell"};
     EXPECT_EQ(expected, SoundLog());
@@ -265,9 +263,9 @@ TEST_F(ChildrenTest, LaterTopLayerShapesGoAboveAddedItems)
     AddShape<bla::SHAPE_LINE>(*AddFrame(*top, 3), bla::SHAPE_TYPE_LINE, "late");
     ASSERT_TRUE(Play(data));
     player->Script("this:CreateEmptyMovieClip('added'):Circle(2)");
-    EXPECT_EQ((std::vector<std::string>{"early", ""}), Rendered());
+    EXPECT_EQ((std::vector<std::string> {"early", ""}), Rendered());
     Step(2);
-    EXPECT_EQ((std::vector<std::string>{"", "late"}), Rendered());
+    EXPECT_EQ((std::vector<std::string> {"", "late"}), Rendered());
     EXPECT_STREQ("added", Root()->GetDisplayList()[0]->GetName());
 }
 

@@ -35,11 +35,11 @@ protected:
     }
 };
 
-#define EXPECT_POINT(ex, ey, p)        \
-    do {                               \
-        const boo::TPOINT<float> q = (p); \
-        EXPECT_NEAR(ex, q.x, 1e-4);    \
-        EXPECT_NEAR(ey, q.y, 1e-4);    \
+#define EXPECT_POINT(ex, ey, p)                                                                                        \
+    do {                                                                                                               \
+        const boo::TPOINT<float> q = (p);                                                                              \
+        EXPECT_NEAR(ex, q.x, 1e-4);                                                                                    \
+        EXPECT_NEAR(ey, q.y, 1e-4);                                                                                    \
     } while (0)
 
 }  // namespace
@@ -196,7 +196,7 @@ TEST_F(DrawingTest, RenderDrawsVisibleShapesWithTheirWorldTransforms)
     EXPECT_EQ(4, draws[1].b);
 
     Dot()->SetVisible(false);
-    EXPECT_EQ(std::vector<std::string>{"pic"}, Rendered());
+    EXPECT_EQ(std::vector<std::string> {"pic"}, Rendered());
     EXPECT_EQ(2u, Holder()->GetDisplayList().size());
     Dot()->SetVisible(true);
     Holder()->SetVisible(false);
@@ -262,7 +262,7 @@ TEST_F(DrawingTest, PolygonPointsAreRelativeToItsStart)
     std::vector<float> points(4);
     ASSERT_EQ(16u, draws[2].raw.size());
     std::memcpy(points.data(), draws[2].raw.data(), 16);
-    EXPECT_EQ((std::vector<float>{10, 0, 10, 20}), points);
+    EXPECT_EQ((std::vector<float> {10, 0, 10, 20}), points);
     EXPECT_EQ(5, draws[3].line.x);
     EXPECT_EQ(-5, draws[3].line.cx);
 }

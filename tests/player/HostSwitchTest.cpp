@@ -49,8 +49,8 @@ TEST_F(HostSwitchTest, DynamicChildSwitchingAwayItsParentsScene)
     for (const Case& c : cases) {
         bla::BlaData data;
         Clip* kid = AddSymbol<Clip>(data, "Kid");
-        AddShape<bla::SHAPE_LINE>(*AddFrame(*AddLayer(*kid->GetSceneEntry()), 3, "", c.kidScript),
-                                  bla::SHAPE_TYPE_LINE, "part");
+        AddShape<bla::SHAPE_LINE>(*AddFrame(*AddLayer(*kid->GetSceneEntry()), 3, "", c.kidScript), bla::SHAPE_TYPE_LINE,
+                                  "part");
         Clip* holder = AddSymbol<Clip>(data, "Holder");
         AddFrame(*AddLayer(*holder->GetSceneEntry()), 3);
         AddInstance(*AddFrame(*AddLayer(*AddScene(data, "one")), 3, "",
@@ -67,7 +67,7 @@ TEST_F(HostSwitchTest, DynamicChildSwitchingAwayItsParentsScene)
         player->Run(1.0f);
         EXPECT_TRUE(player->errors.empty()) << player->errors[0];
         EXPECT_EQ(c.traces, player->Traces()) << c.kidScript;
-        EXPECT_EQ(std::vector<std::string>{"two"}, Rendered()) << c.kidScript;
+        EXPECT_EQ(std::vector<std::string> {"two"}, Rendered()) << c.kidScript;
     }
 }
 
@@ -76,7 +76,7 @@ namespace {
 // Records the messages it gets and its deletion.
 class Probe : public bla::TreeItem {
 public:
-    Probe(std::vector<std::string>& log) : bla::TreeItem(nullptr, nullptr), log_(log) {}
+    Probe(std::vector<std::string>& log) : bla::TreeItem(nullptr, nullptr), log_(log) { }
     ~Probe() override { log_.push_back("deleted"); }
     void OnMsg(int message, int, int) override { log_.push_back(std::to_string(message)); }
 
@@ -98,6 +98,6 @@ TEST_F(HostSwitchTest, WithoutReentryRemovedChildrenGoAtOnce)
     probe->SetRemoved(true);
     // The root's own pass, as from a tick or straight from the host.
     Root()->SendChildrenMsg(bla::TreeItem::MSG_NEXTFRAME, 0, 0);
-    EXPECT_EQ((std::vector<std::string>{"3", "2", "deleted"}), log);
+    EXPECT_EQ((std::vector<std::string> {"3", "2", "deleted"}), log);
     EXPECT_TRUE(Root()->GetChildren().empty());
 }

@@ -6,7 +6,7 @@ using namespace ptest;
 
 namespace {
 
-class MyBlaPlayerTest : public PlayerTest {};
+class MyBlaPlayerTest : public PlayerTest { };
 
 }  // namespace
 

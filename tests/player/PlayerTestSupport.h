@@ -57,7 +57,7 @@ public:
     BOOL LoadFromFileName(const char*) override { return TRUE; }
 };
 
-class Clip : public bla::CBaseSymbolMovieClip {};
+class Clip : public bla::CBaseSymbolMovieClip { };
 
 // One shape drawn: what the tree handed to the shape renderer.
 struct Draw {
@@ -89,8 +89,7 @@ public:
     int releases = 0;
     void Release() override { ++releases; }
     void Update(const bla::ShapeEntry*) override { ++updates; }
-    void Render(const bla::Transform& t, const bla::ShapeEntry* entry, bla::IRenderer* renderer, int a,
-                int b) override
+    void Render(const bla::Transform& t, const bla::ShapeEntry* entry, bla::IRenderer* renderer, int a, int b) override
     {
         RecordingRenderer* rec = static_cast<RecordingRenderer*>(renderer);
         Draw d;
@@ -153,8 +152,8 @@ public:
     void OnError(const char* message) override { errors.push_back(message); }
     void OnTrace(const char* message) override { traces.push_back(message); }
     void OnCommand(const char* command, const std::vector<int>&) override { commands.push_back(command); }
-    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
-    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override {}
+    void OnPreRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
+    void OnPostRenderLayer(bla::LayerEntry*, bla::IRenderer*) override { }
 
     // Runs one script chunk in the root's scope, as a frame script would.
     void Script(const char* text);
@@ -237,8 +236,8 @@ inline bla::SHAPE_CIRCLE* AddCircle(bla::FrameEntry& frame, const char* name, fl
     return c;
 }
 
-inline bla::SHAPE_SYMBOL* AddInstance(bla::FrameEntry& frame, bla::ISymbol* symbol, const char* name = "",
-                                      float x = 0, float y = 0)
+inline bla::SHAPE_SYMBOL* AddInstance(bla::FrameEntry& frame, bla::ISymbol* symbol, const char* name = "", float x = 0,
+                                      float y = 0)
 {
     bla::SHAPE_SYMBOL* shape = AddShape<bla::SHAPE_SYMBOL>(frame, bla::SHAPE_TYPE_SYMBOL, name, x, y);
     shape->symbolId = symbol;

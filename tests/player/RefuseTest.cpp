@@ -19,7 +19,10 @@ struct Case {
 };
 
 // Test names carry the case, not the bytes of the struct.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 bla::FrameEntry* MainFrame(bla::BlaData& data, DWORD length = 2)
 {
@@ -27,8 +30,7 @@ bla::FrameEntry* MainFrame(bla::BlaData& data, DWORD length = 2)
 }
 
 const Case kCases[] = {
-    {"SymbolShapeWithoutSymbol",
-     [](bla::BlaData& data) { AddInstance(*MainFrame(data), nullptr, "ghost"); },
+    {"SymbolShapeWithoutSymbol", [](bla::BlaData& data) { AddInstance(*MainFrame(data), nullptr, "ghost"); },
      "scene \"main\", layer \"base\", key frame 1: symbol shape \"ghost\" names no symbol"},
     {"SymbolShapeShowingASound",
      [](bla::BlaData& data) { AddInstance(*MainFrame(data), AddSymbol<Sound>(data, "Bang"), "noise"); },
@@ -54,7 +56,8 @@ const Case kCases[] = {
          AddInstance(*MainFrame(data), clip, "hollow");
      },
      "movie clip \"Hollow\", scene \"\" has no ticks"},
-    {"UnplacedClipOfZeroTicks", [](bla::BlaData& data) {
+    {"UnplacedClipOfZeroTicks",
+     [](bla::BlaData& data) {
          MainFrame(data);
          AddSymbol<Clip>(data, "Spare");
      },
@@ -77,30 +80,33 @@ const Case kCases[] = {
      },
      "movie clip \"Pong\", scene \"\", layer \"layer\", key frame 1: symbol shape \"ping\" shows movie clip "
      "\"Ping\", which contains itself"},
-    {"NoTickRate", [](bla::BlaData& data) {
+    {"NoTickRate",
+     [](bla::BlaData& data) {
          data.fps = 0.0f;
          MainFrame(data);
      },
      "the tick rate (fps 0) is not a positive number"},
-    {"NegativeTickRate", [](bla::BlaData& data) {
+    {"NegativeTickRate",
+     [](bla::BlaData& data) {
          data.fps = -30.0f;
          MainFrame(data);
      },
      "the tick rate (fps -30) is not a positive number"},
-    {"TickRateBeyondTheClock", [](bla::BlaData& data) {
+    {"TickRateBeyondTheClock",
+     [](bla::BlaData& data) {
          data.fps = 1.0e30f;
          MainFrame(data);
      },
      "the tick rate (fps 1e+30) is above 1000 ticks a second"},
-    {"NoFrameRate", [](bla::BlaData& data) {
+    {"NoFrameRate",
+     [](bla::BlaData& data) {
          data.frameRate = 0.0f;
          MainFrame(data);
      },
      "the frame rate (0 ticks per frame) is not a positive number"},
     {"PolylineCountingMorePointsThanItHolds",
      [](bla::BlaData& data) {
-         bla::SHAPE_POLYLINE* poly =
-             AddShape<bla::SHAPE_POLYLINE>(*MainFrame(data), bla::SHAPE_TYPE_POLYLINE, "zig");
+         bla::SHAPE_POLYLINE* poly = AddShape<bla::SHAPE_POLYLINE>(*MainFrame(data), bla::SHAPE_TYPE_POLYLINE, "zig");
          poly->numPts = 1000;
      },
      "polyline \"zig\" counts 1000 points but holds 0"},
@@ -127,7 +133,7 @@ const Case kCases[] = {
      "lasts more than 1000000000 ticks"},
 };
 
-class RefuseTest : public PlayerTest, public testing::WithParamInterface<Case> {};
+class RefuseTest : public PlayerTest, public testing::WithParamInterface<Case> { };
 
 }  // namespace
 

@@ -11,8 +11,8 @@ protected:
     void Build(bla::BlaData& data, const char* kidScript, const char* rootScript)
     {
         Clip* kid = AddSymbol<Clip>(data, "Kid");
-        AddShape<bla::SHAPE_LINE>(*AddFrame(*AddLayer(*kid->GetSceneEntry()), 3, "", kidScript),
-                                  bla::SHAPE_TYPE_LINE, "part");
+        AddShape<bla::SHAPE_LINE>(*AddFrame(*AddLayer(*kid->GetSceneEntry()), 3, "", kidScript), bla::SHAPE_TYPE_LINE,
+                                  "part");
         AddFrame(*AddLayer(*AddScene(data, "main")), 4, "", rootScript);
     }
     void Run(int ticks)

@@ -7,7 +7,7 @@ using namespace ptest;
 
 namespace {
 
-class TimelineTest : public PlayerTest {};
+class TimelineTest : public PlayerTest { };
 
 std::vector<std::string> Strings(std::initializer_list<const char*> items)
 {
@@ -368,7 +368,7 @@ TEST_F(TimelineTest, FrameScriptSwitchingSceneStopsTheOldScene)
     lua_setglobal(L, "switchNow");
     Step(2);
     EXPECT_EQ("switch", player->Traces());
-    EXPECT_EQ(std::vector<std::string>{"two"}, Rendered());
+    EXPECT_EQ(std::vector<std::string> {"two"}, Rendered());
     EXPECT_EQ(nullptr, Shape("late"));
     EXPECT_TRUE(player->errors.empty()) << player->errors[0];
 }

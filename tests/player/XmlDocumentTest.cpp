@@ -5,7 +5,7 @@ using namespace ptest;
 
 namespace {
 
-class XmlDocumentTest : public PlayerTest {};
+class XmlDocumentTest : public PlayerTest { };
 
 }  // namespace
 

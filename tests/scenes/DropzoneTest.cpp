@@ -25,19 +25,18 @@ const std::string kBlatool = kBinary + "/blatool";
 const std::string kExample = std::string(VELMORA_SOURCE_DIR) + "/examples/dropzone";
 const std::string kLeakSuppressions = std::string(VELMORA_TEST_DATA) + "/scenes/velmora-lsan.supp";
 
-const char* const kExpectedTraces =
-    "level first: 2 crates, debug false\n"
-    "loaded, canvas true, crates 2\n"
-    "begin scene\n"
-    "blink off 11\n"
-    "drop 1 at 100,66\n"
-    "blinker at 11\n"
-    "drop 2 at 400,75\n"
-    "blink off 11\n"
-    "crate 1 rests at y 264, camera 15\n"
-    "blink off 11\n"
-    "end scene 1 after 60 ticks\n"
-    "begin scene\n";
+const char* const kExpectedTraces = "level first: 2 crates, debug false\n"
+                                    "loaded, canvas true, crates 2\n"
+                                    "begin scene\n"
+                                    "blink off 11\n"
+                                    "drop 1 at 100,66\n"
+                                    "blinker at 11\n"
+                                    "drop 2 at 400,75\n"
+                                    "blink off 11\n"
+                                    "crate 1 rests at y 264, camera 15\n"
+                                    "blink off 11\n"
+                                    "end scene 1 after 60 ticks\n"
+                                    "begin scene\n";
 
 using testsupport::ReadAll;
 
@@ -54,9 +53,9 @@ protected:
     // the level as a device path relative to it); stdout and stderr are kept.
     int Run(const std::string& line)
     {
-        const std::string cmd = "cd '" + kExample + "/package' && LSAN_OPTIONS='suppressions=" +
-                                kLeakSuppressions + ":print_suppressions=0:use_tls=0' " + line + " >'" +
-                                dir_ + "/out.txt' 2>'" + dir_ + "/err.txt'";
+        const std::string cmd = "cd '" + kExample + "/package' && LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
+                                ":print_suppressions=0:use_tls=0' " + line + " >'" + dir_ + "/out.txt' 2>'" + dir_ +
+                                "/err.txt'";
         const int raw = system(cmd.c_str());
         out_ = ReadAll(dir_ + "/out.txt");
         err_ = ReadAll(dir_ + "/err.txt");
@@ -65,8 +64,8 @@ protected:
 
     void ExpectGamePlayed(const std::string& package, const std::string& extra = "")
     {
-        ASSERT_EQ(0, Run(testprog::Command(kVelmora) + " --headless --frames 120 --trace --input ../input.txt " + extra +
-                         " '" + package + "'"))
+        ASSERT_EQ(0, Run(testprog::Command(kVelmora) + " --headless --frames 120 --trace --input ../input.txt " +
+                         extra + " '" + package + "'"))
             << err_;
         EXPECT_EQ(kExpectedTraces, out_) << err_;
         // The second tap breaks on purpose; the error names the script line
@@ -93,8 +92,8 @@ TEST_F(DropzoneTest, PlaysFromItsFolderAsXml)
 TEST_F(DropzoneTest, PlaysTheSameInBinaryFormAndFromBothPackageZips)
 {
     // The folder copy with the document converted to the binary form.
-    ASSERT_EQ(0, Run("cp -r . '" + dir_ + "/binary' && " + testprog::Command(kBlatool) + " convert velmora.bla '" + dir_ +
-                     "/binary/velmora.bla' --binary"))
+    ASSERT_EQ(0, Run("cp -r . '" + dir_ + "/binary' && " + testprog::Command(kBlatool) + " convert velmora.bla '" +
+                     dir_ + "/binary/velmora.bla' --binary"))
         << err_;
     ExpectGamePlayed(dir_ + "/binary");
 

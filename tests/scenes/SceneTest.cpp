@@ -60,8 +60,8 @@ protected:
     // sanitizer builds the programs get the scene tests' own leak options.
     Outcome Exec(const std::string& program, const std::vector<std::string>& args)
     {
-        std::string cmd = "LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
-                          ":print_suppressions=0:use_tls=0' " + program;
+        std::string cmd =
+            "LSAN_OPTIONS='suppressions=" + kLeakSuppressions + ":print_suppressions=0:use_tls=0' " + program;
         for (const std::string& a : args)
             cmd += " '" + a + "'";
         const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
@@ -142,7 +142,7 @@ std::vector<std::string> Lines(const std::string& text)
 // A document of one key frame whose script is given, written into a package folder.
 class DiskFile : public boo::CBaseFile {
 public:
-    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) {}
+    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) { }
     ~DiskFile() override
     {
         if (f_)
@@ -187,8 +187,8 @@ bool WriteScriptDocument(const std::string& folder, const char* script, float fp
 
 TEST_F(SceneTest, DemoMatchesItsGoldenPictures)
 {
-    const Outcome run = Velmora({"--headless", "--size", "480x320", "--frames", "60", "--shot",
-                             "1:" + Path("a.png"), "--shot", "60:" + Path("b.png")});
+    const Outcome run = Velmora({"--headless", "--size", "480x320", "--frames", "60", "--shot", "1:" + Path("a.png"),
+                                 "--shot", "60:" + Path("b.png")});
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectMatchesGolden(Path("a.png"), "demo-0001.png");
     ExpectMatchesGolden(Path("b.png"), "demo-0060.png");
@@ -211,19 +211,18 @@ TEST_F(SceneTest, DemoScalesToALargerSurface)
 
 TEST_F(SceneTest, TouchSessionDragsTheBallAndTogglesTheSwitch)
 {
-    WriteFile("touch.txt",
-              "# drag the ball, then tap the switch\n"
-              "5 down 300 100\n"
-              "8 move 320 110\n"
-              "10 up 320 110\n"
-              "\n"
-              "20 down 60 250\n"
-              "22 up 60 250 0\n");
+    WriteFile("touch.txt", "# drag the ball, then tap the switch\n"
+                           "5 down 300 100\n"
+                           "8 move 320 110\n"
+                           "10 up 320 110\n"
+                           "\n"
+                           "20 down 60 250\n"
+                           "22 up 60 250 0\n");
     const Outcome run = Velmora({"--headless", "--size", "480x320", "--frames", "40", "--trace", "--input",
-                             Path("touch.txt"), "--shot", "40:" + Path("t.png")});
+                                 Path("touch.txt"), "--shot", "40:" + Path("t.png")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"demo loaded", "down 300 100", "up 320 110",
-                                                        "down 60 250", "button on", "up 60 250"}));
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string> {"demo loaded", "down 300 100", "up 320 110", "down 60 250",
+                                                         "button on", "up 60 250"}));
     EXPECT_EQ(run.err, "");
     ExpectMatchesGolden(Path("t.png"), "demo-touch-0040.png");
 }
@@ -236,8 +235,7 @@ TEST_F(SceneTest, WindowShotsMatchTheHeadlessOnes)
 {
     if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no xvfb-run";
-    const std::vector<std::string> common = {"--size", "240x160", "--frames", "24", "--dt", "0.0166667",
-                                             "--trace"};
+    const std::vector<std::string> common = {"--size", "240x160", "--frames", "24", "--dt", "0.0166667", "--trace"};
     std::vector<std::string> window = {"-a"}, headless = common;
     for (const std::string& word : testprog::Argv(kVelmora))
         window.push_back(word);
@@ -272,8 +270,7 @@ TEST_F(SceneTest, WindowShotsMatchTheHeadlessOnes)
 // the step is 1/60 s, so 20 timed frames draw 10 pictures.
 TEST_F(SceneTest, PresentModesKeepPicturesAndTracesAndTimedRunsReportTheirFrames)
 {
-    const std::vector<std::string> common = {"--size", "240x160", "--frames", "24", "--dt", "0.0166667",
-                                             "--trace"};
+    const std::vector<std::string> common = {"--size", "240x160", "--frames", "24", "--dt", "0.0166667", "--trace"};
     struct Mode {
         const char* name;
         std::vector<std::string> args;
@@ -344,7 +341,7 @@ TEST_F(SceneTest, TracesGoToStdoutUnlessQuiet)
 {
     const Outcome plain = Velmora({"--headless", "--size", "64x64", "--frames", "3"});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"demo loaded"}));
+    EXPECT_EQ(Lines(plain.out), (std::vector<std::string> {"demo loaded"}));
     const Outcome quiet = Velmora({"--headless", "--size", "64x64", "--frames", "3", "--quiet"});
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
@@ -358,8 +355,8 @@ TEST_F(SceneTest, TracesGoToStdoutUnlessQuiet)
 TEST_F(SceneTest, RunsAreReproducible)
 {
     for (const char* name : {"1.png", "2.png"}) {
-        const Outcome run = Velmora({"--headless", "--size", "240x160", "--frames", "45", "--dt", "0.02",
-                                 "--shot", "45:" + Path(name)});
+        const Outcome run = Velmora(
+            {"--headless", "--size", "240x160", "--frames", "45", "--dt", "0.02", "--shot", "45:" + Path(name)});
         ASSERT_EQ(run.status, 0) << run.err;
     }
     platform::RgbaPicture a, b;
@@ -418,33 +415,40 @@ TEST_F(SceneTest, DamagedPackagesSayWhatIsWrong)
         std::vector<std::string> args;
         std::string line;
     } cases[] = {
-        {"bad CRC", {Path("crc.zip")},
+        {"bad CRC",
+         {Path("crc.zip")},
          "velmora: the package " + Path("crc.zip") +
              " cannot be read: the package entry \"assets/velmora.bla\" is damaged (cut short, or its CRC does not "
              "match)"},
-        {"truncated", {Path("cut.zip")},
+        {"truncated",
+         {Path("cut.zip")},
          "velmora: the package " + Path("cut.zip") +
              " cannot be read: the package is not a readable zip (its directory is missing or damaged)"},
-        {"offset outside", {"--archive-offset", "99999999", Path("demo.zip")},
-         "velmora: the package " + Path("demo.zip") + " cannot be read: the archive offset 99999999 lies outside the "
-                                                      "package (" + std::to_string(zip.size()) + " bytes)"},
-        {"no archive there", {"--archive-offset", "40", Path("demo.zip")},
-         "velmora: the package " + Path("demo.zip") + " cannot be read: there is no archive at offset 40 of the "
-                                                      "package"},
+        {"offset outside",
+         {"--archive-offset", "99999999", Path("demo.zip")},
+         "velmora: the package " + Path("demo.zip") +
+             " cannot be read: the archive offset 99999999 lies outside the "
+             "package (" +
+             std::to_string(zip.size()) + " bytes)"},
+        {"no archive there",
+         {"--archive-offset", "40", Path("demo.zip")},
+         "velmora: the package " + Path("demo.zip") +
+             " cannot be read: there is no archive at offset 40 of the "
+             "package"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--headless", "--frames", "1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Outcome run = Velmora(args);
         EXPECT_EQ(run.status, 1) << c.label;
-        EXPECT_EQ(Lines(run.err), std::vector<std::string>{c.line}) << c.label;
+        EXPECT_EQ(Lines(run.err), std::vector<std::string> {c.line}) << c.label;
     }
     const Outcome dumped = Run(kBlatool, {"dump", Path("crc.zip")});
     EXPECT_EQ(dumped.status, 1);
     EXPECT_EQ(Lines(dumped.err),
-              std::vector<std::string>{"blatool: cannot read " + Path("crc.zip") +
-                                       ": the package entry \"assets/velmora.bla\" is damaged (cut short, or its CRC "
-                                       "does not match)"});
+              std::vector<std::string> {"blatool: cannot read " + Path("crc.zip") +
+                                        ": the package entry \"assets/velmora.bla\" is damaged (cut short, or its CRC "
+                                        "does not match)"});
 }
 
 // A warning is printed once, from where the script asked, and leaves the
@@ -452,13 +456,14 @@ TEST_F(SceneTest, DamagedPackagesSayWhatIsWrong)
 TEST_F(SceneTest, WarningsArePrintedOnceWithoutThePanel)
 {
     ASSERT_TRUE(WriteScriptDocument(Path("warned"), "this:GotoAndPlay('nowhere')", 60.0f));
-    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "4", "--shot", "4:" + Path("w.png"),
-                                 Path("warned")});
+    const Outcome run =
+        Velmora({"--headless", "--size", "64x64", "--frames", "4", "--shot", "4:" + Path("w.png"), Path("warned")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Lines(run.err), std::vector<std::string>{
-                                  "velmora.bla: scene \"\", layer \"\", key frame 1:1: GotoAndPlay(\"nowhere\"): no key "
-                                  "frame of the clip's current scene has the label \"nowhere\"; the play head stays "
-                                  "where it is"});
+    EXPECT_EQ(Lines(run.err),
+              std::vector<std::string> {
+                  "velmora.bla: scene \"\", layer \"\", key frame 1:1: GotoAndPlay(\"nowhere\"): no key "
+                  "frame of the clip's current scene has the label \"nowhere\"; the play head stays "
+                  "where it is"});
     platform::RgbaPicture shot;
     ASSERT_TRUE(platform::ReadPngFile(Path("w.png").c_str(), shot));
     const unsigned char* corner = shot.At(63, 63);
@@ -477,8 +482,8 @@ TEST_F(SceneTest, HandWrittenXmlProblemsAreWarnedOfAtTheStart)
     const Outcome run = Velmora({"--headless", "--frames", "3", "--trace", Path("hand")});
     EXPECT_EQ(run.status, 0) << run.err;
     // The second key frame reads as 0 frames long: the scene is the first alone.
-    EXPECT_EQ(Lines(run.out), std::vector<std::string>{"on"});
-    EXPECT_EQ(Lines(run.err), std::vector<std::string>{"velmora.bla: line 3: FRAME attribute length=\"fifteen\" is "
+    EXPECT_EQ(Lines(run.out), std::vector<std::string> {"on"});
+    EXPECT_EQ(Lines(run.err), std::vector<std::string> {"velmora.bla: line 3: FRAME attribute length=\"fifteen\" is "
                                                         "not a whole number (it reads as 0 or as its leading digits)"});
 }
 
@@ -490,7 +495,7 @@ TEST_F(SceneTest, DocumentFilesPlayAndPackagesDump)
     ASSERT_EQ(rename(Path("game/velmora.bla").c_str(), Path("game/level2.bla").c_str()), 0);
     const Outcome run = Velmora({"--headless", "--frames", "2", "--trace", Path("game/level2.bla")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Lines(run.out), std::vector<std::string>{"level two"});
+    EXPECT_EQ(Lines(run.out), std::vector<std::string> {"level two"});
     EXPECT_EQ(run.err, "");
 
     ASSERT_EQ(Run(kBlatool, {"pack", kDemo, Path("demo.zip")}).status, 0);
@@ -509,7 +514,7 @@ TEST_F(SceneTest, ScriptErrorsGoToStderrWithTheirCallStack)
     ASSERT_TRUE(WriteScriptDocument(Path("broken"), "trace(\"before\")\nlocal t = nil\nt.field = 1\n"));
     const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "2", "--trace", Path("broken")});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"before"}));
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string> {"before"}));
     EXPECT_NE(run.err.find("attempt to index"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("<call stack>"), std::string::npos) << run.err;
 }
@@ -519,12 +524,12 @@ TEST_F(SceneTest, ScriptErrorsGoToStderrWithTheirCallStack)
 // dismisses it, and the repeats that follow do not bring it back.
 TEST_F(SceneTest, RepeatedErrorsPrintOnceAndThePanelShowsUntilDismissed)
 {
-    ASSERT_TRUE(WriteScriptDocument(Path("every-tick"),
-                                    "function this:onEnterFrame(dt) local t = nil; t.x = 1 end", 60.0f));
+    ASSERT_TRUE(
+        WriteScriptDocument(Path("every-tick"), "function this:onEnterFrame(dt) local t = nil; t.x = 1 end", 60.0f));
     WriteFile("touch.txt", "4 down 10 10\n5 up 10 10\n");
-    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "8", "--input", Path("touch.txt"),
-                                 "--shot", "3:" + Path("panel.png"), "--shot", "8:" + Path("dismissed.png"),
-                                 Path("every-tick")});
+    const Outcome run =
+        Velmora({"--headless", "--size", "64x64", "--frames", "8", "--input", Path("touch.txt"), "--shot",
+                 "3:" + Path("panel.png"), "--shot", "8:" + Path("dismissed.png"), Path("every-tick")});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_GE(lines.size(), 3u) << run.err;
@@ -554,12 +559,12 @@ TEST_F(SceneTest, FixedStepsAreWholeMillisecondsThatDoNotDrift)
     const char* script = "this.onEnterFrame = function(self, dt) trace(string.format('%.3f', getTime())) end";
     ASSERT_TRUE(WriteScriptDocument(Path("clock20"), script, 20.0f));
     ASSERT_TRUE(WriteScriptDocument(Path("clock30"), script, 30.0f));
-    const Outcome a = Velmora({"--headless", "--size", "64x64", "--frames", "4", "--dt", "0.05", "--trace",
-                               Path("clock20")});
+    const Outcome a =
+        Velmora({"--headless", "--size", "64x64", "--frames", "4", "--dt", "0.05", "--trace", Path("clock20")});
     ASSERT_EQ(a.status, 0) << a.err;
     // The clock starts owing nothing, so the first frame steps a tick at once
     // and another for its 50 ms.
-    EXPECT_EQ(Lines(a.out), (std::vector<std::string>{"0.050", "0.050", "0.100", "0.150", "0.200"}));
+    EXPECT_EQ(Lines(a.out), (std::vector<std::string> {"0.050", "0.050", "0.100", "0.150", "0.200"}));
     const Outcome b = Velmora({"--headless", "--size", "64x64", "--frames", "6", "--trace", Path("clock30")});
     ASSERT_EQ(b.status, 0) << b.err;
     const std::vector<std::string> lines = Lines(b.out);
@@ -576,7 +581,10 @@ struct BadStart {
 };
 
 // Test names carry the case, not the bytes of the struct.
-void PrintTo(const BadStart& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const BadStart& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 std::string BadStartName(const ::testing::TestParamInfo<BadStart>& info)
 {
@@ -587,7 +595,7 @@ std::string BadStartName(const ::testing::TestParamInfo<BadStart>& info)
     return name;
 }
 
-class BadStartTest : public SceneTest, public ::testing::WithParamInterface<BadStart> {};
+class BadStartTest : public SceneTest, public ::testing::WithParamInterface<BadStart> { };
 
 }  // namespace
 
@@ -615,18 +623,19 @@ TEST_P(BadStartTest, IsOneClearLineAndAFailingExit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, BadStartTest,
-                         ::testing::Values(BadStart{"missing", "none", "package not found"},
-                                           BadStart{"no document", "empty", "has no first document"},
-                                           BadStart{"broken document", "garbage", "cannot be loaded"},
-                                           BadStart{"refused document", "refused", "tick rate (fps 0)"}),
+                         ::testing::Values(BadStart {"missing", "none", "package not found"},
+                                           BadStart {"no document", "empty", "has no first document"},
+                                           BadStart {"broken document", "garbage", "cannot be loaded"},
+                                           BadStart {"refused document", "refused", "tick rate (fps 0)"}),
                          BadStartName);
 
 TEST_F(SceneTest, MalformedTouchScriptNamesItsLine)
 {
     // The second line is the bad one; a pointer out of the int range must not
     // pass as pointer 0.
-    const char* const bad[] = {"2 jump 10 10", "2 down 10 10 2147483648", "2 up 10 10 99999999999999999999",
-                               "2 move 10 10 -2147483649", "2 down 10 10 1x", "2 down 10 10 1 2"};
+    const char* const bad[] = {
+        "2 jump 10 10",    "2 down 10 10 2147483648", "2 up 10 10 99999999999999999999", "2 move 10 10 -2147483649",
+        "2 down 10 10 1x", "2 down 10 10 1 2"};
     for (const char* line : bad) {
         WriteFile("touch.txt", std::string("1 down 10 10 3\n") + line + "\n");
         const Outcome run = Velmora({"--headless", "--input", Path("touch.txt")});
@@ -637,14 +646,14 @@ TEST_F(SceneTest, MalformedTouchScriptNamesItsLine)
 
 TEST_F(SceneTest, RunawayScriptIsStoppedByTheWatchdog)
 {
-    ASSERT_TRUE(WriteScriptDocument(Path("runaway"),
-                                    "this.onEnterFrame = function() trace('tick') while true do end end"));
-    const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "3", "--script-timeout", "0.2",
-                                 "--trace", Path("runaway")});
+    ASSERT_TRUE(
+        WriteScriptDocument(Path("runaway"), "this.onEnterFrame = function() trace('tick') while true do end end"));
+    const Outcome run = Velmora(
+        {"--headless", "--size", "64x64", "--frames", "3", "--script-timeout", "0.2", "--trace", Path("runaway")});
     EXPECT_EQ(run.status, 0) << run.err;
     // Three frames at 60 a second are two ticks at 30: each handler call is stopped
     // and the next tick calls it again.
-    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"tick", "tick"}));
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string> {"tick", "tick"}));
     EXPECT_NE(run.err.find("script ran longer than 0.2 s"), std::string::npos) << run.err;
 }
 
@@ -653,8 +662,8 @@ TEST_F(SceneTest, FirstDocumentWithoutScenesIsWarnedAbout)
     ASSERT_TRUE(WriteScriptDocument(Path("sceneless"), nullptr));
     const Outcome run = Velmora({"--headless", "--size", "64x64", "--frames", "2", Path("sceneless")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Lines(run.err), (std::vector<std::string>{"velmora: warning: the first document \"velmora.bla\" has no "
-                                                        "scenes: only its background is shown"}));
+    EXPECT_EQ(Lines(run.err), (std::vector<std::string> {"velmora: warning: the first document \"velmora.bla\" has no "
+                                                         "scenes: only its background is shown"}));
 }
 
 TEST_F(SceneTest, BadCommandLinesAreRefused)
@@ -695,10 +704,27 @@ TEST_F(SceneTest, HelpDescribesTheOptions)
 {
     const Outcome run = Velmora({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--headless", "--size", "--frames", "--dt", "--shot", "--input", "--trace",
-                               "--archive-offset", "--unpaced", "--low-latency", "--stats",
-                               "FRAME down|move|up X Y [POINTER]", "--quiet", "--watch", "--scale", "--fit",
-                               "--record", "--data-dir", "--package-name", "FRAME keydown|keyup CODE",
-                               "FRAME rdown|rup X Y", "Ctrl+Q"})
+    for (const char* option : {"--headless",
+                               "--size",
+                               "--frames",
+                               "--dt",
+                               "--shot",
+                               "--input",
+                               "--trace",
+                               "--archive-offset",
+                               "--unpaced",
+                               "--low-latency",
+                               "--stats",
+                               "FRAME down|move|up X Y [POINTER]",
+                               "--quiet",
+                               "--watch",
+                               "--scale",
+                               "--fit",
+                               "--record",
+                               "--data-dir",
+                               "--package-name",
+                               "FRAME keydown|keyup CODE",
+                               "FRAME rdown|rup X Y",
+                               "Ctrl+Q"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }

@@ -22,9 +22,12 @@ struct Opener {
     int (*open)(lua_State*);
 };
 
-void PrintTo(const Opener& opener, std::ostream* out) { *out << opener.name; }
+void PrintTo(const Opener& opener, std::ostream* out)
+{
+    *out << opener.name;
+}
 
-class BitTest : public ::testing::TestWithParam<Opener> {};
+class BitTest : public ::testing::TestWithParam<Opener> { };
 
 TEST_P(BitTest, EveryCaseGivesLuaBitOpsResult)
 {
@@ -44,11 +47,11 @@ TEST_P(BitTest, EveryCaseGivesLuaBitOpsResult)
 
 // Builds without LuaBitOp (the web runtime's unit tests) check the own library alone.
 #ifndef VELMORA_OWN_BIT
-#define VELMORA_LUABITOP_CASE Opener{"LuaBitOp", luaopen_bit},
+#define VELMORA_LUABITOP_CASE Opener {"LuaBitOp", luaopen_bit},
 #else
 #define VELMORA_LUABITOP_CASE
 #endif
-INSTANTIATE_TEST_SUITE_P(Library, BitTest, ::testing::Values(VELMORA_LUABITOP_CASE Opener{"own", las::open_bit}),
+INSTANTIATE_TEST_SUITE_P(Library, BitTest, ::testing::Values(VELMORA_LUABITOP_CASE Opener {"own", las::open_bit}),
                          [](const ::testing::TestParamInfo<Opener>& info) { return std::string(info.param.name); });
 
 }  // namespace

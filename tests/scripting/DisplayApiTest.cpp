@@ -103,8 +103,10 @@ TEST_F(DisplayApiTest, InputQueriesReadTheRootState)
 {
     player->SetMouseState(110, 60, true, false);
     player->SetKeyState(65, true);
-    EXPECT_EQ("10 10|1 1 0", Run("trace(table.concat({root.hero:GetMousePos()}, ' '))\n"
-                                "trace(root.hero:GetMouseDown() .. ' ' .. root.hero:GetKeyDown(65) .. ' ' .. root.hero:GetKeyDown(300))"));
+    EXPECT_EQ(
+        "10 10|1 1 0",
+        Run("trace(table.concat({root.hero:GetMousePos()}, ' '))\n"
+            "trace(root.hero:GetMouseDown() .. ' ' .. root.hero:GetKeyDown(65) .. ' ' .. root.hero:GetKeyDown(300))"));
     Run("root.hero:GetKeyDown()");
     EXPECT_NE(std::string::npos, FirstError().find("bad argument #1 to 'GetKeyDown'")) << Errors();
 }
@@ -154,8 +156,8 @@ TEST_F(DisplayApiTest, ErrorsOfScriptsRunByAnEditingCallAreReported)
     // Its message and call stack name the key frame in full, although the
     // interpreter itself cuts chunk names after 59 characters.
     EXPECT_EQ("true", Run("root.failBall = true\n"
-                                      "local b = root:AddSymbol('Ball', 'bad')\n"
-                                      "trace(tostring(b == root.bad))"));
+                          "local b = root:AddSymbol('Ball', 'bad')\n"
+                          "trace(tostring(b == root.bad))"));
     std::vector<std::string> expected = {
         "world.xml: movie clip \"fx/Ball\", scene \"ball\", layer \"l\", key frame 1:1: ball failed",
         "\t<call stack>",
@@ -202,16 +204,18 @@ TEST_F(DisplayApiTest, ClipRemoveClearsItsChildrenFirst)
 
 TEST_F(DisplayApiTest, RemoveOfDocumentItemsChangesNothing)
 {
-    EXPECT_EQ("true true", Run("root.box:Remove() root.hero:Remove()\n"
-                               "trace(tostring(root.box ~= nil and root.box:GetVisible()) .. ' ' .. tostring(root.hero ~= nil))"));
+    EXPECT_EQ("true true",
+              Run("root.box:Remove() root.hero:Remove()\n"
+                  "trace(tostring(root.box ~= nil and root.box:GetVisible()) .. ' ' .. tostring(root.hero ~= nil))"));
     Step();
     EXPECT_EQ("100", Run("trace(root.hero:GetX())"));
 }
 
 TEST_F(DisplayApiTest, SetNameMovesTheEntry)
 {
-    EXPECT_EQ("true nil champion", Run("local h = root.hero h:SetName('champion')\n"
-                                       "trace(tostring(root.champion == h) .. ' ' .. tostring(root.hero) .. ' ' .. h:GetName())"));
+    EXPECT_EQ("true nil champion",
+              Run("local h = root.hero h:SetName('champion')\n"
+                  "trace(tostring(root.champion == h) .. ' ' .. tostring(root.hero) .. ' ' .. h:GetName())"));
     std::string longName(70, 'n');
     std::string chunk = "root.box:SetName('" + longName + "') trace(root.box and 'kept' or root['" +
                         longName.substr(0, 63) + "']:GetName())";
@@ -230,7 +234,7 @@ TEST_F(DisplayApiTest, SoundFunctions)
     EXPECT_EQ("true", Run("s2 = s:Duplicate('again') trace(tostring(root.again == s2))"));
     scene::SoundLog().clear();
     EXPECT_EQ("nil", Run("s2:Remove() trace(tostring(root.again))"));
-    EXPECT_EQ(std::vector<std::string>{"stop:Beep"}, scene::SoundLog());
+    EXPECT_EQ(std::vector<std::string> {"stop:Beep"}, scene::SoundLog());
     Run("s2:Play()");
     EXPECT_TRUE(EndsWith(FirstError(), "getThis failed.")) << Errors();
 }

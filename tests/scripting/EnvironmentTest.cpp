@@ -75,20 +75,22 @@ TEST_F(EnvironmentTest, SendCommandPassesTheTableIndex)
 TEST_F(EnvironmentTest, GetTimeAndSysPaths)
 {
     player->Run(0.25f);
-    EXPECT_EQ("0.25|/docs /tmp/velmora  480 320",
-              Run("trace(getTime())\n"
-                  "trace(sys.getDocumentPath() .. ' ' .. sys.getTemporaryPath() .. ' ' .. sys.getResourcePath() .. ' ' ..\n"
-                  "      table.concat({sys.getDeviceResolution()}, ' '))"));
+    EXPECT_EQ(
+        "0.25|/docs /tmp/velmora  480 320",
+        Run("trace(getTime())\n"
+            "trace(sys.getDocumentPath() .. ' ' .. sys.getTemporaryPath() .. ' ' .. sys.getResourcePath() .. ' ' ..\n"
+            "      table.concat({sys.getDeviceResolution()}, ' '))"));
 }
 
 TEST_F(EnvironmentTest, PreloadAndLoaders)
 {
-    EXPECT_EQ("function function function function|5 true|nil",
-              Run("local p = package.preload\n"
-                  "trace(type(p['socket.core']) .. ' ' .. type(p['mime.core']) .. ' ' .. type(p.physics) .. ' ' .. type(p.xml))\n"
-                  "local loaders = package.loaders\n"
-                  "trace(#loaders .. ' ' .. tostring(loaders[#loaders] ~= loaders[2]))\n"
-                  "trace(tostring(keycode))"));
+    EXPECT_EQ(
+        "function function function function|5 true|nil",
+        Run("local p = package.preload\n"
+            "trace(type(p['socket.core']) .. ' ' .. type(p['mime.core']) .. ' ' .. type(p.physics) .. ' ' .. type(p.xml))\n"
+            "local loaders = package.loaders\n"
+            "trace(#loaders .. ' ' .. tostring(loaders[#loaders] ~= loaders[2]))\n"
+            "trace(tostring(keycode))"));
 }
 
 TEST_F(EnvironmentTest, RequireSearchesTheScriptFoldersInOrder)
@@ -133,10 +135,9 @@ TEST_F(EnvironmentTest, DottedNamesAreAlsoFolders)
 {
     // A file named with the dot, in any folder, comes before folders named by
     // the dots: common/a.b.lua wins over a/b.lua in the first folder.
-    EXPECT_EQ("a.b|lib/util.lua|common/lib/more.lua",
-              Run("trace(require('a.b').name)\n"
-                  "trace(require('lib.util').name)\n"
-                  "trace(require('lib.more').name)"));
+    EXPECT_EQ("a.b|lib/util.lua|common/lib/more.lua", Run("trace(require('a.b').name)\n"
+                                                          "trace(require('lib.util').name)\n"
+                                                          "trace(require('lib.more').name)"));
     EXPECT_EQ("", Errors());
     Run("require 'lib.none'");
     EXPECT_NE(std::string::npos, FirstError().find("Error - file could not find lib.none.\n")) << Errors();

@@ -6,7 +6,7 @@ namespace {
 
 using scene::SceneTest;
 
-class HandlerOrderTest : public SceneTest {};
+class HandlerOrderTest : public SceneTest { };
 
 TEST_F(HandlerOrderTest, LoadRunsFrameScriptsThenChildrenThenParents)
 {
@@ -23,9 +23,9 @@ TEST_F(HandlerOrderTest, TicksRaiseSceneEventsAroundEnterFrame)
     // Hero's scene is 2 ticks long, the root's 3.
     Step(3);
     std::vector<std::string> expected = {
-        "hero onBeginScene", "hero onEnterFrame", "root onBeginScene", "root onEnterFrame 0.03333",
-        "hero onEnterFrame", "hero onEndScene",   "root onEnterFrame 0.03333",
-        "hero onBeginScene", "hero onEnterFrame", "root onEnterFrame 0.03333", "root onEndScene",
+        "hero onBeginScene", "hero onEnterFrame",         "root onBeginScene",         "root onEnterFrame 0.03333",
+        "hero onEnterFrame", "hero onEndScene",           "root onEnterFrame 0.03333", "hero onBeginScene",
+        "hero onEnterFrame", "root onEnterFrame 0.03333", "root onEndScene",
     };
     EXPECT_EQ(expected, player->traces);
     EXPECT_EQ("", Errors());
@@ -38,7 +38,7 @@ TEST_F(HandlerOrderTest, StoppedClipEndsItsSceneEveryTick)
     player->Clear();
     Step(2);
     std::vector<std::string> expected = {
-        "hero onEnterFrame", "hero onEndScene", "root onBeginScene", "root onEnterFrame 0.03333",
+        "hero onEnterFrame", "hero onEndScene", "root onBeginScene",         "root onEnterFrame 0.03333",
         "hero onEnterFrame", "hero onEndScene", "root onEnterFrame 0.03333",
     };
     EXPECT_EQ(expected, player->traces);
@@ -109,8 +109,9 @@ TEST_F(HandlerOrderTest, HandlerThatJumpsRepeatsTheTick)
     Step();
     // The stopped clip ends its scene on the first pass too, then repeats the
     // tick at the new position.
-    std::vector<std::string> expected = {"hero onBeginScene", "hero at 1", "hero onEndScene", "hero at 2",
-                                         "hero onEndScene", "root onBeginScene", "root onEnterFrame 0.03333"};
+    std::vector<std::string> expected = {
+        "hero onBeginScene", "hero at 1",         "hero onEndScene",          "hero at 2",
+        "hero onEndScene",   "root onBeginScene", "root onEnterFrame 0.03333"};
     EXPECT_EQ(expected, player->traces);
 }
 
@@ -123,7 +124,9 @@ TEST_F(HandlerOrderTest, DeeplyNestedClipsRunTheirHandlersAndInput)
     for (int depth : {40, 300}) {
         player->Clear();
         std::string build = "chain = {} local c = root\n"
-                            "for i = 1, " + std::to_string(depth) + " do c = c:AddSymbol('Hero', 'n' .. i) chain[i] = c end\n"
+                            "for i = 1, " +
+                            std::to_string(depth) +
+                            " do c = c:AddSymbol('Hero', 'n' .. i) chain[i] = c end\n"
                             "function c:onMouseMove() trace('deepest moved') return true end";
         Script(build.c_str());
         Step(2);

@@ -57,10 +57,9 @@ TEST_F(InputDispatchTest, UpperSiblingTakesTheRollOverFromTheLowerOne)
 {
     Consume("root.b root.a");
     Mouse(16, 10);
-    EXPECT_EQ((std::vector<std::string>{"root.a move 1 10", "root.a over"}), Take());
+    EXPECT_EQ((std::vector<std::string> {"root.a move 1 10", "root.a over"}), Take());
     Mouse(25, 10);
-    EXPECT_EQ((std::vector<std::string>{"b.inner move 3 8", "root.b move 5 10", "root.b over", "root.a out"}),
-              Take());
+    EXPECT_EQ((std::vector<std::string> {"b.inner move 3 8", "root.b move 5 10", "root.b over", "root.a out"}), Take());
 }
 
 TEST_F(InputDispatchTest, RightButtonHasItsOwnHandlers)
@@ -71,19 +70,19 @@ TEST_F(InputDispatchTest, RightButtonHasItsOwnHandlers)
     player->SetMouseState(0, 0, false, true);
     player->SetMouseState(0, 0, false, false);
     Root()->UpdateInput();
-    EXPECT_EQ((std::vector<std::string>{"root rdown 0 0", "root rup"}), Take());
+    EXPECT_EQ((std::vector<std::string> {"root rdown 0 0", "root rup"}), Take());
 }
 
 TEST_F(InputDispatchTest, EventHandledByAChildRollsItsParentOut)
 {
     Consume("root.a a.inner");
     Mouse(16, 10);
-    EXPECT_EQ((std::vector<std::string>{"root.a move 1 10", "root.a over"}), Take());
+    EXPECT_EQ((std::vector<std::string> {"root.a move 1 10", "root.a over"}), Take());
     Mouse(18, 10);
-    EXPECT_EQ((std::vector<std::string>{"a.inner move 1 8", "a.inner over", "root.a out"}), Take());
+    EXPECT_EQ((std::vector<std::string> {"a.inner move 1 8", "a.inner over", "root.a out"}), Take());
     // A button event handled by the child also counts as outside for the parent.
     Mouse(18, 10, true);
-    EXPECT_EQ((std::vector<std::string>{"a.inner down 1 8"}), Take());
+    EXPECT_EQ((std::vector<std::string> {"a.inner down 1 8"}), Take());
 }
 
 TEST_F(InputDispatchTest, PressAndReleaseInOneFrameAreDispatchedInOrder)
@@ -92,9 +91,9 @@ TEST_F(InputDispatchTest, PressAndReleaseInOneFrameAreDispatchedInOrder)
     player->SetMouseState(25, 10, false, false);
     Root()->UpdateInput();
     std::vector<std::string> expected = {
-        "b.inner move 3 8", "b.inner down 3 8",  "b.inner up 3 8",  "root.b move 5 10",  "root.b down 5 10",
-        "root.b up 5 10",   "a.inner move 8 8",  "a.inner down 8 8", "a.inner up 8 8",   "root.a move 10 10",
-        "root.a down 10 10", "root.a up 10 10",  "root move 25 10", "root down 25 10",  "root up 25 10",
+        "b.inner move 3 8",  "b.inner down 3 8", "b.inner up 3 8",   "root.b move 5 10", "root.b down 5 10",
+        "root.b up 5 10",    "a.inner move 8 8", "a.inner down 8 8", "a.inner up 8 8",   "root.a move 10 10",
+        "root.a down 10 10", "root.a up 10 10",  "root move 25 10",  "root down 25 10",  "root up 25 10",
     };
     EXPECT_EQ(expected, Take());
     EXPECT_TRUE(Root()->GetMouseEvents().empty());
@@ -104,14 +103,14 @@ TEST_F(InputDispatchTest, CaptureReceivesMovesFarOutsideInLocalCoordinates)
 {
     Script("root.a:SetMouseCapture(true)");
     Mouse(200, 100);
-    EXPECT_EQ((std::vector<std::string>{"root.a move 185 100", "root move 200 100"}), Take());
+    EXPECT_EQ((std::vector<std::string> {"root.a move 185 100", "root move 200 100"}), Take());
 }
 
 TEST_F(InputDispatchTest, HiddenClipKeepsItsSubtreeOut)
 {
     Script("root.a:SetVisible(false)");
     Mouse(18, 10);
-    EXPECT_EQ((std::vector<std::string>{"root move 18 10"}), Take());
+    EXPECT_EQ((std::vector<std::string> {"root move 18 10"}), Take());
 }
 
 TEST_F(InputDispatchTest, ClipWithEmptyBoundIsNeverHit)
@@ -120,7 +119,7 @@ TEST_F(InputDispatchTest, ClipWithEmptyBoundIsNeverHit)
            "function e:onMouseMove(x, y) trace('empty move') return true end");
     Mouse(1, 1);
     Mouse(100000, 100000);
-    EXPECT_EQ((std::vector<std::string>{"root move 1 1", "root move 100000 100000"}), Take());
+    EXPECT_EQ((std::vector<std::string> {"root move 1 1", "root move 100000 100000"}), Take());
 }
 
 TEST_F(InputDispatchTest, KeysAndAccelerometerStopAtTheFirstTrueHandler)
@@ -136,8 +135,8 @@ TEST_F(InputDispatchTest, KeysAndAccelerometerStopAtTheFirstTrueHandler)
     player->SetKeyState(66, false);
     player->SetAccelerateState(1, 2, 3);
     Root()->UpdateInput();
-    std::vector<std::string> expected = {"b key 65", "b key 66", "a key 66", "a acc 1 2 3", "root key 66",
-                                         "root up 66"};
+    std::vector<std::string> expected = {"b key 65",    "b key 66",    "a key 66",
+                                         "a acc 1 2 3", "root key 66", "root up 66"};
     EXPECT_EQ(expected, Take());
 }
 

@@ -110,10 +110,8 @@ TEST_F(LasCoreTest, ChunkNameAppearsAsSource)
     const char text[] = "error('stop')";
     las::dobuffer(L, text, sizeof(text) - 1, "level.lua");
     std::vector<std::string> expected = {
-        "[string \"level.lua\"]:1: stop",
-        "\t<call stack>",
-        "->\tunknown : line -1 [=[C] : line -1]",
-        "\terror() : line -1 [=[C] : line -1]",
+        "[string \"level.lua\"]:1: stop",          "\t<call stack>",
+        "->\tunknown : line -1 [=[C] : line -1]",  "\terror() : line -1 [=[C] : line -1]",
         "\tunknown : line 1 [level.lua : line 0]",
     };
     EXPECT_EQ(expected, player.errors);
@@ -134,19 +132,18 @@ TEST_F(LasCoreTest, CompileErrorIsReportedAndChunkNotRun)
 // on every run.
 TEST_F(LasCoreTest, ActionCompiledOnceRunsLikeAFreshChunk)
 {
-    const char action[] =
-        "local n = (n or 0) + 1\n"
-        "runs = (runs or 0) + 1\n"
-        "trace(runs .. ' ' .. n .. ' ' .. tostring(marker))\n"
-        "setfenv(1, { trace = trace, tostring = tostring, marker = 'private' })\n"
-        "marker = 'set inside'\n";
+    const char action[] = "local n = (n or 0) + 1\n"
+                          "runs = (runs or 0) + 1\n"
+                          "trace(runs .. ' ' .. n .. ' ' .. tostring(marker))\n"
+                          "setfenv(1, { trace = trace, tostring = tostring, marker = 'private' })\n"
+                          "marker = 'set inside'\n";
     for (int i = 0; i < 3; ++i) {
         const int top = lua_gettop(L);
         las::dostringonce(L, action);
         EXPECT_EQ(top, lua_gettop(L));
     }
     Run("trace(tostring(marker))");
-    EXPECT_EQ((std::vector<std::string>{"1 1 nil", "2 1 nil", "3 1 nil", "nil"}), player.traces);
+    EXPECT_EQ((std::vector<std::string> {"1 1 nil", "2 1 nil", "3 1 nil", "nil"}), player.traces);
     EXPECT_TRUE(player.errors.empty()) << player.errors[0];
 
     // The same text through dostring and dostringonce reports the same lines.
@@ -214,7 +211,7 @@ TEST_F(LasCoreTest, ScriptPcallRunsWithoutTheMessageHandler)
         "trace(tostring(ok2) .. ' ' .. e)\n"
         "trace(select('#', pcall(function() return 1, 2 end)))");
     // Inside pcall the native error is only reported and the function goes on.
-    EXPECT_EQ(std::vector<std::string>{"native says 42"}, player.errors);
+    EXPECT_EQ(std::vector<std::string> {"native says 42"}, player.errors);
     std::vector<std::string> traces = {"true continued", "false plain", "3"};
     EXPECT_EQ(traces, player.traces);
     // Back outside pcall, raising works again.
@@ -227,7 +224,7 @@ TEST_F(LasCoreTest, ThrowerrorOnlyReportsOutsideScriptCalls)
 {
     EXPECT_FALSE(las::isHandlerActive(L));
     las::throwerror(L, "plain %s", "report");
-    EXPECT_EQ(std::vector<std::string>{"plain report"}, player.errors);
+    EXPECT_EQ(std::vector<std::string> {"plain report"}, player.errors);
 }
 
 TEST_F(LasCoreTest, LongMessagesAreCutToTheBuffer)
@@ -282,9 +279,9 @@ TEST_F(LasCoreTest, BoolReadRules)
         const char* chunk;
         bool expected;
     } cases[] = {
-        {"return true", true}, {"return false", false}, {"return 1", true},
-        {"return '1'", true},  {"return 0", false},     {"return nil", false},
-        {"return 'yes'", false}, {"return {}", false},  {"return -2.5", true},
+        {"return true", true},   {"return false", false}, {"return 1", true},
+        {"return '1'", true},    {"return 0", false},     {"return nil", false},
+        {"return 'yes'", false}, {"return {}", false},    {"return -2.5", true},
     };
     for (const Case& c : cases) {
         luaL_loadstring(L, c.chunk);
@@ -482,7 +479,8 @@ struct Contact {
 
 }  // namespace
 
-template <> struct las::pusher<Contact> {
+template <>
+struct las::pusher<Contact> {
     static int push(lua_State* L, const Contact& c)
     {
         lua_createtable(L, 0, 2);
@@ -499,7 +497,7 @@ namespace {
 TEST_F(LasCoreTest, ModulesPushTheirOwnArgumentTypes)
 {
     luaL_dostring(L, "return { hit = function(self, c, n) return c.a * 10 + c.b + n end }");
-    EXPECT_EQ(112.0, las::call_tablefun<double>(L, -1, "hit", Contact{1, 2}, 100));
+    EXPECT_EQ(112.0, las::call_tablefun<double>(L, -1, "hit", Contact {1, 2}, 100));
     lua_pop(L, 1);
     EXPECT_EQ(base, lua_gettop(L));
 }
@@ -520,7 +518,7 @@ TEST_F(LasCoreTest, CallTableFunOnNonTableReports)
 {
     lua_pushnumber(L, 1);
     EXPECT_EQ(0.0, las::call_tablefun<double>(L, -1, "x"));
-    EXPECT_EQ(std::vector<std::string>{"call_tablefun failed. is not a table."}, player.errors);
+    EXPECT_EQ(std::vector<std::string> {"call_tablefun failed. is not a table."}, player.errors);
     lua_pop(L, 1);
 }
 
@@ -595,7 +593,7 @@ TEST_F(LasObjectLookupTest, LookupFailuresOutsideScriptCallsAreReported)
         player.Clear();
         luaL_dostring(L, c.chunk);
         EXPECT_EQ(nullptr, las::getThis(L, -1, c.className)) << c.chunk;
-        EXPECT_EQ(std::vector<std::string>{c.message}, player.errors) << c.chunk;
+        EXPECT_EQ(std::vector<std::string> {c.message}, player.errors) << c.chunk;
         lua_pop(L, 1);
     }
     EXPECT_EQ(base, lua_gettop(L));
@@ -618,7 +616,7 @@ TEST_F(LasObjectLookupTest, CheckedLookupRefusesForgedAndForeignObjects)
         {"return (lookupDog(t))", true},
         {"return (lookupDog(p))", true},
         {"return (lookupDog({this = t.this}))", true},  // the same live object
-        {"return (lookupDog(s))", false},                // another native type
+        {"return (lookupDog(s))", false},               // another native type
         {"return (lookupDog({this = io.stdout}))", false},
         {"return (lookupDog({this = newproxy()}))", false},  // too small to hold a pointer
         {"return (lookupDog(setmetatable({}, getmetatable(t))))", false},
@@ -698,8 +696,7 @@ TEST_F(LasCoreTest, KeyCodeTableIsReadOnly)
     player.Clear();
     Run("keycode.A = 1");
     ASSERT_FALSE(player.errors.empty());
-    EXPECT_TRUE(EndsWith(player.errors[0], ":1: can't set 'A' variable. this is const variable."))
-        << player.errors[0];
+    EXPECT_TRUE(EndsWith(player.errors[0], ":1: can't set 'A' variable. this is const variable.")) << player.errors[0];
     Run("trace(rawget(keycode, 'A') == nil and 'empty' or 'filled')");
     EXPECT_EQ("empty", player.traces.back());
 }
@@ -715,7 +712,7 @@ TEST_F(LasCoreTest, StackGuardReportsImbalance)
         las::CheckLuaStackDepth guard(L, 0);
         lua_pushnumber(L, 2);
     }
-    EXPECT_EQ(std::vector<std::string>{"check stack failed. 3 -> 4"}, player.errors);
+    EXPECT_EQ(std::vector<std::string> {"check stack failed. 3 -> 4"}, player.errors);
     lua_settop(L, base);
 }
 

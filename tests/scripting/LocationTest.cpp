@@ -9,15 +9,14 @@ namespace {
 
 using scene::SceneTest;
 
-class LocationTest : public SceneTest {};
+class LocationTest : public SceneTest { };
 
 TEST_F(LocationTest, FrameScriptErrorsNameTheirKeyFrame)
 {
     Load("located.xml");
     // Loading runs the first key frames: the setup layer's does not compile,
     // the badge clip's fails when it runs.
-    EXPECT_EQ("located.xml: scene \"main\", layer \"setup\", key frame 1:1: unexpected symbol near '='",
-              FirstError())
+    EXPECT_EQ("located.xml: scene \"main\", layer \"setup\", key frame 1:1: unexpected symbol near '='", FirstError())
         << Errors();
     const std::string badge = "located.xml: movie clip \"ui/Badge\", scene \"badge\", layer \"art\", key frame 1";
     ASSERT_GE(player->errors.size(), 4u) << Errors();
@@ -43,7 +42,7 @@ TEST_F(LocationTest, UnknownLabelsAndSymbolsAreReportedOncePerName)
     Load("references.xml");
     const std::string frame = "references.xml: scene \"main\", layer \"code\", key frame 1";
     EXPECT_EQ("nil|true", Traces());
-    EXPECT_EQ((std::vector<std::string>{
+    EXPECT_EQ((std::vector<std::string> {
                   frame + ":1: AddSymbol(\"Ghost\", \"g\"): the library has no symbol \"Ghost\"; nothing is added",
                   frame + ":2: GotoAndPlay(\"nowhere\"): no key frame of the clip's current scene has the label "
                           "\"nowhere\"; the play head stays where it is",
@@ -71,7 +70,7 @@ TEST_F(LocationTest, TweensThatCannotWorkAreReportedOnceWhereTheyAre)
 {
     Load("tweens.xml");
     Step(12);
-    EXPECT_EQ((std::vector<std::string>{
+    EXPECT_EQ((std::vector<std::string> {
                   "tweens.xml: scene \"sky\", layer \"swap\", key frame 1: the next key frame holds \"moon\" where "
                   "symbol shape \"b\" (\"star\") should tween to the same symbol",
                   "tweens.xml: scene \"sky\", layer \"odd\", key frame 1: the tween type 40 is not one of 0 to 32, so "

@@ -34,21 +34,23 @@ TEST_F(ObjectTableTest, ClipIsReachableByNameThisAndParent)
 
 TEST_F(ObjectTableTest, HandlerAssignedThroughTheProxyLandsInTheTable)
 {
-    Script("local proxy = root.hero.this\n"
-           "proxy.onEnterFrame = function(self, dt) trace(string.format('%s %.4f', tostring(self == root.hero), dt)) end\n"
-           "trace(tostring(rawget(root.hero, 'onEnterFrame') ~= nil))");
+    Script(
+        "local proxy = root.hero.this\n"
+        "proxy.onEnterFrame = function(self, dt) trace(string.format('%s %.4f', tostring(self == root.hero), dt)) end\n"
+        "trace(tostring(rawget(root.hero, 'onEnterFrame') ~= nil))");
     Step();
     EXPECT_EQ("true|true 0.0333", Traces());
 }
 
 TEST_F(ObjectTableTest, NamedShapesGetClassTablesWithParentTable)
 {
-    Script("trace(tostring(root.box.parent == root) .. ' ' .. tostring(getmetatable(root.box.this)))\n"
-           "trace(root.line1:GetX() .. ' ' .. root.line1:GetY())\n"
-           "trace(root.label:GetText() .. ' ' .. root.poly:GetNumLines() .. ' ' .. root.bare:GetText())\n"
-           "trace(table.concat({root.poly:GetLinePoint(1)}, ',') .. ' ' .. table.concat({root.poly:GetLinePoint(2)}, ','))\n"
-           "root.box:SetClipRect(1, 2, 3, 4)\n"
-           "trace(table.concat({root.box:GetClipRect()}, ','))");
+    Script(
+        "trace(tostring(root.box.parent == root) .. ' ' .. tostring(getmetatable(root.box.this)))\n"
+        "trace(root.line1:GetX() .. ' ' .. root.line1:GetY())\n"
+        "trace(root.label:GetText() .. ' ' .. root.poly:GetNumLines() .. ' ' .. root.bare:GetText())\n"
+        "trace(table.concat({root.poly:GetLinePoint(1)}, ',') .. ' ' .. table.concat({root.poly:GetLinePoint(2)}, ','))\n"
+        "root.box:SetClipRect(1, 2, 3, 4)\n"
+        "trace(table.concat({root.box:GetClipRect()}, ','))");
     // bare stores its text without the terminator.
     EXPECT_EQ("true nil|5 6|hi 2 hi|5,5 0,0|1,2,3,4", Traces());
     EXPECT_EQ("", Errors());
@@ -86,8 +88,9 @@ TEST_F(ObjectTableTest, TablesOfALeftKeyFrameStopAnswering)
     player->Clear();
     // The temp layer's first key frame covers ticks 0 and 1.
     Step(3);
-    Script("trace(tostring(root.temp) .. ' ' .. tostring(rawget(root, kept)) .. ' ' .. tostring(rawget(kept, 'this')))\n"
-           "kept:GetX()");
+    Script(
+        "trace(tostring(root.temp) .. ' ' .. tostring(rawget(root, kept)) .. ' ' .. tostring(rawget(kept, 'this')))\n"
+        "kept:GetX()");
     EXPECT_EQ("nil nil nil", Traces());
     ASSERT_FALSE(player->errors.empty());
     EXPECT_TRUE(scene::EndsWith(player->errors[0], "getThis failed.")) << Errors();
@@ -140,8 +143,7 @@ TEST_F(ObjectTableTest, MissingEntryIsReportedWhenTheClipLeaves)
            "for k, v in pairs(root) do if v == kept and type(k) == 'userdata' then root[k] = nil end end");
     player->Clear();
     Step(3);
-    EXPECT_NE(std::string::npos, Errors().find("object table of 'temp' is missing from its parent table."))
-        << Errors();
+    EXPECT_NE(std::string::npos, Errors().find("object table of 'temp' is missing from its parent table.")) << Errors();
     // The clip is gone: its kept table no longer reaches it.
     player->Clear();
     Script("kept:GetX()");

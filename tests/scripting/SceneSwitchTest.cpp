@@ -67,12 +67,11 @@ TEST_F(SceneSwitchTest, SwitchingFromAHandlerDuringTheTick)
 
 TEST_F(SceneSwitchTest, GetTouchesListsEveryFingerByIdInTheClipsCoordinates)
 {
-    const char* dump =
-        "local parts = {} for i, t in ipairs(CLIP:GetTouches()) do "
-        "  local id, x, y = unpack(t) "
-        "  assert(id == t.id and x == t.x and y == t.y) "
-        "  parts[#parts + 1] = string.format('%d:%g,%g', t.id, t.x, t.y) end "
-        "trace('[' .. table.concat(parts, ' ') .. ']')";
+    const char* dump = "local parts = {} for i, t in ipairs(CLIP:GetTouches()) do "
+                       "  local id, x, y = unpack(t) "
+                       "  assert(id == t.id and x == t.x and y == t.y) "
+                       "  parts[#parts + 1] = string.format('%d:%g,%g', t.id, t.x, t.y) end "
+                       "trace('[' .. table.concat(parts, ' ') .. ']')";
     const std::string onRoot = std::string("CLIP = root ") + dump;
     const std::string onDoor = std::string("CLIP = root.door ") + dump;
     EXPECT_EQ(Run(onRoot.c_str()), "[]");

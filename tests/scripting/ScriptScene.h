@@ -44,11 +44,11 @@ public:
     BOOL LoadFromFileName(const char*) override { return TRUE; }
 };
 
-class Clip : public bla::CBaseSymbolMovieClip {};
+class Clip : public bla::CBaseSymbolMovieClip { };
 
 class NullShapeRenderer : public bla::CBaseShapeRenderer {
 public:
-    void Render(const bla::Transform&, const bla::ShapeEntry*, bla::IRenderer*, int, int) override {}
+    void Render(const bla::Transform&, const bla::ShapeEntry*, bla::IRenderer*, int, int) override { }
 };
 
 class Context : public bla::BaseContext {

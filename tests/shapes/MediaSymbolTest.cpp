@@ -47,27 +47,25 @@ void WritePng(const std::string& path, int w, int h)
     ASSERT_TRUE(platform::WritePngFile(path.c_str(), picture)) << path;
 }
 
-const char kPackList[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<packs><list fileName=\"atlas.plist\" root=\"media/image/\"/></packs>\n";
+const char kPackList[] = "<?xml version=\"1.0\"?>\n"
+                         "<packs><list fileName=\"atlas.plist\" root=\"media/image/\"/></packs>\n";
 
 // One frame, hero.png, trimmed from 64 x 48 to 30 x 40.
-const char kPack[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<plist version=\"1.0\"><dict>\n"
-    " <key>frames</key><dict>\n"
-    "  <key>hero.png</key><dict>\n"
-    "   <key>frame</key><string>{{10,20},{30,40}}</string>\n"
-    "   <key>offset</key><string>{0,0}</string>\n"
-    "   <key>sourceColorRect</key><string>{{5,6},{30,40}}</string>\n"
-    "   <key>sourceSize</key><string>{64,48}</string>\n"
-    "  </dict>\n"
-    " </dict>\n"
-    " <key>metadata</key><dict>\n"
-    "  <key>textureFileName</key><string>atlas.png</string>\n"
-    "  <key>size</key><string>{128,128}</string>\n"
-    " </dict>\n"
-    "</dict></plist>\n";
+const char kPack[] = "<?xml version=\"1.0\"?>\n"
+                     "<plist version=\"1.0\"><dict>\n"
+                     " <key>frames</key><dict>\n"
+                     "  <key>hero.png</key><dict>\n"
+                     "   <key>frame</key><string>{{10,20},{30,40}}</string>\n"
+                     "   <key>offset</key><string>{0,0}</string>\n"
+                     "   <key>sourceColorRect</key><string>{{5,6},{30,40}}</string>\n"
+                     "   <key>sourceSize</key><string>{64,48}</string>\n"
+                     "  </dict>\n"
+                     " </dict>\n"
+                     " <key>metadata</key><dict>\n"
+                     "  <key>textureFileName</key><string>atlas.png</string>\n"
+                     "  <key>size</key><string>{128,128}</string>\n"
+                     " </dict>\n"
+                     "</dict></plist>\n";
 
 class MediaEnvironment : public ::testing::Environment {
 public:
@@ -104,10 +102,12 @@ private:
     platform::EglView view_;
 };
 
-::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new MediaEnvironment());
+::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new MediaEnvironment());
 
-platform::SilentSoundEngine& Sound() { return *platform::GetSilentSoundEngine(); }
+platform::SilentSoundEngine& Sound()
+{
+    return *platform::GetSilentSoundEngine();
+}
 
 bla::SOUND_DATA Looping(unsigned looping)
 {

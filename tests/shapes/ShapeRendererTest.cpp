@@ -83,7 +83,10 @@ void ExpectUV(const BlaRenderer::SPRITE& s, Pt tl, Pt br)
     EXPECT_FLOAT_EQ(s.uv[3].y, br.y);
 }
 
-const unsigned char* Bytes(const DWORD& rgba) { return reinterpret_cast<const unsigned char*>(&rgba); }
+const unsigned char* Bytes(const DWORD& rgba)
+{
+    return reinterpret_cast<const unsigned char*>(&rgba);
+}
 
 }  // namespace
 
@@ -196,7 +199,7 @@ std::string PolylineName(const ::testing::TestParamInfo<PolylineCase>& info)
     return "numPts" + std::to_string(info.param.numPts) + "_stored" + std::to_string(info.param.storedPoints);
 }
 
-class PolylineTest : public ::testing::TestWithParam<PolylineCase> {};
+class PolylineTest : public ::testing::TestWithParam<PolylineCase> { };
 
 }  // namespace
 
@@ -227,11 +230,10 @@ TEST_P(PolylineTest, StartsAtTheOriginAndFollowsTheRawPoints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, PolylineTest,
-                         ::testing::Values(PolylineCase{0, 0, 0},     // a single point
-                                           PolylineCase{1, 1, 2},
-                                           PolylineCase{3, 3, 6},
+                         ::testing::Values(PolylineCase {0, 0, 0},  // a single point
+                                           PolylineCase {1, 1, 2}, PolylineCase {3, 3, 6},
                                            // numPts larger than the raw data: only what is there
-                                           PolylineCase{1000, 2, 4}),
+                                           PolylineCase {1000, 2, 4}),
                          PolylineName);
 
 TEST(ShapeRenderer, DirectImageCoversTheImageAndItsTextureFraction)
@@ -307,7 +309,10 @@ struct FrameCase {
     Pt uvTL, uvBR;
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 std::string FrameName(const ::testing::TestParamInfo<FrameCase>& info)
 {
@@ -318,7 +323,7 @@ std::string FrameName(const ::testing::TestParamInfo<FrameCase>& info)
     return name;
 }
 
-class FrameTest : public ::testing::TestWithParam<FrameCase> {};
+class FrameTest : public ::testing::TestWithParam<FrameCase> { };
 
 }  // namespace
 
@@ -341,14 +346,14 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, FrameTest,
     ::testing::Values(
         // The trimmed content lands where it lies in the untrimmed image.
-        FrameCase{"no clip", false, {}, Pt(5, 6), Pt(35, 46), Pt(10.0f / 256, 20.0f / 256),
-                  Pt(40.0f / 256, 60.0f / 256)},
+        FrameCase {
+            "no clip", false, {}, Pt(5, 6), Pt(35, 46), Pt(10.0f / 256, 20.0f / 256), Pt(40.0f / 256, 60.0f / 256)},
         // The clip begins in the transparent margin: that part is dropped.
-        FrameCase{"clip in margin", true, boo::TRECT<int>(0, 0, 20, 20), Pt(5, 6), Pt(20, 20),
-                  Pt(10.0f / 256, 20.0f / 256), Pt(25.0f / 256, 34.0f / 256)},
+        FrameCase {"clip in margin", true, boo::TRECT<int>(0, 0, 20, 20), Pt(5, 6), Pt(20, 20),
+                   Pt(10.0f / 256, 20.0f / 256), Pt(25.0f / 256, 34.0f / 256)},
         // The clip begins inside the content: its corner is the shape's origin.
-        FrameCase{"clip inside", true, boo::TRECT<int>(8, 10, 20, 20), Pt(0, 0), Pt(12, 10),
-                  Pt(13.0f / 256, 24.0f / 256), Pt(25.0f / 256, 34.0f / 256)}),
+        FrameCase {"clip inside", true, boo::TRECT<int>(8, 10, 20, 20), Pt(0, 0), Pt(12, 10),
+                   Pt(13.0f / 256, 24.0f / 256), Pt(25.0f / 256, 34.0f / 256)}),
     FrameName);
 
 TEST(ShapeRenderer, ClipWhollyInTheTrimmedMarginDrawsNothing)

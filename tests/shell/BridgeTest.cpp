@@ -14,8 +14,8 @@ namespace {
 class RecordingApp : public platform::IApplication {
 public:
     std::vector<std::string> calls;
-    std::vector<std::vector<int> > touchIds;
-    std::vector<std::vector<float> > touchXs;
+    std::vector<std::vector<int>> touchIds;
+    std::vector<std::vector<float>> touchXs;
     float lastElapsed = -1.0f;
 
     void ApplyGLDefaults() override { calls.push_back("defaults"); }
@@ -64,9 +64,9 @@ public:
     void GetViewportOrigin(float& x, float& y) const override { x = 0, y = 0; }
     float GetScreenScaleFactor() const override { return 1.0f; }
     float GetContentScaleFactor() const override { return 1.0f; }
-    void SetViewportInPoints(float, float, float, float) override {}
+    void SetViewportInPoints(float, float, float, float) override { }
     bool MakeCurrent() override { return true; }
-    void SwapBuffers() override {}
+    void SwapBuffers() override { }
 };
 
 class RecordingLog : public platform::ILog {
@@ -111,17 +111,17 @@ TEST_F(BridgeTest, FirstSurfaceAttachesTheViewAndStartsOnce)
     ASSERT_EQ(platform::GetGLView(), &view_);
     EXPECT_EQ(view_.dw, 320.0f);  // designed at the frame size
     EXPECT_EQ(ResourceFiles::GetRelativePath(), "assets/");
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"defaults", "defaults", "startup"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"defaults", "defaults", "startup"}));
 
     app_.calls.clear();
     bridge::SurfaceCreated(640, 400);  // re-created after a loss
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"defaults", "restored"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"defaults", "restored"}));
     EXPECT_EQ(view_.fw, 640.0f);
     EXPECT_EQ(view_.dw, 320.0f);  // the design size stays
 
     app_.calls.clear();
     bridge::SurfaceChanged(800, 500);
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"defaults"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"defaults"}));
     EXPECT_EQ(view_.fw, 800.0f);
 }
 
@@ -135,13 +135,13 @@ TEST_F(BridgeTest, SurfaceChangedBeforeCreationAttachesWithoutStartUp)
     EXPECT_EQ(platform::GetGLView(), &view_);
     EXPECT_EQ(view_.dw, 100.0f);
     EXPECT_EQ(ResourceFiles::GetRelativePath(), "assets/");
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"defaults", "defaults"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"defaults", "defaults"}));
 }
 
 TEST_F(BridgeTest, FramePassesSeconds)
 {
     bridge::Frame(33);
-    ASSERT_EQ(app_.calls, (std::vector<std::string>{"frame"}));
+    ASSERT_EQ(app_.calls, (std::vector<std::string> {"frame"}));
     EXPECT_FLOAT_EQ(app_.lastElapsed, 0.033f);
 }
 
@@ -149,11 +149,11 @@ TEST_F(BridgeTest, ResumeNeedsAView)
 {
     bridge::Resume();
     bridge::Pause();
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"background"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"background"}));
     bridge::SurfaceChanged(10, 10);
     app_.calls.clear();
     bridge::Resume();
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"foreground"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"foreground"}));
 }
 
 TEST_F(BridgeTest, MovedListKeepsArrayOrder)
@@ -164,8 +164,8 @@ TEST_F(BridgeTest, MovedListKeepsArrayOrder)
     const float xs[] = {10.0f, 20.0f}, ys[] = {0.0f, 0.0f};
     bridge::TouchesMoved(2, ids, xs, ys);
     ASSERT_EQ(app_.calls.back(), "moved");
-    EXPECT_EQ(app_.touchIds.back(), (std::vector<int>{1, 0}));
-    EXPECT_EQ(app_.touchXs.back(), (std::vector<float>{10.0f, 20.0f}));
+    EXPECT_EQ(app_.touchIds.back(), (std::vector<int> {1, 0}));
+    EXPECT_EQ(app_.touchXs.back(), (std::vector<float> {10.0f, 20.0f}));
 }
 
 TEST_F(BridgeTest, MoveWithAPointerNotDownDeliversNothing)
@@ -177,26 +177,26 @@ TEST_F(BridgeTest, MoveWithAPointerNotDownDeliversNothing)
     const float xs[] = {5.0f, 6.0f}, ys[] = {7.0f, 8.0f};
     bridge::TouchesMoved(2, ids, xs, ys);
     EXPECT_TRUE(app_.calls.empty());
-    EXPECT_EQ(log_.lines, (std::vector<std::string>{"Moving touches with id: 0, x=5.000000, y=7.000000",
-                                                    "Moving touches with id: 3, x=6.000000, y=8.000000",
-                                                    "Moving touches with id: 3 error"}));
+    EXPECT_EQ(log_.lines, (std::vector<std::string> {"Moving touches with id: 0, x=5.000000, y=7.000000",
+                                                     "Moving touches with id: 3, x=6.000000, y=8.000000",
+                                                     "Moving touches with id: 3 error"}));
 }
 
 TEST_F(BridgeTest, EndWithoutBeginLogsAndChangesNothing)
 {
     bridge::TouchEnded(2, 4.0f, 5.0f);
     EXPECT_TRUE(app_.calls.empty());
-    EXPECT_EQ(log_.lines, (std::vector<std::string>{"Ending touches with id: 2 error"}));
+    EXPECT_EQ(log_.lines, (std::vector<std::string> {"Ending touches with id: 2 error"}));
 }
 
 TEST_F(BridgeTest, EndLogsTheRawPositionAndFreesTheSlot)
 {
     bridge::TouchBegan(4, 1.0f, 1.0f);
     bridge::TouchEnded(4, 4.5f, 5.25f);
-    EXPECT_EQ(log_.lines, (std::vector<std::string>{"Ending touches with id: 4, x=4.500000, y=5.250000"}));
+    EXPECT_EQ(log_.lines, (std::vector<std::string> {"Ending touches with id: 4, x=4.500000, y=5.250000"}));
     EXPECT_FALSE(bridge::IsTouchDown(4));
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"began", "ended"}));
-    EXPECT_EQ(app_.touchXs.back(), (std::vector<float>{4.5f}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"began", "ended"}));
+    EXPECT_EQ(app_.touchXs.back(), (std::vector<float> {4.5f}));
     bridge::TouchBegan(4, 2.0f, 2.0f);  // the pointer can begin again
     EXPECT_TRUE(bridge::IsTouchDown(4));
 }
@@ -208,7 +208,7 @@ TEST_F(BridgeTest, PointersOutsideTheTableAndRepeatedBeginsAreIgnored)
     EXPECT_TRUE(app_.calls.empty());
     bridge::TouchBegan(0, 1.0f, 1.0f);
     bridge::TouchBegan(0, 9.0f, 9.0f);
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"began"}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"began"}));
 }
 
 TEST_F(BridgeTest, CancelReportsOnlyLiveTouchesAndFreesThem)
@@ -218,8 +218,8 @@ TEST_F(BridgeTest, CancelReportsOnlyLiveTouchesAndFreesThem)
     const int ids[] = {0, 1};
     const float xs[] = {3.0f, 4.0f}, ys[] = {0.0f, 0.0f};
     bridge::TouchesCancelled(2, ids, xs, ys);
-    EXPECT_EQ(app_.calls, (std::vector<std::string>{"cancelled"}));
-    EXPECT_EQ(app_.touchIds.back(), (std::vector<int>{1}));
+    EXPECT_EQ(app_.calls, (std::vector<std::string> {"cancelled"}));
+    EXPECT_EQ(app_.touchIds.back(), (std::vector<int> {1}));
     EXPECT_FALSE(bridge::IsTouchDown(1));
 }
 

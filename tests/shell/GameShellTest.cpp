@@ -84,9 +84,9 @@ TEST(GameShell, EveryFingerDrivesTheOneMouse)
         Host host(package.path, 200, 100);
         std::vector<bla::TreeItemRoot::MouseEvent>& events = Host::Root()->GetMouseEvents();
         events.clear();
-        bridge::TouchBegan(0, 10.0f, 10.0f);   // finger A at P
-        bridge::TouchBegan(1, 50.0f, 60.0f);   // finger B at Q
-        bridge::TouchEnded(1, 50.0f, 60.0f);   // B lifts while A stays
+        bridge::TouchBegan(0, 10.0f, 10.0f);  // finger A at P
+        bridge::TouchBegan(1, 50.0f, 60.0f);  // finger B at Q
+        bridge::TouchEnded(1, 50.0f, 60.0f);  // B lifts while A stays
         SHELL_CHECK(bridge::IsTouchDown(0));
         // down at P (move + button), move to Q, button up at Q.
         SHELL_CHECK(events.size() == 4);

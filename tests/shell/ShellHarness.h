@@ -31,20 +31,20 @@
 namespace shelltest {
 
 // Aborts the child with a message; the parent sees a non-zero exit.
-#define SHELL_CHECK(cond)                                                              \
-    do {                                                                               \
-        if (!(cond)) {                                                                 \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);   \
-            fflush(stderr);                                                            \
-            _exit(3);                                                                  \
-        }                                                                              \
+#define SHELL_CHECK(cond)                                                                                              \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                                   \
+            fflush(stderr);                                                                                            \
+            _exit(3);                                                                                                  \
+        }                                                                                                              \
     } while (0)
 
 #define SHELL_CHECK_NEAR(a, b, eps) SHELL_CHECK(std::fabs(double(a) - double(b)) <= (eps))
 
 class DiskFile : public boo::CBaseFile {
 public:
-    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) {}
+    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) { }
     ~DiskFile() override
     {
         if (f_)
@@ -56,8 +56,13 @@ public:
     unsigned long Write(const void* b, unsigned long n) override { return (unsigned long)fwrite(b, 1, n, f_); }
     long Seek(long offset, boo::SEEK_TYPE origin) override
     {
-        fseek(f_, origin == boo::SEEK_TYPE_BEGIN ? offset : origin == boo::SEEK_TYPE_END ? -offset : offset,
-              origin == boo::SEEK_TYPE_BEGIN ? SEEK_SET : origin == boo::SEEK_TYPE_END ? SEEK_END : SEEK_CUR);
+        fseek(f_,
+              origin == boo::SEEK_TYPE_BEGIN ? offset
+              : origin == boo::SEEK_TYPE_END ? -offset
+                                             : offset,
+              origin == boo::SEEK_TYPE_BEGIN ? SEEK_SET
+              : origin == boo::SEEK_TYPE_END ? SEEK_END
+                                             : SEEK_CUR);
         return ftell(f_);
     }
 
@@ -103,7 +108,7 @@ inline std::string MakePackage(const boo::TSRECT<float>& rcBack, const char* scr
 // Removes the package folder when the test body ends.
 struct PackageDir {
     std::string path;
-    explicit PackageDir(const std::string& p) : path(p) {}
+    explicit PackageDir(const std::string& p) : path(p) { }
     ~PackageDir() { testsupport::RemoveTree(path); }
 };
 

@@ -42,15 +42,15 @@ TEST(WorkbenchShell, EveryFingerIsKeptWhileTheMouseFollowsTheFirst)
         bridge::TouchBegan(2, 10.0f, 10.0f);
         bridge::TouchBegan(0, 50.0f, 60.0f);
         // Listed by id, in GL pixels (y upwards), whatever order they came in.
-        SHELL_CHECK((Fingers() == std::vector<float>{0, 50, 40, 2, 10, 90}));
+        SHELL_CHECK((Fingers() == std::vector<float> {0, 50, 40, 2, 10, 90}));
         const int ids[] = {2, 0};
         const float xs[] = {15.0f, 55.0f}, ys[] = {20.0f, 70.0f};
         bridge::TouchesMoved(2, ids, xs, ys);
-        SHELL_CHECK((Fingers() == std::vector<float>{0, 55, 30, 2, 15, 80}));
+        SHELL_CHECK((Fingers() == std::vector<float> {0, 55, 30, 2, 15, 80}));
         // The mouse took the first touch of the move.
         SHELL_CHECK_NEAR(Host::Root()->GetMouseState().x, 15.0f, 1e-6);
         bridge::TouchEnded(0, 55.0f, 70.0f);
-        SHELL_CHECK((Fingers() == std::vector<float>{2, 15, 80}));
+        SHELL_CHECK((Fingers() == std::vector<float> {2, 15, 80}));
         const int cancelled[] = {2};
         bridge::TouchesCancelled(1, cancelled, xs, ys);
         SHELL_CHECK(Fingers().empty());
@@ -101,7 +101,7 @@ TEST(WorkbenchShell, KeyPressesNoHandlerTookAreHandedToTheHost)
         bridge::KeyChanged(27, false);
         SHELL_CHECK(Host::Root()->TakeUnhandledKeyDowns().empty());  // not dispatched yet
         bridge::Frame(40);
-        SHELL_CHECK((Host::Root()->TakeUnhandledKeyDowns() == std::vector<int>{27}));
+        SHELL_CHECK((Host::Root()->TakeUnhandledKeyDowns() == std::vector<int> {27}));
         SHELL_CHECK(Host::Root()->TakeUnhandledKeyDowns().empty());
     });
 }

@@ -27,7 +27,10 @@ inline std::vector<std::string> EmulatorWords()
     return words;
 }
 
-inline bool Emulated() { return !EmulatorWords().empty(); }
+inline bool Emulated()
+{
+    return !EmulatorWords().empty();
+}
 
 // The argument vector that starts program: the emulator's words, then program.
 inline std::vector<std::string> Argv(const std::string& program)

@@ -24,7 +24,7 @@ TEST(RectPacker, PlacesEveryRectangleInsideItsPageWithoutOverlap)
 {
     const struct {
         const char* what;
-        std::vector<std::pair<int, int> > sizes;
+        std::vector<std::pair<int, int>> sizes;
         int maxSize;
         size_t pages;
     } cases[] = {
@@ -201,8 +201,9 @@ TEST_F(AtlasCommand, FramesDrawAsTheirSourceImages)
     const Outcome atlas = Blatool({"atlas", pkg + "/media/imagepack/sprites.plist", dir_ / "art"}, dir_.Path());
     ASSERT_EQ(atlas.status, 0) << atlas.err;
     // The package's pack list names the pack under the image folder's root.
-    EXPECT_NE(ReadFile(pkg + "/media/imagepack/pack.xml").find("<list fileName=\"sprites.plist\" root=\"media/image/\" />"),
-              std::string::npos)
+    EXPECT_NE(
+        ReadFile(pkg + "/media/imagepack/pack.xml").find("<list fileName=\"sprites.plist\" root=\"media/image/\" />"),
+        std::string::npos)
         << ReadFile(pkg + "/media/imagepack/pack.xml");
     EXPECT_FALSE(Exists(pkg + "/media/image"));
 
@@ -213,12 +214,13 @@ TEST_F(AtlasCommand, FramesDrawAsTheirSourceImages)
     } placed[] = {{"red.png", 10, 10}, {"green.png", 70, 10}, {"ui/blue.png", 10, 70}, {"striped.png", 110, 10}};
     std::vector<Placed> images;
     for (const auto& p : placed)
-        images.push_back(Placed{p.file, p.x, p.y});
+        images.push_back(Placed {p.file, p.x, p.y});
     ASSERT_TRUE(WriteImageDocument(pkg + "/velmora.bla", 160, 120, images));
     const Outcome check = Blatool({"check", pkg + "/velmora.bla"}, dir_.Path());
     EXPECT_EQ(check.status, 0) << check.out << check.err;
-    const Outcome play = Exec(kVelmora, {"--headless", "--size", "160x120", "--frames", "2", "--shot", "2:" + (dir_ / "shot.png"), pkg},
-                          dir_.Path());
+    const Outcome play =
+        Exec(kVelmora, {"--headless", "--size", "160x120", "--frames", "2", "--shot", "2:" + (dir_ / "shot.png"), pkg},
+             dir_.Path());
     ASSERT_EQ(play.status, 0) << play.err;
     const platform::RgbaPicture shot = ReadPng(dir_ / "shot.png");
     ASSERT_EQ(shot.width, 160);
@@ -284,7 +286,10 @@ TEST_F(AtlasCommand, ProblemsAreOneLine)
         {"larger than a page", {"atlas", dir_ / "o.plist", dir_ / "art/big.png", "--max-size", "64"}, 1, "big.png: "},
         {"not a PNG", {"atlas", dir_ / "o.plist", dir_ / "art/broken.png"}, 1, "broken.png: not a PNG"},
         {"missing image", {"atlas", dir_ / "o.plist", dir_ / "art/none.png"}, 1, "none.png: no such image"},
-        {"page size not a power of two", {"atlas", dir_ / "o.plist", dir_ / "art", "--max-size", "100"}, 2, "power of two"},
+        {"page size not a power of two",
+         {"atlas", dir_ / "o.plist", dir_ / "art", "--max-size", "100"},
+         2,
+         "power of two"},
         {"no images", {"atlas", dir_ / "o.plist"}, 2, "expected OUT.plist"},
     };
     for (const auto& c : cases) {

@@ -30,7 +30,8 @@ TEST(DemoForms, BinaryToXmlToBinaryDrawsTheSamePictures)
         std::vector<platform::RgbaPicture> shots;
         for (const std::string& package : {kDemo, dir / "xml", dir / "binary"}) {
             const std::string shot = dir / "shot.png";
-            const Outcome play = Exec(kVelmora, {"--headless", "--frames", "90", "--shot", "90:" + shot, package}, dir.Path());
+            const Outcome play =
+                Exec(kVelmora, {"--headless", "--frames", "90", "--shot", "90:" + shot, package}, dir.Path());
             ASSERT_EQ(play.status, 0) << package << ": " << play.err;
             shots.push_back(ReadPng(shot));
         }

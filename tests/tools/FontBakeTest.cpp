@@ -37,8 +37,9 @@ FontFile ParseText(const std::string& text)
         CharRecord c;
         if (std::sscanf(line.c_str(), "common lineHeight=%d base=%d", &f.lineHeight, &f.base) == 2)
             continue;
-        if (std::sscanf(line.c_str(), "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=%d",
-                        &id, &c.x, &c.y, &c.width, &c.height, &c.xoffset, &c.yoffset, &c.xadvance, &c.page) == 9)
+        if (std::sscanf(line.c_str(),
+                        "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=%d", &id, &c.x,
+                        &c.y, &c.width, &c.height, &c.xoffset, &c.yoffset, &c.xadvance, &c.page) == 9)
             f.chars[id] = c;
         else if (std::sscanf(line.c_str(), "kerning first=%d second=%d amount=%d", &id, &a, &b) == 3)
             f.kernings[std::make_pair(id, a)] = b;
@@ -196,11 +197,12 @@ TEST_F(FontCommand, LabelsPlaceEachGlyphWhereItsRecordSays)
             EXPECT_EQ(ReadFile(pkg + "/media/font/sans.fnt").find("<?xml"), 0u);
             ASSERT_EQ(Blatool({"font", kDejaVu, "32", dir_ / "plain.fnt"}, dir_.Path()).status, 0);
         }
-        const FontFile font = ParseText(ReadFile(std::string(form) == "xml" ? dir_ / "plain.fnt" : pkg + "/media/font/sans.fnt"));
+        const FontFile font =
+            ParseText(ReadFile(std::string(form) == "xml" ? dir_ / "plain.fnt" : pkg + "/media/font/sans.fnt"));
         WriteLabelDocument(pkg + "/velmora.bla", "sans", "HT", 10.0f, 10.0f);
         const std::string shot = dir_ / (std::string(form) + ".png");
-        const Outcome play = Exec(kVelmora, {"--headless", "--size", "200x80", "--frames", "2", "--shot", "2:" + shot, pkg},
-                              dir_.Path());
+        const Outcome play = Exec(
+            kVelmora, {"--headless", "--size", "200x80", "--frames", "2", "--shot", "2:" + shot, pkg}, dir_.Path());
         ASSERT_EQ(play.status, 0) << play.err;
         const platform::RgbaPicture picture = ReadPng(shot);
         // The text block starts one pixel up and left of the box (outline 0).
@@ -234,7 +236,7 @@ TEST_F(FontCommand, CharactersComeFromAUtf8File)
     std::vector<int> codes;
     for (const auto& c : font.chars)
         codes.push_back(c.first);
-    EXPECT_EQ(codes, (std::vector<int>{65, 233, 0x20AC}));
+    EXPECT_EQ(codes, (std::vector<int> {65, 233, 0x20AC}));
 }
 
 TEST_F(FontCommand, ProblemsAreOneLine)

@@ -24,9 +24,10 @@ protected:
     Outcome Play(const std::string& package, const std::string& shot)
     {
         WriteFile(dir_ / "touch.txt", "20 down 100 250\n22 up 100 250\n");
-        return Exec(kVelmora, {"--headless", "--trace", "--frames", "40", "--input", dir_ / "touch.txt", "--shot",
-                               "40:" + shot, package},
-                    dir_.Path());
+        return Exec(
+            kVelmora,
+            {"--headless", "--trace", "--frames", "40", "--input", dir_ / "touch.txt", "--shot", "40:" + shot, package},
+            dir_.Path());
     }
 
     Scratch dir_;
@@ -74,13 +75,13 @@ TEST_F(NewPackage, PlaysAtOnceWithItsTraceAndPicture)
     const Outcome play = Play(pkg, dir_ / "shot.png");
     ASSERT_EQ(play.status, 0) << play.err;
     EXPECT_EQ(play.err, "");
-    EXPECT_EQ(Lines(play.out), (std::vector<std::string>{"hello from velmora", "touch at 100 250"}));
+    EXPECT_EQ(Lines(play.out), (std::vector<std::string> {"hello from velmora", "touch at 100 250"}));
     ExpectTitleAndLogoAtTheTouch(ReadPng(dir_ / "shot.png"));
 
     // The circle around the logo's first place is drawn: its radius survived
     // the XML form.
-    const Outcome still = Exec(kVelmora, {"--headless", "--frames", "2", "--shot", "2:" + (dir_ / "start.png"), pkg},
-                           dir_.Path());
+    const Outcome still =
+        Exec(kVelmora, {"--headless", "--frames", "2", "--shot", "2:" + (dir_ / "start.png"), pkg}, dir_.Path());
     ASSERT_EQ(still.status, 0) << still.err;
     const platform::RgbaPicture start = ReadPng(dir_ / "start.png");
     EXPECT_GT(InkBox(start, kWhite, 40, 180, 120, 300, 240).w, 90);
@@ -125,7 +126,7 @@ TEST_F(NewPackage, ArtAndFontFromTheToolsCheckPackAndPlay)
     ASSERT_EQ(folder.status, 0) << folder.err;
     const Outcome zip = Play(dir_ / "game.zip", dir_ / "zip.png");
     ASSERT_EQ(zip.status, 0) << zip.err;
-    EXPECT_EQ(Lines(zip.out), (std::vector<std::string>{"hello from velmora", "touch at 100 250"}));
+    EXPECT_EQ(Lines(zip.out), (std::vector<std::string> {"hello from velmora", "touch at 100 250"}));
     const platform::RgbaPicture shot = ReadPng(dir_ / "zip.png");
     ExpectTitleAndLogoAtTheTouch(shot);
     EXPECT_EQ(shot.pixels, ReadPng(dir_ / "folder.png").pixels);
@@ -142,14 +143,14 @@ TEST_F(NewPackage, PackRefusesWhatCheckFinds)
     const Outcome check = Blatool({"check", pkg + "/velmora.bla"}, dir_.Path());
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(Lines(check.out),
-              (std::vector<std::string>{"media/script/common/broken.lua:3: the script does not compile: unexpected "
-                                        "symbol near '='"}));
+              (std::vector<std::string> {"media/script/common/broken.lua:3: the script does not compile: unexpected "
+                                         "symbol near '='"}));
 
     const Outcome refused = Blatool({"pack", pkg, dir_ / "game.zip"}, dir_.Path());
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, check.out);
-    EXPECT_EQ(refused.err, "blatool pack: " + pkg +
-                               ": 1 problem found by check; nothing packed (--force packs without checking)\n");
+    EXPECT_EQ(refused.err,
+              "blatool pack: " + pkg + ": 1 problem found by check; nothing packed (--force packs without checking)\n");
     EXPECT_FALSE(Exists(dir_ / "game.zip"));
 
     const Outcome forced = Blatool({"pack", pkg, dir_ / "game.zip", "--force"}, dir_.Path());

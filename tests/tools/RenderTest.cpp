@@ -37,7 +37,8 @@ int Difference(const platform::RgbaPicture& a, const platform::RgbaPicture& b, i
 
 TEST_F(RenderCommand, FramesSheetAndGifShowTheSameTicks)
 {
-    const Outcome frames = Blatool({"render", pkg_, "--frames", "1-4", "--size", "240x160", dir_ / "frames"}, dir_.Path());
+    const Outcome frames =
+        Blatool({"render", pkg_, "--frames", "1-4", "--size", "240x160", dir_ / "frames"}, dir_.Path());
     ASSERT_EQ(frames.status, 0) << frames.err;
     std::vector<platform::RgbaPicture> pictures;
     for (int i = 1; i <= 4; ++i) {
@@ -53,8 +54,8 @@ TEST_F(RenderCommand, FramesSheetAndGifShowTheSameTicks)
     ASSERT_EQ(Blatool({"render", pkg_, "--frames", "3-4", "--size", "240x160", dir_ / "later"}, dir_.Path()).status, 0);
     EXPECT_EQ(ReadPng(dir_ / "later/frame_0003.png").pixels, pictures[2].pixels);
 
-    const Outcome sheet = Blatool({"render", pkg_, "--frames", "1-4", "--size", "240x160", "--columns", "3", dir_ / "sheet.png"},
-                              dir_.Path());
+    const Outcome sheet = Blatool(
+        {"render", pkg_, "--frames", "1-4", "--size", "240x160", "--columns", "3", dir_ / "sheet.png"}, dir_.Path());
     ASSERT_EQ(sheet.status, 0) << sheet.err;
     const platform::RgbaPicture s = ReadPng(dir_ / "sheet.png");
     EXPECT_EQ(s.width, 3 * 240 + 4 * 2);
@@ -62,7 +63,8 @@ TEST_F(RenderCommand, FramesSheetAndGifShowTheSameTicks)
     EXPECT_EQ(Difference(pictures[0], s, 2, 2), 0);
     EXPECT_EQ(Difference(pictures[3], s, 2, 2 + 160 + 2), 0);
 
-    const Outcome gif = Blatool({"render", pkg_, "--frames", "1-4", "--size", "240x160", dir_ / "anim.gif"}, dir_.Path());
+    const Outcome gif =
+        Blatool({"render", pkg_, "--frames", "1-4", "--size", "240x160", dir_ / "anim.gif"}, dir_.Path());
     ASSERT_EQ(gif.status, 0) << gif.err;
     int error = 0;
     GifFileType* file = DGifOpenFileName((dir_ / "anim.gif").c_str(), &error);

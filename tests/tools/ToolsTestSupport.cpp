@@ -40,8 +40,8 @@ std::vector<std::string> Lines(const std::string& text)
 Outcome Exec(const std::string& program, const std::vector<std::string>& args, const std::string& scratch)
 {
     const std::string leaks = std::string(VELMORA_TEST_DATA) + "/scenes/velmora-lsan.supp";
-    std::string command = "LSAN_OPTIONS='suppressions=" + leaks + ":print_suppressions=0:use_tls=0' " +
-                          testprog::Command(program);
+    std::string command =
+        "LSAN_OPTIONS='suppressions=" + leaks + ":print_suppressions=0:use_tls=0' " + testprog::Command(program);
     for (const std::string& a : args) {
         std::string quoted;
         for (char c : a)

@@ -23,7 +23,7 @@ struct Outcome {
 // A scratch folder of the tools' tests, removed with everything in it.
 class Scratch : public testsupport::ScratchDir {
 public:
-    Scratch() : ScratchDir("tools") {}
+    Scratch() : ScratchDir("tools") { }
 };
 
 // Runs program with the arguments, each passed as one word, capturing both
@@ -31,8 +31,14 @@ public:
 Outcome Exec(const std::string& program, const std::vector<std::string>& args, const std::string& scratch);
 Outcome Blatool(const std::vector<std::string>& args, const std::string& scratch);
 
-inline std::string ReadFile(const std::string& path) { return testsupport::ReadAll(path); }
-inline void WriteFile(const std::string& path, const std::string& bytes) { testsupport::WriteFile(path, bytes); }
+inline std::string ReadFile(const std::string& path)
+{
+    return testsupport::ReadAll(path);
+}
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    testsupport::WriteFile(path, bytes);
+}
 bool Exists(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);
 

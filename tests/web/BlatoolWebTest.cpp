@@ -135,8 +135,9 @@ TEST_F(BlatoolWeb, RefusesBeforeWritingAnything)
     };
     const std::vector<Case> cases = {
         {"'" + kDropzone + "' '" + site + "' --runtime '" + empty + "'", 1,
-         "blatool web: no web runtime in " + empty + " (index.html is missing; build it with make web, or name its "
-         "folder with --runtime DIR)\n"},
+         "blatool web: no web runtime in " + empty +
+             " (index.html is missing; build it with make web, or name its "
+             "folder with --runtime DIR)\n"},
         {"'" + noDocument + "' '" + site + "' --runtime '" + runtime_ + "'", 1,
          "blatool web: the package folder has no first document \"velmora.bla\": " + noDocument + "\n"},
         {"'" + dir_ + "/absent.zip' '" + site + "' --runtime '" + runtime_ + "'", 1,

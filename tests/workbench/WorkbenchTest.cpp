@@ -54,11 +54,14 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-bool HaveXvfb() { return system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool HaveXvfb()
+{
+    return system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
 
 class DiskFile : public boo::CBaseFile {
 public:
-    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) {}
+    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) { }
     ~DiskFile() override
     {
         if (f_)
@@ -130,7 +133,7 @@ protected:
         return run;
     }
 
-    testsupport::ScratchDir scratch_{"workbench"};
+    testsupport::ScratchDir scratch_ {"workbench"};
 };
 
 // --- save folder -------------------------------------------------------------------------
@@ -153,11 +156,11 @@ TEST_F(WorkbenchTest, AScoreSavedUnderTheDataFolderIsReadBackOnTheNextRun)
     const std::vector<std::string> args = {"--headless", "--frames", "2", "--data-dir", data, Path("game")};
     const Outcome first = Run(args);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(Lines(first.out), (std::vector<std::string>{data, "true", "saved true"}));
+    EXPECT_EQ(Lines(first.out), (std::vector<std::string> {data, "true", "saved true"}));
     EXPECT_EQ(ReadAll(data + "/score.xml"), "<score best=\"42\" />\n");
     const Outcome second = Run(args);
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(Lines(second.out), (std::vector<std::string>{data, "true", "loaded 42"}));
+    EXPECT_EQ(Lines(second.out), (std::vector<std::string> {data, "true", "loaded 42"}));
     EXPECT_EQ(second.err, "");
 }
 
@@ -166,8 +169,8 @@ TEST_F(WorkbenchTest, AScoreSavedUnderTheDataFolderIsReadBackOnTheNextRun)
 TEST_F(WorkbenchTest, TheDefaultDataFolderIsNamedAfterThePackage)
 {
     ASSERT_TRUE(WriteScriptPackage(Path("my game.v2"), "trace(sys.getDocumentPath())"));
-    ASSERT_EQ(system((testprog::Command(kBinary + "/blatool") + " pack '" + Path("my game.v2") + "' '" + Path("orbit.zip") +
-                      "' >/dev/null")
+    ASSERT_EQ(system((testprog::Command(kBinary + "/blatool") + " pack '" + Path("my game.v2") + "' '" +
+                      Path("orbit.zip") + "' >/dev/null")
                          .c_str()),
               0);
     const struct {
@@ -179,7 +182,8 @@ TEST_F(WorkbenchTest, TheDefaultDataFolderIsNamedAfterThePackage)
         {{"--package-name", "com.example.orbit", Path("my game.v2")}, "", Path("xdg") + "/velmora/com.example.orbit"},
         {{Path("orbit.zip")}, "", Path("xdg") + "/velmora/orbit"},
         // A relative XDG_DATA_HOME is ignored for ~/.local/share.
-        {{Path("orbit.zip")}, "XDG_DATA_HOME=relative HOME='" + Path("home") + "'",
+        {{Path("orbit.zip")},
+         "XDG_DATA_HOME=relative HOME='" + Path("home") + "'",
          Path("home") + "/.local/share/velmora/orbit"},
     };
     for (const auto& c : cases) {
@@ -187,7 +191,7 @@ TEST_F(WorkbenchTest, TheDefaultDataFolderIsNamedAfterThePackage)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Outcome run = Run(args, c.env);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Lines(run.out), (std::vector<std::string>{c.folder})) << c.folder;
+        EXPECT_EQ(Lines(run.out), (std::vector<std::string> {c.folder})) << c.folder;
         struct stat st;
         EXPECT_TRUE(stat(c.folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << c.folder << " was not made";
     }
@@ -206,21 +210,19 @@ TEST_F(WorkbenchTest, TheFolderIsOnlyMadeWhenTheGameAsksForIt)
 
 TEST_F(WorkbenchTest, OnlyThePackagesScriptFoldersAreSearched)
 {
-    ASSERT_TRUE(WriteScriptPackage(Path("mods"),
-                                   "trace(package.path) trace('[' .. package.cpath .. ']')\n"
-                                   "trace(require('helper'))\n"
-                                   "trace(tostring(pcall(require, 'socket')))\n"
-                                   "trace(type(require('socket.core')))\n"
-                                   "trace(type(require('xml')) .. ' ' .. type(require('physics')))\n"));
+    ASSERT_TRUE(WriteScriptPackage(Path("mods"), "trace(package.path) trace('[' .. package.cpath .. ']')\n"
+                                                 "trace(require('helper'))\n"
+                                                 "trace(tostring(pcall(require, 'socket')))\n"
+                                                 "trace(type(require('socket.core')))\n"
+                                                 "trace(type(require('xml')) .. ' ' .. type(require('physics')))\n"));
     WriteFile("mods/media/script/helper.lua", "return 'helper from the package'");
     // A module of the host machine is not found even when the environment
     // names its folder.
     const Outcome run = Run({"--headless", "--frames", "1", Path("mods")},
                             "LUA_PATH='/usr/share/lua/5.1/?.lua' LUA_CPATH='/usr/lib/x86_64-linux-gnu/lua/5.1/?.so'");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{";/media/script/?.lua;/media/script/common/?.lua", "[]",
-                                                         "helper from the package", "false", "table",
-                                                         "table table"}));
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string> {";/media/script/?.lua;/media/script/common/?.lua", "[]",
+                                                         "helper from the package", "false", "table", "table table"}));
 }
 
 // --- hot reload --------------------------------------------------------------------------
@@ -246,7 +248,8 @@ public:
             for (std::string& w : words)
                 argv.push_back(&w[0]);
             argv.push_back(nullptr);
-            setenv("LSAN_OPTIONS", ("suppressions=" + kLeakSuppressions + ":print_suppressions=0:use_tls=0").c_str(), 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + kLeakSuppressions + ":print_suppressions=0:use_tls=0").c_str(),
+                   1);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -277,7 +280,8 @@ public:
                 if (line == text)
                     return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || fd_ < 0)
                 return false;
             pollfd p = {fd_, POLLIN, 0};
@@ -370,9 +374,9 @@ TEST_F(WorkbenchTest, WatchShowsABrokenEditOnTheErrorPanelUntilTheNextGoodSave)
     for (const bool fixed : {false, true}) {
         const std::string shot = Path(fixed ? "fixed.png" : "broken.png");
         WriteFile("panel/media/script/version.lua", "return 'one'");
-        LivePlayer player({"--headless", "--watch", "--size", "128x128", "--frames", "150", "--shot", "150:" + shot,
-                           Path("panel")},
-                          Path("err.txt"));
+        LivePlayer player(
+            {"--headless", "--watch", "--size", "128x128", "--frames", "150", "--shot", "150:" + shot, Path("panel")},
+            Path("err.txt"));
         ASSERT_TRUE(player.WaitForLine("version one", 20000)) << ReadAll(Path("err.txt"));
         SaveAsEditorsDo(Path("panel/media/script/version.lua"), "return 'two");
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -459,18 +463,17 @@ TEST_F(WorkbenchTest, WatchShowsAChangedFontPage)
 
 // --- keys in a window, recording and replaying -------------------------------------------
 
-const char kInputScript[] =
-    "escapes = 0\n"
-    "function this:onKeyDown(k)\n"
-    "  trace('down ' .. k)\n"
-    "  if k == 27 then escapes = escapes + 1 return escapes == 1 end\n"
-    "  return true\n"
-    "end\n"
-    "function this:onKeyUp(k) trace('up ' .. k) end\n"
-    "function this:onMouseDown(x, y) trace(string.format('press %g %g', x, y)) end\n"
-    "function this:onMouseUp(x, y) trace(string.format('release %g %g', x, y)) end\n"
-    "function this:onMouseRDown(x, y) trace(string.format('right press %g %g', x, y)) end\n"
-    "function this:onMouseRUp(x, y) trace(string.format('right release %g %g', x, y)) end\n";
+const char kInputScript[] = "escapes = 0\n"
+                            "function this:onKeyDown(k)\n"
+                            "  trace('down ' .. k)\n"
+                            "  if k == 27 then escapes = escapes + 1 return escapes == 1 end\n"
+                            "  return true\n"
+                            "end\n"
+                            "function this:onKeyUp(k) trace('up ' .. k) end\n"
+                            "function this:onMouseDown(x, y) trace(string.format('press %g %g', x, y)) end\n"
+                            "function this:onMouseUp(x, y) trace(string.format('release %g %g', x, y)) end\n"
+                            "function this:onMouseRDown(x, y) trace(string.format('right press %g %g', x, y)) end\n"
+                            "function this:onMouseRUp(x, y) trace(string.format('right release %g %g', x, y)) end\n";
 
 // Played into a window, the input script's events go through the window's
 // event queue like a keyboard's and a mouse's; what the player hands on is
@@ -482,24 +485,22 @@ TEST_F(WorkbenchTest, KeysReachTheGameInAWindowAndARecordReplaysHeadless)
     if (!HaveXvfb())
         GTEST_SKIP() << "no xvfb-run";
     ASSERT_TRUE(WriteScriptPackage(Path("keys"), kInputScript, 50.0f));
-    WriteFile("input.txt",
-              "2 keydown 65\n"
-              "3 keyup 65\n"
-              "4 down 10 20\n"
-              "5 move 12 22\n"
-              "5 up 12 22\n"
-              "6 rdown 30 40\n"
-              "7 rup 30 40\n"
-              "8 keydown 38\n"
-              "8 keyup 38\n"
-              "9 keydown 27\n"
-              "10 keyup 27\n"
-              "12 keydown 27\n"
-              "16 keydown 66\n");
+    WriteFile("input.txt", "2 keydown 65\n"
+                           "3 keyup 65\n"
+                           "4 down 10 20\n"
+                           "5 move 12 22\n"
+                           "5 up 12 22\n"
+                           "6 rdown 30 40\n"
+                           "7 rup 30 40\n"
+                           "8 keydown 38\n"
+                           "8 keyup 38\n"
+                           "9 keydown 27\n"
+                           "10 keyup 27\n"
+                           "12 keydown 27\n"
+                           "16 keydown 66\n");
     const std::vector<std::string> expected = {
-        "down 65",          "up 65",         "press 10 20",   "release 12 22", "right press 30 40",
-        "right release 30 40", "down 38",    "up 38",         "down 27",       "up 27",
-        "down 27"};
+        "down 65", "up 65",   "press 10 20", "release 12 22", "right press 30 40", "right release 30 40", "down 38",
+        "up 38",   "down 27", "up 27",       "down 27"};
     const Outcome window = Run({"--size", "64x64", "--dt", "0.02", "--frames", "30", "--input", Path("input.txt"),
                                 "--record", Path("record.txt"), Path("keys")},
                                "", true);
@@ -509,9 +510,9 @@ TEST_F(WorkbenchTest, KeysReachTheGameInAWindowAndARecordReplaysHeadless)
     ASSERT_FALSE(record.empty());
     EXPECT_EQ(record[0], "# velmora input, replay with: --size 64x64 --dt 0.02 --input FILE");
     EXPECT_EQ(std::vector<std::string>(record.begin() + 1, record.end()),
-              (std::vector<std::string>{"2 keydown 65", "3 keyup 65", "4 down 10 20 0", "5 move 12 22 0",
-                                        "5 up 12 22 0", "6 rdown 30 40", "7 rup 30 40", "8 keydown 38",
-                                        "8 keyup 38", "9 keydown 27", "10 keyup 27", "12 keydown 27"}));
+              (std::vector<std::string> {"2 keydown 65", "3 keyup 65", "4 down 10 20 0", "5 move 12 22 0",
+                                         "5 up 12 22 0", "6 rdown 30 40", "7 rup 30 40", "8 keydown 38", "8 keyup 38",
+                                         "9 keydown 27", "10 keyup 27", "12 keydown 27"}));
 
     const Outcome replay = Run({"--headless", "--size", "64x64", "--dt", "0.02", "--frames", "30", "--input",
                                 Path("record.txt"), Path("keys")});
@@ -524,26 +525,25 @@ TEST_F(WorkbenchTest, KeysReachTheGameInAWindowAndARecordReplaysHeadless)
 TEST_F(WorkbenchTest, AHeadlessRecordReplaysToTheSameTrace)
 {
     ASSERT_TRUE(WriteScriptPackage(Path("keys"), kInputScript, 50.0f));
-    WriteFile("input.txt",
-              "# comments and blank lines are not recorded\n"
-              "\n"
-              "3 down 10.25 20.5\n"
-              "3 down 40 41 2\n"
-              "4 up 10.25 20.5 0\n"
-              "4 up 40 41 2\n"
-              "5 keydown 13\n"
-              "6 rdown 1 2\n");
+    WriteFile("input.txt", "# comments and blank lines are not recorded\n"
+                           "\n"
+                           "3 down 10.25 20.5\n"
+                           "3 down 40 41 2\n"
+                           "4 up 10.25 20.5 0\n"
+                           "4 up 40 41 2\n"
+                           "5 keydown 13\n"
+                           "6 rdown 1 2\n");
     const std::vector<std::string> common = {"--headless", "--size", "64x64", "--dt", "0.02", "--frames", "8"};
     std::vector<std::string> first = common;
     first.insert(first.end(), {"--input", Path("input.txt"), "--record", Path("record.txt"), Path("keys")});
     const Outcome played = Run(first);
     ASSERT_EQ(played.status, 0) << played.err;
-    EXPECT_EQ(Lines(played.out), (std::vector<std::string>{"press 10.25 20.5", "release 10.25 20.5", "down 13",
-                                                            "right press 1 2"}));
+    EXPECT_EQ(Lines(played.out),
+              (std::vector<std::string> {"press 10.25 20.5", "release 10.25 20.5", "down 13", "right press 1 2"}));
     const std::vector<std::string> record = Lines(ReadAll(Path("record.txt")));
     EXPECT_EQ(std::vector<std::string>(record.begin() + 1, record.end()),
-              (std::vector<std::string>{"3 down 10.25 20.5 0", "3 down 40 41 2", "4 up 10.25 20.5 0", "4 up 40 41 2",
-                                        "5 keydown 13", "6 rdown 1 2"}));
+              (std::vector<std::string> {"3 down 10.25 20.5 0", "3 down 40 41 2", "4 up 10.25 20.5 0", "4 up 40 41 2",
+                                         "5 keydown 13", "6 rdown 1 2"}));
     std::vector<std::string> second = common;
     second.insert(second.end(), {"--input", Path("record.txt"), Path("keys")});
     const Outcome replayed = Run(second);
@@ -559,13 +559,39 @@ TEST(SdlKeyCodes, MapToTheScriptKeyTableAndBack)
         int sdl;
         int code;
     } cases[] = {
-        {SDLK_a, 65},         {SDLK_z, 90},       {SDLK_0, 48},         {SDLK_9, 57},       {SDLK_KP_0, 96},
-        {SDLK_KP_9, 105},     {SDLK_F1, 112},     {SDLK_F12, 123},      {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},
-        {SDLK_RETURN, 13},    {SDLK_KP_ENTER, 13}, {SDLK_LSHIFT, 16},   {SDLK_RSHIFT, 16},  {SDLK_LCTRL, 17},
-        {SDLK_LALT, 18},      {SDLK_ESCAPE, 27},  {SDLK_SPACE, 32},     {SDLK_PAGEUP, 33},  {SDLK_PAGEDOWN, 34},
-        {SDLK_END, 35},       {SDLK_HOME, 36},    {SDLK_LEFT, 37},      {SDLK_UP, 38},      {SDLK_RIGHT, 39},
-        {SDLK_DOWN, 40},      {SDLK_INSERT, 45},  {SDLK_DELETE, 46},    {SDLK_KP_MULTIPLY, 106},
-        {SDLK_KP_PLUS, 107},  {SDLK_KP_MINUS, 109}, {SDLK_KP_PERIOD, 110}, {SDLK_KP_DIVIDE, 111},
+        {SDLK_a, 65},
+        {SDLK_z, 90},
+        {SDLK_0, 48},
+        {SDLK_9, 57},
+        {SDLK_KP_0, 96},
+        {SDLK_KP_9, 105},
+        {SDLK_F1, 112},
+        {SDLK_F12, 123},
+        {SDLK_BACKSPACE, 8},
+        {SDLK_TAB, 9},
+        {SDLK_RETURN, 13},
+        {SDLK_KP_ENTER, 13},
+        {SDLK_LSHIFT, 16},
+        {SDLK_RSHIFT, 16},
+        {SDLK_LCTRL, 17},
+        {SDLK_LALT, 18},
+        {SDLK_ESCAPE, 27},
+        {SDLK_SPACE, 32},
+        {SDLK_PAGEUP, 33},
+        {SDLK_PAGEDOWN, 34},
+        {SDLK_END, 35},
+        {SDLK_HOME, 36},
+        {SDLK_LEFT, 37},
+        {SDLK_UP, 38},
+        {SDLK_RIGHT, 39},
+        {SDLK_DOWN, 40},
+        {SDLK_INSERT, 45},
+        {SDLK_DELETE, 46},
+        {SDLK_KP_MULTIPLY, 106},
+        {SDLK_KP_PLUS, 107},
+        {SDLK_KP_MINUS, 109},
+        {SDLK_KP_PERIOD, 110},
+        {SDLK_KP_DIVIDE, 111},
         {SDLK_NUMLOCKCLEAR, 144},
     };
     for (const auto& c : cases) {
@@ -582,10 +608,8 @@ TEST_F(WorkbenchTest, InputScriptsNameTheirBadKeyLines)
         const char* line;
         const char* says;
     } cases[] = {
-        {"3 keydown\n", "want a key CODE"},
-        {"3 keydown 256\n", "want a key CODE"},
-        {"3 keyup 65 66\n", "unexpected \"66\""},
-        {"3 rdown 10\n", "want X Y"},
+        {"3 keydown\n", "want a key CODE"},        {"3 keydown 256\n", "want a key CODE"},
+        {"3 keyup 65 66\n", "unexpected \"66\""},  {"3 rdown 10\n", "want X Y"},
         {"3 rdown 10 20 1\n", "unexpected \"1\""},
     };
     for (const auto& c : cases) {
@@ -611,8 +635,8 @@ TEST_F(WorkbenchTest, StatsPrintASummaryOfTheRun)
     // other frame draws.
     unsigned frames = 0, drawn = 0;
     double perSecond = -1.0;
-    ASSERT_EQ(sscanf(lines[0].c_str(), "frame statistics: %u frames, %u drawn, %lf fps (drawn frames per second)", &frames,
-                     &drawn, &perSecond),
+    ASSERT_EQ(sscanf(lines[0].c_str(), "frame statistics: %u frames, %u drawn, %lf fps (drawn frames per second)",
+                     &frames, &drawn, &perSecond),
               3)
         << lines[0];
     EXPECT_EQ(frames, 30u);
@@ -623,7 +647,7 @@ TEST_F(WorkbenchTest, StatsPrintASummaryOfTheRun)
     std::string mean, p95, max;
     header >> mean >> p95 >> max;
     EXPECT_EQ(mean + " " + p95 + " " + max, "mean p95 max");
-    const char* const rows[] = {"tick ms",    "render ms",     "flush ms", "frame ms",
+    const char* const rows[] = {"tick ms",    "render ms",     "flush ms",        "frame ms",
                                 "draw calls", "display items", "script memory KB"};
     std::vector<double> means;
     for (int i = 0; i < 7; ++i) {
@@ -668,8 +692,8 @@ TEST_F(WorkbenchTest, ScaleSizesTheSurfaceByTheStageAndFitLetterboxes)
     EXPECT_EQ(half.width, 240);
     EXPECT_EQ(half.height, 160);
 
-    const Outcome fit = Run({"--headless", "--size", "240x240", "--fit", "--frames", "1", "--shot",
-                             "1:" + Path("fit.png")});
+    const Outcome fit =
+        Run({"--headless", "--size", "240x240", "--fit", "--frames", "1", "--shot", "1:" + Path("fit.png")});
     ASSERT_EQ(fit.status, 0) << fit.err;
     platform::RgbaPicture boxed;
     ASSERT_TRUE(platform::ReadPngFile(Path("fit.png").c_str(), boxed));
@@ -701,8 +725,8 @@ TEST_F(WorkbenchTest, AWindowResizedToTheScaledStageShowsWhatHeadlessShows)
     const Outcome window =
         Run({"--scale", "1.5", "--frames", "2", "--dt", "0.0333333", "--shot", "2:" + Path("w.png")}, "", true);
     ASSERT_EQ(window.status, 0) << window.err;
-    const Outcome headless = Run({"--headless", "--scale", "1.5", "--frames", "2", "--dt", "0.0333333", "--shot",
-                                  "2:" + Path("h.png")});
+    const Outcome headless =
+        Run({"--headless", "--scale", "1.5", "--frames", "2", "--dt", "0.0333333", "--shot", "2:" + Path("h.png")});
     ASSERT_EQ(headless.status, 0) << headless.err;
     platform::RgbaPicture w, h;
     ASSERT_TRUE(platform::ReadPngFile(Path("w.png").c_str(), w));
@@ -721,29 +745,27 @@ TEST_F(WorkbenchTest, AWindowResizedToTheScaledStageShowsWhatHeadlessShows)
 
 TEST_F(WorkbenchTest, ScriptsReadEveryFingerOfAnInputScript)
 {
-    ASSERT_TRUE(WriteScriptPackage(Path("fingers"),
-                                   "local last = nil\n"
-                                   "function this:onEnterFrame()\n"
-                                   "  local parts = {}\n"
-                                   "  for _, t in ipairs(this:GetTouches()) do\n"
-                                   "    parts[#parts + 1] = string.format('%d:%g,%g', t.id, t.x, t.y) end\n"
-                                   "  local x, y = this:GetMousePos()\n"
-                                   "  local now = '[' .. table.concat(parts, ' ') .. '] ' .. string.format('%g,%g', x, y)\n"
-                                   "  if now ~= last then trace(now) last = now end\n"
-                                   "end\n"));
-    WriteFile("fingers.txt",
-              "3 down 20 40 0\n"
-              "5 down 60 80 3\n"
-              "7 move 62 84 3\n"
-              "9 up 20 40 0\n"
-              "11 up 62 84 3\n");
+    ASSERT_TRUE(WriteScriptPackage(
+        Path("fingers"), "local last = nil\n"
+                         "function this:onEnterFrame()\n"
+                         "  local parts = {}\n"
+                         "  for _, t in ipairs(this:GetTouches()) do\n"
+                         "    parts[#parts + 1] = string.format('%d:%g,%g', t.id, t.x, t.y) end\n"
+                         "  local x, y = this:GetMousePos()\n"
+                         "  local now = '[' .. table.concat(parts, ' ') .. '] ' .. string.format('%g,%g', x, y)\n"
+                         "  if now ~= last then trace(now) last = now end\n"
+                         "end\n"));
+    WriteFile("fingers.txt", "3 down 20 40 0\n"
+                             "5 down 60 80 3\n"
+                             "7 move 62 84 3\n"
+                             "9 up 20 40 0\n"
+                             "11 up 62 84 3\n");
     // Twice the stage: document coordinates are half the view's.
     const Outcome run = Run({"--headless", "--size", "128x128", "--frames", "14", "--dt", "0.0333333", "--input",
                              Path("fingers.txt"), Path("fingers")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"[] 0,64", "[0:10,20] 10,20", "[0:10,20 3:30,40] 30,40",
-                                                         "[0:10,20 3:31,42] 31,42", "[3:31,42] 10,20",
-                                                         "[] 31,42"}));
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string> {"[] 0,64", "[0:10,20] 10,20", "[0:10,20 3:30,40] 30,40",
+                                                         "[0:10,20 3:31,42] 31,42", "[3:31,42] 10,20", "[] 31,42"}));
 }
 
 }  // namespace

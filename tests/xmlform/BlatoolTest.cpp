@@ -66,10 +66,7 @@ protected:
         dir_ = pattern;
     }
 
-    void TearDown() override
-    {
-        testsupport::RemoveTree(dir_);
-    }
+    void TearDown() override { testsupport::RemoveTree(dir_); }
 
     std::vector<std::string> Entries() const
     {
@@ -211,7 +208,7 @@ TEST_F(Blatool, ConvertFailuresLeaveNothingBehind)
     EXPECT_EQ(ReadFile(Path("kept.bla")), "previous content");
     std::vector<std::string> entries = Entries();
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"broken.xml", "kept.bla"}));
+    EXPECT_EQ(entries, (std::vector<std::string> {"broken.xml", "kept.bla"}));
 }
 
 TEST_F(Blatool, ConvertWriteFailureIsReported)
@@ -263,7 +260,7 @@ TEST_F(Blatool, CheckReportsAFirstDocumentWithoutScenes)
     WriteFile(Path("velmora.bla"), doc);
     Result r = Run({"check", Path("velmora.bla")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string> {
                                 "document: the first document has no scenes: the game shows only its background"}))
         << r.out;
     // The same document as a library of symbols is fine.
@@ -280,18 +277,17 @@ TEST_F(Blatool, CheckCompilesFrameScriptsAsThePlayerRunsThem)
                "</SCRIPT></FRAME>";
     };
     // Markup characters in a good script are restored before compiling.
-    const std::string doc =
-        "<FILE_HEADER><SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"code\"><FRAMES>" +
-        frame("good", "this:Stop()&#x0A;trace(&quot;a&lt;b&quot;)") + frame("bad", "trace(&quot;x&quot; .. )") +
-        frame("open", "if x then") + "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
+    const std::string doc = "<FILE_HEADER><SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"code\"><FRAMES>" +
+                            frame("good", "this:Stop()&#x0A;trace(&quot;a&lt;b&quot;)") +
+                            frame("bad", "trace(&quot;x&quot; .. )") + frame("open", "if x then") +
+                            "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
     WriteFile(Path("scripts.xml"), doc);
     Result r = Run({"check", Path("scripts.xml")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Lines(r.out),
-              (std::vector<std::string>{
-                  "scripts.xml: scene \"s\", layer \"code\", key frame 2:1: unexpected symbol near ')'",
-                  "scripts.xml: scene \"s\", layer \"code\", key frame 3:1: 'end' expected near '<eof>'",
-              }))
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string> {
+                                "scripts.xml: scene \"s\", layer \"code\", key frame 2:1: unexpected symbol near ')'",
+                                "scripts.xml: scene \"s\", layer \"code\", key frame 3:1: 'end' expected near '<eof>'",
+                            }))
         << r.out;
 }
 
@@ -304,7 +300,8 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
                                             "yoffset=0 xadvance=4 page=0\n");
     WriteFile(Path("media/font/blank.fnt"), "info\n");
     WriteFile(Path("media/sound/click.wav"), "wav");
-    WriteFile(Path("media/imagepack/pack.xml"), "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/></packs>");
+    WriteFile(Path("media/imagepack/pack.xml"),
+              "<packs><list fileName=\"ui.plist\" root=\"media/image/ui/\"/></packs>");
     WriteFile(Path("media/imagepack/ui.plist"),
               "<plist><dict><key>frames</key><dict><key>star.png</key><dict><key>frame</key>"
               "<string>{{0,0},{8,8}}</string><key>offset</key><string>{0,0}</string><key>sourceColorRect</key>"
@@ -328,16 +325,17 @@ TEST_F(Blatool, CheckInAPackageFolderLooksForTheMediaTheDocumentNames)
     WriteFile(Path("velmora.bla"), doc);
     Result r = Run({"check", Path("velmora.bla")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Lines(r.out),
-              (std::vector<std::string>{
-                  "symbol 2 \"gone\": the image media/image/ui/moon.png is neither in the package nor in a texture pack",
-                  "symbol 4 \"boom\": the sound media/sound/boom.wav is not in the package",
-                  "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 1 \"l\": "
-                  "the label's font media/font/body.fnt is not in the package",
-                  "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 2 \"l\": "
-                  "the label's font media/font/blank.fnt describes no characters (an empty file, or neither the text "
-                  "nor the XML form of a font)",
-              }))
+    EXPECT_EQ(
+        Lines(r.out),
+        (std::vector<std::string> {
+            "symbol 2 \"gone\": the image media/image/ui/moon.png is neither in the package nor in a texture pack",
+            "symbol 4 \"boom\": the sound media/sound/boom.wav is not in the package",
+            "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 1 \"l\": "
+            "the label's font media/font/body.fnt is not in the package",
+            "scene 0 \"s\", layer 0 \"a\", key frame 1 \"\" (start tick 0), shape 2 \"l\": "
+            "the label's font media/font/blank.fnt describes no characters (an empty file, or neither the text "
+            "nor the XML form of a font)",
+        }))
         << r.out;
 }
 
@@ -366,7 +364,7 @@ TEST_F(Blatool, CheckInAPackageFolderNamesPacksThePlayerLeavesOut)
     Result r = Run({"check", Path("velmora.bla")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
-              (std::vector<std::string>{
+              (std::vector<std::string> {
                   "media/imagepack/ui.plist: frame \"star.png\" lacks one of frame {{x,y},{w,h}}, offset {x,y}, "
                   "sourceColorRect {{x,y},{w,h}} and sourceSize {w,h}; the whole pack is left out",
                   "media/imagepack/bare.plist: has no metadata (textureFileName, size): its frames name no texture",
@@ -435,7 +433,7 @@ TEST_F(Blatool, CheckAcceptsAPlayableDocument)
     Result r = Run({"check", Path("sample.xml")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // Its one remark: the named circle scripts cannot reach.
-    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string> {
                                 "scene 0 \"main\", layer 1 \"front\", key frame 1 \"\" (start tick 0), shape 0 "
                                 "\"ball\": warning: the circle is named, but circles have no script class: scripts "
                                 "cannot reach it by its name"}));
@@ -458,7 +456,7 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
     Result r = Run({"check", Path("bad.xml")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
-              (std::vector<std::string>{
+              (std::vector<std::string> {
                   "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 0 \"ok\": warning: the "
                   "circle is named, but circles have no script class: scripts cannot reach it by its name",
                   "scene 0 \"good\", layer 0 \"bg\", key frame 2 \"b\" (start tick 2), shape 1 \"nothing\": "
@@ -484,8 +482,8 @@ TEST_F(Blatool, CheckNamesWhereEachProblemIs)
 TEST_F(Blatool, CheckNamesTweensThatCannotWork)
 {
     auto frame = [](const char* type, const char* speed, const char* data, const std::string& shapes) {
-        return std::string("<FRAME length=\"2\" motionTweenType=\"") + type + "\" motionTweenSpeed=\"" + speed +
-               "\"" + data + "><SHAPES>" + shapes + "</SHAPES></FRAME>";
+        return std::string("<FRAME length=\"2\" motionTweenType=\"") + type + "\" motionTweenSpeed=\"" + speed + "\"" +
+               data + "><SHAPES>" + shapes + "</SHAPES></FRAME>";
     };
     auto instance = [](const char* name, const char* symbol) {
         return std::string("<SHAPE type=\"1398361344\" name=\"") + name + "\" symbolId=\"" + symbol + "\"/>";
@@ -496,9 +494,9 @@ TEST_F(Blatool, CheckNamesTweensThatCannotWork)
         "<FILE_HEADER><SYMBOLS><SYMBOL name=\"star\" symbolType=\"0\" guid=\"1\" fileName=\"star.png\"/>"
         "<SYMBOL name=\"moon\" symbolType=\"0\" guid=\"2\" fileName=\"moon.png\"/></SYMBOLS><SCENES>"
         "<SCENE name=\"t\"><LAYERS><LAYER name=\"a\"><FRAMES>" +
-        frame("1", "0", "", star) + frame("5", "0", "", star) +    // fine: same symbol
-        frame("40", "0", "", star) + frame("2", "0", "", star) +   // unknown type; path without data
-        frame("1", "150", "", star) + frame("1", "-101", "", moon) +  // speed too high; other symbol next
+        frame("1", "0", "", star) + frame("5", "0", "", star) +         // fine: same symbol
+        frame("40", "0", "", star) + frame("2", "0", "", star) +        // unknown type; path without data
+        frame("1", "150", "", star) + frame("1", "-101", "", moon) +    // speed too high; other symbol next
         frame("1", "0", "", moon + moon) + frame("1", "0", "", line) +  // a line next, then nothing for the second
         frame("0", "0", "", "") + "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
     WriteFile(Path("tweens.xml"), doc);
@@ -506,7 +504,7 @@ TEST_F(Blatool, CheckNamesTweensThatCannotWork)
     EXPECT_EQ(r.status, 1);
     const std::string at = "scene 0 \"t\", layer 0 \"a\", key frame ";
     EXPECT_EQ(Lines(r.out),
-              (std::vector<std::string>{
+              (std::vector<std::string> {
                   at + "3 \"\" (start tick 4): the tween type 40 is not one of 0 to 32, so the shapes do not move",
                   at + "4 \"\" (start tick 6): the path tween has no path data, so the shapes do not move",
                   at + "5 \"\" (start tick 8): the tween speed 150 lies outside -100 to 100, so the shapes "
@@ -536,7 +534,7 @@ TEST_F(Blatool, CheckNamesAClipThatContainsItselfAndWarnsOfNamedCircles)
     Result r = Run({"check", Path("loop.xml")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out),
-              (std::vector<std::string>{
+              (std::vector<std::string> {
                   "scene 0 \"main\", layer 0 \"art\", key frame 1 \"\" (start tick 0), shape 0 \"ring\": warning: the "
                   "circle is named, but circles have no script class: scripts cannot reach it by its name",
                   "symbol 0 \"Loop\", layer 0 \"l\", key frame 1 \"\" (start tick 0), shape 0 \"again\": the symbol "
@@ -564,17 +562,21 @@ TEST_F(Blatool, TicksFollowTheTreesConversion)
         std::vector<std::string> frames;  // the dump's key frame lines
         int checkStatus;
     } cases[] = {
-        {"2.5", {"3", "1", "0"},
+        {"2.5",
+         {"3", "1", "0"},
          {"start tick 0, 8 ticks (length 3)", "start tick 8, 3 ticks (length 1)", "start tick 11, 0 ticks (length 0)"},
          0},
-        {"1e30", {"1", "1", "1"},
+        {"1e30",
+         {"1", "1", "1"},
          {"start tick 0, 1000000000 ticks (length 1)", "start tick 1000000000, 1000000000 ticks (length 1)",
           "start tick 2000000000, 1000000000 ticks (length 1)"},
          0},
-        {"-1", {"4", "4", "4"},
+        {"-1",
+         {"4", "4", "4"},
          {"start tick 0, 0 ticks (length 4)", "start tick 0, 0 ticks (length 4)", "start tick 0, 0 ticks (length 4)"},
          1},
-        {"nan", {"1", "2", "3"},
+        {"nan",
+         {"1", "2", "3"},
          {"start tick 0, 0 ticks (length 1)", "start tick 0, 0 ticks (length 2)", "start tick 0, 0 ticks (length 3)"},
          1},
     };

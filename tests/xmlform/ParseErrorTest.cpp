@@ -27,7 +27,8 @@ TEST(XmlParseError, NamesWhereAndWhatOrNothingForAParsableText)
     const ParseErrorCase cases[] = {
         {"parses", "<?xml version=\"1.0\" ?>\n<FILE_HEADER fps=\"30\">\n\t<SCENES />\n</FILE_HEADER>\n", ""},
         {"byte order mark", "\xEF\xBB\xBF<FILE_HEADER />", ""},
-        {"wrong end tag", "<FILE_HEADER>\n\t<SCENES>\n\t</SCENESX>\n</FILE_HEADER>", "line 3, column 13: Error reading end tag."},
+        {"wrong end tag", "<FILE_HEADER>\n\t<SCENES>\n\t</SCENESX>\n</FILE_HEADER>",
+         "line 3, column 13: Error reading end tag."},
         {"cut off", "<FILE_HEADER>\n<SCENES>", "Error reading Element value."},
         {"empty", "", "Error document empty."},
         {"no element", "<!-- only a comment -->", "no root element"},

@@ -18,7 +18,9 @@ namespace {
 std::string ShapeDoc(const std::string& attributes, const std::string& children = "")
 {
     return "<FILE_HEADER><SCENES><SCENE name=\"s\"><LAYERS><LAYER name=\"l\"><FRAMES><FRAME length=\"1\">"
-           "<SHAPES><SHAPE " + attributes + ">" + children + "</SHAPE></SHAPES>"
+           "<SHAPES><SHAPE " +
+           attributes + ">" + children +
+           "</SHAPE></SHAPES>"
            "</FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
 }
 
@@ -29,7 +31,8 @@ const char* kSymbol = "type=\"1398361344\" ";
 bla::ShapeEntry* OnlyShape(const DocPtr& doc)
 {
     if (doc->scenes_.size() != 1 || doc->scenes_[0]->layers_.size() != 1 ||
-        doc->scenes_[0]->layers_[0]->frames_.size() != 1 || doc->scenes_[0]->layers_[0]->frames_[0]->shapes_.size() != 1)
+        doc->scenes_[0]->layers_[0]->frames_.size() != 1 ||
+        doc->scenes_[0]->layers_[0]->frames_[0]->shapes_.size() != 1)
         return nullptr;
     return doc->scenes_[0]->layers_[0]->frames_[0]->shapes_[0];
 }
@@ -53,15 +56,18 @@ std::vector<std::string> ChildNames(const TiXmlElement* e)
 
 // The first SHAPE element of a written document.
 struct Written {
-    explicit Written(const std::string& text)
-    {
-        doc.Parse(text.c_str());
-    }
+    explicit Written(const std::string& text) { doc.Parse(text.c_str()); }
     TiXmlElement* Shapes()
     {
         TiXmlHandle h(doc.RootElement());
-        return h.FirstChild("SCENES").FirstChild("SCENE").FirstChild("LAYERS").FirstChild("LAYER")
-            .FirstChild("FRAMES").FirstChild("FRAME").FirstChild("SHAPES").ToElement();
+        return h.FirstChild("SCENES")
+            .FirstChild("SCENE")
+            .FirstChild("LAYERS")
+            .FirstChild("LAYER")
+            .FirstChild("FRAMES")
+            .FirstChild("FRAME")
+            .FirstChild("SHAPES")
+            .ToElement();
     }
     TiXmlDocument doc;
 };
@@ -96,26 +102,27 @@ TEST(XmlFormat, ElementTreeAndAttributeOrders)
     ASSERT_FALSE(w.doc.Error());
     const TiXmlElement* root = w.doc.RootElement();
     EXPECT_STREQ(root->Value(), "FILE_HEADER");
-    EXPECT_EQ(AttributeNames(root), (std::vector<std::string>{"version", "fps", "frameRate", "rcBack", "clrBack"}));
-    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"IMPORT_LIBRARIES", "SYMBOLS", "SCENES"}));
+    EXPECT_EQ(AttributeNames(root), (std::vector<std::string> {"version", "fps", "frameRate", "rcBack", "clrBack"}));
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string> {"IMPORT_LIBRARIES", "SYMBOLS", "SCENES"}));
 
     const TiXmlElement* symbol = root->FirstChildElement("SYMBOLS")->FirstChildElement();
-    EXPECT_EQ(AttributeNames(symbol), (std::vector<std::string>{"name", "symbolType", "libraryIdx", "guid", "fileName"}));
+    EXPECT_EQ(AttributeNames(symbol),
+              (std::vector<std::string> {"name", "symbolType", "libraryIdx", "guid", "fileName"}));
     const TiXmlElement* clip = symbol->NextSiblingElement()->NextSiblingElement();
-    EXPECT_EQ(ChildNames(clip), (std::vector<std::string>{"SCENE"}));
+    EXPECT_EQ(ChildNames(clip), (std::vector<std::string> {"SCENE"}));
 
     const TiXmlElement* frame = w.Shapes()->Parent()->ToElement();
-    EXPECT_EQ(AttributeNames(frame), (std::vector<std::string>{"name", "length", "motionTweenType", "motionTweenSpeed",
-                                                               "motionTweenDataSizeTotal", "scriptSizeTotal"}));
-    EXPECT_EQ(ChildNames(frame), (std::vector<std::string>{"SOUND", "SHAPES", "MOTIONTWEENDATA", "SCRIPT"}));
+    EXPECT_EQ(AttributeNames(frame), (std::vector<std::string> {"name", "length", "motionTweenType", "motionTweenSpeed",
+                                                                "motionTweenDataSizeTotal", "scriptSizeTotal"}));
+    EXPECT_EQ(ChildNames(frame), (std::vector<std::string> {"SOUND", "SHAPES", "MOTIONTWEENDATA", "SCRIPT"}));
     EXPECT_EQ(AttributeNames(frame->FirstChildElement("SOUND")),
-              (std::vector<std::string>{"symbolId", "effectType", "looping", "pan", "freq"}));
+              (std::vector<std::string> {"symbolId", "effectType", "looping", "pan", "freq"}));
     // The second key frame has neither tween data nor script.
-    EXPECT_EQ(ChildNames(frame->NextSiblingElement()), (std::vector<std::string>{"SOUND", "SHAPES"}));
+    EXPECT_EQ(ChildNames(frame->NextSiblingElement()), (std::vector<std::string> {"SOUND", "SHAPES"}));
 
-    const std::vector<std::string> common = {"type",   "x",           "y",          "xScale",       "yScale",
-                                             "xShear", "yShear",      "rotateAngle", "alphaDepth",  "colorValue",
-                                             "hide",   "blendType",   "rotateOrigin", "name",       "rawDataSize"};
+    const std::vector<std::string> common = {
+        "type",       "x",          "y",    "xScale",    "yScale",       "xShear", "yShear",     "rotateAngle",
+        "alphaDepth", "colorValue", "hide", "blendType", "rotateOrigin", "name",   "rawDataSize"};
     auto with = [&common](std::vector<std::string> extra) {
         std::vector<std::string> all = common;
         all.insert(all.end(), extra.begin(), extra.end());
@@ -128,9 +135,10 @@ TEST(XmlFormat, ElementTreeAndAttributeOrders)
     EXPECT_EQ(AttributeNames(shape), with({"thickness", "color", "fillColor", "cx", "cy"}));
     shape = shape->NextSiblingElement();
     EXPECT_EQ(AttributeNames(shape), with({"thickness", "color", "fillColor", "numPts"}));
-    EXPECT_EQ(ChildNames(shape), (std::vector<std::string>{"RAWDATA"}));
+    EXPECT_EQ(ChildNames(shape), (std::vector<std::string> {"RAWDATA"}));
     const TiXmlElement* label = frame->NextSiblingElement()->FirstChildElement("SHAPES")->FirstChildElement();
-    EXPECT_EQ(AttributeNames(label), with({"thickness", "color", "fillColor", "cx", "cy", "fontName", "fontSize", "textAlign"}));
+    EXPECT_EQ(AttributeNames(label),
+              with({"thickness", "color", "fillColor", "cx", "cy", "fontName", "fontSize", "textAlign"}));
     EXPECT_STREQ(label->FirstChildElement("RAWDATA")->GetText(), "83,99,111,114,101,58,32,48,0");
 }
 
@@ -153,9 +161,17 @@ TEST(XmlFormat, FloatsAreWrittenInStreamFormat)
         float value;
         const char* text;
     } cases[] = {
-        {1.5f, "1.5"},        {0.1f, "0.1"},          {1234567.0f, "1.23457e+06"}, {100000.0f, "100000"},
-        {1000000.0f, "1e+06"}, {0.0001f, "0.0001"},    {0.00001f, "1e-05"},         {-2.25f, "-2.25"},
-        {0.0f, "0"},          {1.0f / 3.0f, "0.333333"}, {HUGE_VALF, "inf"},
+        {1.5f, "1.5"},
+        {0.1f, "0.1"},
+        {1234567.0f, "1.23457e+06"},
+        {100000.0f, "100000"},
+        {1000000.0f, "1e+06"},
+        {0.0001f, "0.0001"},
+        {0.00001f, "1e-05"},
+        {-2.25f, "-2.25"},
+        {0.0f, "0"},
+        {1.0f / 3.0f, "0.333333"},
+        {HUGE_VALF, "inf"},
     };
     for (const auto& c : cases) {
         bla::SHAPE_CIRCLE circle;
@@ -263,7 +279,8 @@ TEST(XmlFormat, SignedFieldsReadLikeAtoi)
         ContextScope scope;
         BOOL ok = FALSE;
         DocPtr doc = Load(std::string("<FILE_HEADER><SCENES><SCENE><LAYERS><LAYER><FRAMES><FRAME motionTweenType=\"") +
-                              c.text + "\" motionTweenSpeed=\"" + c.text + "\"/></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>",
+                              c.text + "\" motionTweenSpeed=\"" + c.text +
+                              "\"/></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>",
                           &ok);
         ASSERT_TRUE(ok);
         const bla::FRAME& f = doc->scenes_[0]->layers_[0]->frames_[0]->frame_;
@@ -332,13 +349,15 @@ TEST(XmlFormat, ByteListsDecodeByPieces)
         const char* text;
         std::vector<BYTE> bytes;
     } cases[] = {
-        {"72,105,0", {72, 105, 0}}, {"0x41", {65}},         {"1,,2", {1, 0, 2}}, {"1,2,", {1, 2}},
-        {",", {0}},                 {"300,-1", {44, 255}},  {" 7 ,\n8", {7, 8}}, {"010,x", {8, 0}},
+        {"72,105,0", {72, 105, 0}}, {"0x41", {65}},      {"1,,2", {1, 0, 2}}, {"1,2,", {1, 2}}, {",", {0}},
+        {"300,-1", {44, 255}},      {" 7 ,\n8", {7, 8}}, {"010,x", {8, 0}},
     };
     for (const auto& c : cases) {
         ContextScope scope;
         BOOL ok = FALSE;
-        DocPtr doc = Load(ShapeDoc(std::string(kCircle) + "rawDataSize=\"1\"", std::string("<RAWDATA>") + c.text + "</RAWDATA>"), &ok);
+        DocPtr doc =
+            Load(ShapeDoc(std::string(kCircle) + "rawDataSize=\"1\"", std::string("<RAWDATA>") + c.text + "</RAWDATA>"),
+                 &ok);
         ASSERT_TRUE(ok) << c.text;
         const bla::ShapeEntry* entry = OnlyShape(doc);
         EXPECT_EQ(entry->rawData_, c.bytes) << c.text;
@@ -377,7 +396,7 @@ TEST(XmlFormat, StoredSizesOnlyDecideWhetherTextIsRead)
     doc = Load(with("1", "100"), &ok);
     ASSERT_TRUE(ok);
     f = doc->scenes_[0]->layers_[0]->frames_[0];
-    EXPECT_EQ(f->motionTweenData_, (std::vector<BYTE>{9, 8}));
+    EXPECT_EQ(f->motionTweenData_, (std::vector<BYTE> {9, 8}));
     EXPECT_EQ(f->script_, "go()");
     EXPECT_EQ(f->frame_.motionTweenDataSizeTotal, 2u);
     EXPECT_EQ(f->frame_.scriptSizeTotal, 4u);
@@ -436,7 +455,8 @@ TEST(XmlFormat, SymbolReferencesHoldSignedGuids)
     EXPECT_STREQ(w.Shapes()->Parent()->FirstChildElement("SOUND")->Attribute("symbolId"), "18");
 
     // Saving leaves the references as symbols.
-    const bla::SHAPE_SYMBOL* s = static_cast<const bla::SHAPE_SYMBOL*>(doc->scenes_[0]->layers_[0]->frames_[0]->shapes_[0]->shape_);
+    const bla::SHAPE_SYMBOL* s =
+        static_cast<const bla::SHAPE_SYMBOL*>(doc->scenes_[0]->layers_[0]->frames_[0]->shapes_[0]->shape_);
     EXPECT_EQ(s->symbolId, doc->symbols_[0].second.GetPtr());
     EXPECT_EQ(doc->scenes_[0]->layers_[0]->frames_[0]->frame_.sound.symbolId, doc->symbols_[1].second.GetPtr());
 }
@@ -449,8 +469,8 @@ TEST(XmlFormat, ReferencesResolveByGuid)
         "<SYMBOL name=\"snd\" symbolType=\"2\" guid=\"4294967295\" fileName=\"b.wav\"/></SYMBOLS>";
     auto doc = [&symbols](const char* shapeRef, const char* soundRef) {
         return std::string("<FILE_HEADER>") + symbols +
-               "<SCENES><SCENE><LAYERS><LAYER><FRAMES><FRAME><SOUND symbolId=\"" + soundRef +
-               "\"/><SHAPES><SHAPE " + kSymbol + "symbolId=\"" + shapeRef +
+               "<SCENES><SCENE><LAYERS><LAYER><FRAMES><FRAME><SOUND symbolId=\"" + soundRef + "\"/><SHAPES><SHAPE " +
+               kSymbol + "symbolId=\"" + shapeRef +
                "\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>";
     };
     const struct {
@@ -459,9 +479,9 @@ TEST(XmlFormat, ReferencesResolveByGuid)
         int shapeSymbol;  // table position, -1 none
         int soundSymbol;
     } cases[] = {
-        {"5", "-1", 0, 1},  // the sound's guid written signed
-        {"-1", "5", 1, -1}, // a frame sound must be a sound; a shape may name any symbol
-        {"6", "0", -1, -1}, // unknown ids are no reference
+        {"5", "-1", 0, 1},   // the sound's guid written signed
+        {"-1", "5", 1, -1},  // a frame sound must be a sound; a shape may name any symbol
+        {"6", "0", -1, -1},  // unknown ids are no reference
         {"0", "junk", -1, -1},
     };
     for (const auto& c : cases) {
@@ -488,9 +508,10 @@ TEST(XmlFormat, MissingSectionsAreEmptyAndChildrenAreTakenWhateverTheirNames)
     EXPECT_TRUE(doc->symbols_.empty());
     EXPECT_TRUE(doc->scenes_.empty());
 
-    doc = Load("<FILE_HEADER><SCENES><A name=\"one\"/><!-- note --><B name=\"two\"><LAYERS><X/><Y/></LAYERS></B></SCENES>"
-               "<SCENES><C/></SCENES></FILE_HEADER>",
-               &ok);
+    doc =
+        Load("<FILE_HEADER><SCENES><A name=\"one\"/><!-- note --><B name=\"two\"><LAYERS><X/><Y/></LAYERS></B></SCENES>"
+             "<SCENES><C/></SCENES></FILE_HEADER>",
+             &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(doc->scenes_.size(), 2u);
     EXPECT_EQ(doc->numScenes, 2u);
@@ -503,11 +524,11 @@ TEST(XmlFormat, CountsComeFromTheLists)
 {
     ContextScope scope;
     BOOL ok = FALSE;
-    DocPtr doc = Load(
-        "<FILE_HEADER numScenes=\"9\"><SCENES><SCENE><LAYERS><LAYER numFrames=\"7\"><FRAMES>"
-        "<FRAME numShapes=\"5\"><SHAPES><SHAPE type=\"1128878592\"/><SHAPE type=\"1296649728\"/></SHAPES></FRAME>"
-        "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>",
-        &ok);
+    DocPtr doc =
+        Load("<FILE_HEADER numScenes=\"9\"><SCENES><SCENE><LAYERS><LAYER numFrames=\"7\"><FRAMES>"
+             "<FRAME numShapes=\"5\"><SHAPES><SHAPE type=\"1128878592\"/><SHAPE type=\"1296649728\"/></SHAPES></FRAME>"
+             "</FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>",
+             &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(doc->numScenes, 1u);
     EXPECT_EQ(doc->numSymbols, 0u);
@@ -531,8 +552,8 @@ TEST(XmlFormat, SymbolsLoadTheirMedia)
     const TestImage* b = dynamic_cast<const TestImage*>(doc->symbols_[1].second.GetPtr());
     ASSERT_TRUE(a && b);
     EXPECT_STREQ(a->GetName(), "a");
-    EXPECT_EQ(a->loaded_, (std::vector<std::string>{"hero.png"}));
-    EXPECT_EQ(b->loaded_, (std::vector<std::string>{""}));
+    EXPECT_EQ(a->loaded_, (std::vector<std::string> {"hero.png"}));
+    EXPECT_EQ(b->loaded_, (std::vector<std::string> {""}));
 }
 
 TEST(XmlFormat, LoadFailures)
@@ -546,14 +567,17 @@ TEST(XmlFormat, LoadFailures)
         {"plain text", "hello world"},
         {"unclosed root", "<FILE_HEADER><SCENES>"},
         {"mismatched end tag", "<FILE_HEADER></SCENES>"},
-        {"unknown shape type", "<FILE_HEADER><SCENES><SCENE><LAYERS><LAYER><FRAMES><FRAME><SHAPES>"
-                               "<SHAPE type=\"1\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>"},
-        {"shape without type", "<FILE_HEADER><SCENES><SCENE><LAYERS><LAYER><FRAMES><FRAME><SHAPES>"
-                               "<SHAPE x=\"1\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>"},
+        {"unknown shape type",
+         "<FILE_HEADER><SCENES><SCENE><LAYERS><LAYER><FRAMES><FRAME><SHAPES>"
+         "<SHAPE type=\"1\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>"},
+        {"shape without type",
+         "<FILE_HEADER><SCENES><SCENE><LAYERS><LAYER><FRAMES><FRAME><SHAPES>"
+         "<SHAPE x=\"1\"/></SHAPES></FRAME></FRAMES></LAYER></LAYERS></SCENE></SCENES></FILE_HEADER>"},
         {"symbol type 3", "<FILE_HEADER><SYMBOLS><SYMBOL name=\"a\" symbolType=\"3\"/></SYMBOLS></FILE_HEADER>"},
         {"library index past the imports",
          "<FILE_HEADER><SYMBOLS><SYMBOL name=\"a\" symbolType=\"0\" libraryIdx=\"1\"/></SYMBOLS></FILE_HEADER>"},
-        {"movie clip without a scene", "<FILE_HEADER><SYMBOLS><SYMBOL name=\"a\" symbolType=\"1\"/></SYMBOLS></FILE_HEADER>"},
+        {"movie clip without a scene",
+         "<FILE_HEADER><SYMBOLS><SYMBOL name=\"a\" symbolType=\"1\"/></SYMBOLS></FILE_HEADER>"},
         {"media that cannot load",
          "<FILE_HEADER><SYMBOLS><SYMBOL name=\"a\" symbolType=\"0\" fileName=\"missing.png\"/></SYMBOLS></FILE_HEADER>"},
         {"import that cannot load",

@@ -24,31 +24,38 @@ TEST(XmlLint, NamesWhatTheReaderPassesOver)
         std::string frame;
         std::vector<std::string> notes;
     } cases[] = {
-        {"clean", "<FRAME name=\"a\" length=\"2\" motionTweenType=\"-1\"><SHAPES><SHAPE type=\"1296122368\" "
-                  "x=\"-1.5e2\" rotateOrigin=\"0,0.5\" fontName=\"f\" rawDataSize=\"3\"><RAWDATA>65,66,0,</RAWDATA>"
-                  "</SHAPE></SHAPES></FRAME>",
+        {"clean",
+         "<FRAME name=\"a\" length=\"2\" motionTweenType=\"-1\"><SHAPES><SHAPE type=\"1296122368\" "
+         "x=\"-1.5e2\" rotateOrigin=\"0,0.5\" fontName=\"f\" rawDataSize=\"3\"><RAWDATA>65,66,0,</RAWDATA>"
+         "</SHAPE></SHAPES></FRAME>",
          {}},
         {"names where the form takes them",
          "<FRAME motionTweenType=\"SineEaseInOut\"><SHAPES><SHAPE type=\"circle\" radius=\"4\" blendType=\"normal\"/>"
          "<SHAPE type=\"label\" textAlign=\"left|top\" text=\"caf\xC3\xA9\"/><SHAPE type=\"symbol\" symbolId=\"hero\"/>"
          "</SHAPES></FRAME>",
          {}},
-        {"a name the form does not know", "<FRAME motionTweenType=\"Wobbly\"/>",
+        {"a name the form does not know",
+         "<FRAME motionTweenType=\"Wobbly\"/>",
          {"line 3: FRAME attribute motionTweenType=\"Wobbly\" is no name the form knows for it (it reads as 0)"}},
-        {"word for a number", "<FRAME length=\"fifteen\"/>",
+        {"word for a number",
+         "<FRAME length=\"fifteen\"/>",
          {"line 3: FRAME attribute length=\"fifteen\" is not a whole number (it reads as 0 or as its leading "
           "digits)"}},
-        {"float and list", "<FRAME><SHAPES><SHAPE type=\"1398361344\" x=\"1,5\" rcClip=\"0,0,a,1\"/></SHAPES></FRAME>",
+        {"float and list",
+         "<FRAME><SHAPES><SHAPE type=\"1398361344\" x=\"1,5\" rcClip=\"0,0,a,1\"/></SHAPES></FRAME>",
          {"line 3: SHAPE attribute x=\"1,5\" is not a number (it reads as 0 or as its leading digits)",
           "line 3: SHAPE attribute rcClip=\"0,0,a,1\" is not a list of numbers (it reads as 0 or as its leading "
           "digits)"}},
-        {"unknown attribute and element", "<FRAME colour=\"red\">\n<NOTES/></FRAME>",
+        {"unknown attribute and element",
+         "<FRAME colour=\"red\">\n<NOTES/></FRAME>",
          {"line 3: FRAME has no attribute \"colour\" (ignored)", "line 4: unknown element <NOTES> in FRAME (ignored)"}},
         // A line's attributes are not a symbol's.
-        {"attribute of another shape kind", "<FRAME><SHAPES><SHAPE type=\"1296649728\" symbolId=\"3\"/></SHAPES></FRAME>",
+        {"attribute of another shape kind",
+         "<FRAME><SHAPES><SHAPE type=\"1296649728\" symbolId=\"3\"/></SHAPES></FRAME>",
          {"line 3: SHAPE has no attribute \"symbolId\" (ignored)"}},
-        {"byte list", "<FRAME><SHAPES><SHAPE type=\"1296122368\"><RAWDATA>65,300,x</RAWDATA></SHAPE></SHAPES>"
-                      "<MOTIONTWEENDATA>1,,2</MOTIONTWEENDATA></FRAME>",
+        {"byte list",
+         "<FRAME><SHAPES><SHAPE type=\"1296122368\"><RAWDATA>65,300,x</RAWDATA></SHAPE></SHAPES>"
+         "<MOTIONTWEENDATA>1,,2</MOTIONTWEENDATA></FRAME>",
          {"line 3: the RAWDATA of SHAPE is not byte values 0 to 255 joined by commas",
           "line 3: the MOTIONTWEENDATA of FRAME is not byte values 0 to 255 joined by commas"}},
     };
@@ -56,7 +63,7 @@ TEST(XmlLint, NamesWhatTheReaderPassesOver)
         EXPECT_EQ(bla::xml::LintDocument(Doc(c.frame).c_str()), c.notes) << c.label;
     EXPECT_EQ(bla::xml::LintDocument("<FILE_HEADER><SCENES>"), std::vector<std::string>()) << "does not parse";
     EXPECT_EQ(bla::xml::LintDocument("<DOCUMENT/>"),
-              std::vector<std::string>{"line 1: unknown element <DOCUMENT> (ignored)"});
+              std::vector<std::string> {"line 1: unknown element <DOCUMENT> (ignored)"});
 }
 
 TEST(XmlLint, AnUnescapedLessThanInAScriptSuggestsCdata)

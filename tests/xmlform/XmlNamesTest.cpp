@@ -66,7 +66,7 @@ TEST(XmlNames, HandWrittenNamesReadAsTheirNumbers)
     EXPECT_EQ(shapes[2]->rawData_, text);
     EXPECT_EQ(shapes[2]->shape_->rawDataSize, text.size());
     EXPECT_EQ(static_cast<const bla::SHAPE_LABEL*>(shapes[3]->shape_)->textAlign, 1u | 4u);
-    EXPECT_EQ(shapes[3]->rawData_, std::vector<BYTE>{0});
+    EXPECT_EQ(shapes[3]->rawData_, std::vector<BYTE> {0});
     // A symbol shape may name a sound; check says so, the reader keeps it.
     EXPECT_EQ(static_cast<const bla::SHAPE_SYMBOL*>(shapes[4]->shape_)->symbolId, doc->symbols_[1].second.GetPtr());
 }

@@ -78,9 +78,9 @@ TEST(XmlRobustness, HugeNumbersAreClampedNotTrusted)
     EXPECT_EQ(frame->frame_.sound.symbolId, nullptr);
     EXPECT_TRUE(frame->script_.empty());
     EXPECT_EQ(frame->frame_.scriptSizeTotal, 0u);
-    EXPECT_EQ(frame->motionTweenData_, (std::vector<BYTE>{255, 255}));
+    EXPECT_EQ(frame->motionTweenData_, (std::vector<BYTE> {255, 255}));
     const bla::ShapeEntry* poly = frame->shapes_[0];
-    EXPECT_EQ(poly->rawData_, (std::vector<BYTE>{1, 2, 3}));
+    EXPECT_EQ(poly->rawData_, (std::vector<BYTE> {1, 2, 3}));
     EXPECT_EQ(poly->shape_->rawDataSize, 3u);
     EXPECT_EQ(static_cast<const bla::SHAPE_LABEL*>(frame->shapes_[1]->shape_)->x, HUGE_VALF);
 }
@@ -160,7 +160,7 @@ TEST(XmlRobustness, ParserLimits)
         {"<r x=\"" + Repeat("</a>", 50) + "\">" + Repeat("<a>", max), false},
         {"<r><!--" + Repeat("</a>", 50) + "-->" + Repeat("<a>", max), false},
         {"<?xml version=\"" + Repeat("</a>", 50) + "\"?>" + Repeat("<a>", max + 1), false},
-                // The declaration and the unknown tag end at the first '>', inside the
+        // The declaration and the unknown tag end at the first '>', inside the
         // first "<a>" here.
         {"<?xml foo=\"x " + Repeat("<a>", max + 1) + "\"?>", true},
         {"<?xml foo=\"x " + Repeat("<a>", max + 2) + "\"?>", false},

@@ -130,7 +130,8 @@ TEST(XmlRoundTrip, ImportLibrariesShareTheirSymbols)
     bla::ISymbol* tree = AddSymbol(library.get(), bla::SYMBOL_TYPE_IMAGE, "tree", "tree.png");
     bla::ISymbol* forest = AddSymbol(library.get(), bla::SYMBOL_TYPE_MOVIECLIP, "forest");
     bla::SceneEntry* forestScene = static_cast<bla::CBaseSymbolMovieClip*>(forest)->GetSceneEntry();
-    static_cast<bla::SHAPE_SYMBOL*>(AddShape(AddFrame(AddLayer(forestScene, "trees"), "", 3), bla::SHAPE_TYPE_SYMBOL, "t")->shape_)
+    static_cast<bla::SHAPE_SYMBOL*>(
+        AddShape(AddFrame(AddLayer(forestScene, "trees"), "", 3), bla::SHAPE_TYPE_SYMBOL, "t")->shape_)
         ->symbolId = tree;
     scope.Get().files_["lib.xml"] = Save(library.get(), 1);
     library.reset();
@@ -176,9 +177,10 @@ TEST(XmlRoundTrip, ImportNamesAreWrittenWithoutDirectories)
     AddSymbol(library.get(), bla::SYMBOL_TYPE_IMAGE, "tree", "tree.png");
     scope.Get().files_["media/libs/lib.xml"] = Save(library.get(), 1);
     BOOL ok = FALSE;
-    DocPtr doc = Load("<FILE_HEADER><IMPORT_LIBRARIES><IMPORT_LIBRARY fileName=\"media/libs/lib.xml\"/></IMPORT_LIBRARIES>"
-                      "<SYMBOLS><SYMBOL name=\"tree\" libraryIdx=\"1\"/></SYMBOLS></FILE_HEADER>",
-                      &ok);
+    DocPtr doc =
+        Load("<FILE_HEADER><IMPORT_LIBRARIES><IMPORT_LIBRARY fileName=\"media/libs/lib.xml\"/></IMPORT_LIBRARIES>"
+             "<SYMBOLS><SYMBOL name=\"tree\" libraryIdx=\"1\"/></SYMBOLS></FILE_HEADER>",
+             &ok);
     ASSERT_TRUE(ok);
     EXPECT_NE(Save(doc.get(), 1).find("<IMPORT_LIBRARY fileName=\"lib.xml\" />"), std::string::npos);
 }
@@ -230,7 +232,7 @@ TEST(XmlRoundTrip, ImportedBodiesAreCheckedButLeftToTheirLibrary)
         EXPECT_EQ(static_cast<const bla::CBaseSymbolMovieClip*>(clip)->GetSceneEntry()->layers_.size(), 1u) << c.what;
         const TestImage* image = dynamic_cast<const TestImage*>(doc->symbols_[0].second.GetPtr());
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image->loaded_, (std::vector<std::string>{"tree.png"})) << c.what;
+        EXPECT_EQ(image->loaded_, (std::vector<std::string> {"tree.png"})) << c.what;
         EXPECT_EQ(image->GetFileName(), std::string("tree.png")) << c.what;
     }
 }

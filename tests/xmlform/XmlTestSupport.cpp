@@ -181,7 +181,7 @@ namespace {
 
 class Describer {
 public:
-    Describer(const bla::BlaData* data, bool xmlOnly) : data_(data), xmlOnly_(xmlOnly) {}
+    Describer(const bla::BlaData* data, bool xmlOnly) : data_(data), xmlOnly_(xmlOnly) { }
 
     void Line(const std::string& key, const std::string& value) { out_ << key << " = " << value << "\n"; }
     void U(const std::string& key, unsigned long v) { Line(key, std::to_string(v)); }

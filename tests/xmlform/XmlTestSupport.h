@@ -34,8 +34,8 @@ public:
 class TestSound : public bla::CBaseSymbolSound {
 public:
     boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
+    void Play(const bla::SOUND_DATA*) override { }
+    void Stop() override { }
     BOOL LoadFromFileName(const char* name) override { return std::string(name) != "missing.wav"; }
 };
 

@@ -53,7 +53,7 @@ TEST_F(ParseFile, UnreadableOrMalformedFilesGiveAnEmptyTable)
     docs.Write("empty.xml", "");
     mkdir((docs / "folder").c_str(), 0755);
     const char* const names[] = {"DOCS .. '/missing.xml'", "DOCS .. '/bad.xml'", "DOCS .. '/empty.xml'",
-                                 "DOCS .. '/folder'", "'/dev/zero'", "''"};
+                                 "DOCS .. '/folder'",      "'/dev/zero'",        "''"};
     for (const char* name : names) {
         EXPECT_EQ(Run(std::string("trace(dump(xml.parseFile(") + name + ")))"), "{}") << name;
         EXPECT_TRUE(player.errors.empty()) << name << ": " << xmltest::Join(player.errors);
@@ -85,11 +85,9 @@ TEST_F(ParseFile, NestingIsBoundedWithTheRecursionError)
     for (int i = 0; i < 200000; ++i)
         deeper += "<a>";
     docs.Write("deep.xml", deeper);
-    EXPECT_EQ(Run("trace(tostring(pcall(xml.parseFile, DOCS .. '/deep.xml')))"),
-              "false");
+    EXPECT_EQ(Run("trace(tostring(pcall(xml.parseFile, DOCS .. '/deep.xml')))"), "false");
     EXPECT_EQ(Run("xml.parseFile(DOCS .. '/deep.xml') trace('not reached')"), "");
-    EXPECT_NE(FirstError().find("stack overflow (LuaXML_ParseNode : recursion too deep)"),
-              std::string::npos)
+    EXPECT_NE(FirstError().find("stack overflow (LuaXML_ParseNode : recursion too deep)"), std::string::npos)
         << xmltest::Join(player.errors);
 }
 
@@ -112,20 +110,17 @@ TEST_F(ParseFile, ManyAttributesOnOneElementAreRefused)
 TEST_F(ParseFile, TheFileNameMustBeAString)
 {
     Run("xml.parseFile()");
-    EXPECT_NE(FirstError().find("bad argument #1 to 'parseFile' (string expected, got no value)"),
-              std::string::npos)
+    EXPECT_NE(FirstError().find("bad argument #1 to 'parseFile' (string expected, got no value)"), std::string::npos)
         << xmltest::Join(player.errors);
     Run("xml.parseFile({})");
-    EXPECT_NE(FirstError().find("bad argument #1 to 'parseFile' (string expected, got table)"),
-              std::string::npos)
+    EXPECT_NE(FirstError().find("bad argument #1 to 'parseFile' (string expected, got table)"), std::string::npos)
         << xmltest::Join(player.errors);
 }
 
 TEST_F(ParseFile, FilesAnywhereOnTheDeviceCanBeRead)
 {
     temp.Write("t.xml", "<t/>");
-    EXPECT_EQ(Run("trace(dump(xml.parseFile(TEMP .. '/../' .. TEMP:match('[^/]+$') .. '/t.xml')))"),
-              "{1={xml=\"t\"}}");
+    EXPECT_EQ(Run("trace(dump(xml.parseFile(TEMP .. '/../' .. TEMP:match('[^/]+$') .. '/t.xml')))"), "{1={xml=\"t\"}}");
 }
 
 TEST_F(ParseFile, TheModuleIsPreloaded)

@@ -11,7 +11,7 @@ namespace {
 
 using xmltest::XmlTest;
 
-class WriteFile : public XmlTest {};
+class WriteFile : public XmlTest { };
 
 }  // namespace
 
@@ -83,8 +83,7 @@ TEST_F(WriteFile, ArgumentErrors)
     EXPECT_TRUE(player.traces.empty());
     EXPECT_NE(FirstError().find("checktable"), std::string::npos) << xmltest::Join(player.errors);
     Run("xml.writeFile({})");
-    EXPECT_NE(FirstError().find("bad argument #2 to 'writeFile' (string expected, got no value)"),
-              std::string::npos)
+    EXPECT_NE(FirstError().find("bad argument #2 to 'writeFile' (string expected, got no value)"), std::string::npos)
         << xmltest::Join(player.errors);
     EXPECT_EQ(docs.Read("out.xml"), "<missing>");
 }
@@ -94,8 +93,7 @@ TEST_F(WriteFile, ATableThatHoldsItselfIsAnErrorNotACrash)
     Run("local t = {xml = 'loop'} t[1] = t\n"
         "xml.writeFile({t}, DOCS .. '/loop.xml') trace('not reached')");
     EXPECT_TRUE(player.traces.empty());
-    EXPECT_NE(FirstError().find("stack overflow (LuaXML_WriteNode : recursion too deep)"),
-              std::string::npos)
+    EXPECT_NE(FirstError().find("stack overflow (LuaXML_WriteNode : recursion too deep)"), std::string::npos)
         << xmltest::Join(player.errors);
     EXPECT_EQ(docs.Read("loop.xml"), "<missing>");
     // Nesting up to the bound is written.
@@ -128,14 +126,14 @@ TEST_F(WriteFile, WritesWhereverTheScriptSaysAndFailsOnlyForTheUnwritable)
     } const cases[] = {
         {"DOCS .. '/ok.xml'", "true"},
         {"DOCS .. '//sub///ok.xml'", "true"},
-        {"OUTSIDE .. '/plain.xml'", "true"},             // no folder of the game at all
+        {"OUTSIDE .. '/plain.xml'", "true"},  // no folder of the game at all
         {"DOCS .. '/sub/../up.xml'", "true"},
-        {"DOCS .. '/link/through.xml'", "true"},          // a link is followed
-        {"DOCS", "false"},                                // a folder
+        {"DOCS .. '/link/through.xml'", "true"},  // a link is followed
+        {"DOCS", "false"},                        // a folder
         {"DOCS .. '/sub'", "false"},
-        {"DOCS .. '/pipe'", "false"},                     // no reader: not writable now, and no wait
+        {"DOCS .. '/pipe'", "false"},  // no reader: not writable now, and no wait
         {"DOCS .. '/missing/x.xml'", "false"},
-        {"DOCS .. '/a\\0b.xml'", "false"},              // a name cut short would be another file
+        {"DOCS .. '/a\\0b.xml'", "false"},  // a name cut short would be another file
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(std::string("trace(tostring(xml.writeFile({{xml = 'a'}}, ") + c.path + ")))"), c.result)

@@ -27,7 +27,7 @@ using testsupport::Join;
 // A scratch folder below the build tree, removed with the object.
 class Scratch : public testsupport::ScratchDir {
 public:
-    explicit Scratch(const char* name) : ScratchDir(name) {}
+    explicit Scratch(const char* name) : ScratchDir(name) { }
 
     // The file's bytes, or "<missing>".
     std::string Read(const std::string& name) const

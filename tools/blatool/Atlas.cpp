@@ -22,9 +22,8 @@ namespace blatool {
 namespace {
 
 const char* const kCommand = "atlas";
-const char* const kUsage =
-    "usage: blatool atlas OUT.plist (PNG... | DIR) [--max-size N] [--padding N] [--extrude N]\n"
-    "                     [--root PREFIX] [--no-trim]";
+const char* const kUsage = "usage: blatool atlas OUT.plist (PNG... | DIR) [--max-size N] [--padding N] [--extrude N]\n"
+                           "                     [--root PREFIX] [--no-trim]";
 
 struct Bounds {
     int x = 0, y = 0, w = 0, h = 0;
@@ -153,8 +152,7 @@ std::string AtlasPropertyList(const AtlasResult& result, const std::vector<std::
                           "\t\t\t\t<key>rotated</key>\n\t\t\t\t<false/>\n"
                           "\t\t\t\t<key>sourceColorRect</key>\n\t\t\t\t<string>{{%d,%d},{%d,%d}}</string>\n"
                           "\t\t\t\t<key>sourceSize</key>\n\t\t\t\t<string>{%d,%d}</string>\n",
-                          f.x, f.y, f.w, f.h, offsetX, offsetY, f.sourceX, f.sourceY, f.w, f.h, f.sourceW,
-                          f.sourceH);
+                          f.x, f.y, f.w, f.h, offsetX, offsetY, f.sourceX, f.sourceY, f.w, f.h, f.sourceW, f.sourceH);
             out += line;
             out += "\t\t\t</dict>\n";
         }
@@ -287,7 +285,7 @@ int AtlasCommand(int argc, char** argv)
         return CommandUsage(kCommand, out + " is the name of a pack list, not of a pack", kUsage);
 
     // The images and their frame names.
-    std::vector<std::pair<std::string, std::string> > sources;  // name, path
+    std::vector<std::pair<std::string, std::string>> sources;  // name, path
     if (operands.size() == 2 && FolderExists(operands[1])) {
         std::vector<std::string> names;
         std::string error;
@@ -351,8 +349,7 @@ int AtlasCommand(int argc, char** argv)
         std::printf("%s: lists %s under %s\n", list.c_str(), BaseName(out).c_str(), root.c_str());
     } else if (!PackageFolderOf(out).empty()) {
         // Pack lists name their packs inside media/imagepack only.
-        std::printf("%s: not added to the package's pack list (packs are listed from media/imagepack)\n",
-                    out.c_str());
+        std::printf("%s: not added to the package's pack list (packs are listed from media/imagepack)\n", out.c_str());
     }
     return 0;
 }

@@ -29,9 +29,9 @@ struct AtlasOptions {
 struct AtlasFrame {
     std::string name;
     int page = 0;
-    int x = 0, y = 0, w = 0, h = 0;           // in the page
-    int sourceX = 0, sourceY = 0;             // where the kept part lay in the image
-    int sourceW = 0, sourceH = 0;             // the whole image
+    int x = 0, y = 0, w = 0, h = 0;  // in the page
+    int sourceX = 0, sourceY = 0;    // where the kept part lay in the image
+    int sourceW = 0, sourceH = 0;    // the whole image
 };
 
 struct AtlasResult {

@@ -53,8 +53,8 @@ bool ParseSize(const std::string& text, int& width, int& height)
     if (x == std::string::npos)
         return false;
     int w = 0, h = 0;
-    if (!ParseCount(text.substr(0, x), w) || !ParseCount(text.substr(x + 1), h) || w <= 0 || h <= 0 ||
-        w > 16384 || h > 16384)
+    if (!ParseCount(text.substr(0, x), w) || !ParseCount(text.substr(x + 1), h) || w <= 0 || h <= 0 || w > 16384 ||
+        h > 16384)
         return false;
     width = w;
     height = h;
@@ -133,12 +133,23 @@ std::string XmlEscape(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

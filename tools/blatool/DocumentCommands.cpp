@@ -82,11 +82,9 @@ const char kFirstDocument[] = "velmora.bla";
 class Loaded {
 public:
     explicit Loaded(const std::string& path)
-        : m_pContext(IsZipFile(path) ? new CPackageContext(path) : new CFileContext(FolderOf(path))),
-          m_strPath(path),
+        : m_pContext(IsZipFile(path) ? new CPackageContext(path) : new CFileContext(FolderOf(path))), m_strPath(path),
           m_bPackage(IsZipFile(path))
-    {
-    }
+    { }
     ~Loaded()
     {
         m_pData.reset();
@@ -102,9 +100,9 @@ public:
             unsigned char* first = ResourceFiles::GetFileData(kFirstDocument, "rb", &size);
             if (!first) {
                 const std::string why = ResourceFiles::DescribeUnreadable(kFirstDocument);
-                error = "cannot read " + m_strPath + ": " +
-                        (why.empty() ? std::string("the package has no first document \"") + kFirstDocument + "\""
-                                     : why);
+                error =
+                    "cannot read " + m_strPath + ": " +
+                    (why.empty() ? std::string("the package has no first document \"") + kFirstDocument + "\"" : why);
                 return false;
             }
             bytes.assign(first, first + size);
@@ -260,7 +258,8 @@ void DumpScene(const bla::BlaData* data, const bla::SceneEntry* scene, const std
             if (!frame->script_.empty())
                 std::printf(", script %zu bytes", frame->script_.size());
             if (r.sound.symbolId)
-                std::printf(", sound %s%s", SymbolName(data, r.sound.symbolId).c_str(), r.sound.looping ? " looping" : "");
+                std::printf(", sound %s%s", SymbolName(data, r.sound.symbolId).c_str(),
+                            r.sound.looping ? " looping" : "");
             std::printf(", %zu shapes\n", frame->shapes_.size());
             start += ticks;
             for (size_t s = 0; s < frame->shapes_.size(); ++s) {
@@ -406,7 +405,7 @@ private:
     {
         class Recorder : public platform::ILog {
         public:
-            explicit Recorder(std::vector<std::string>& lines) : lines_(lines) {}
+            explicit Recorder(std::vector<std::string>& lines) : lines_(lines) { }
             void Write(platform::LogPriority, const char* tag, const char* message) override
             {
                 if (std::strcmp(tag, "TexturePack") == 0)
@@ -443,7 +442,6 @@ public:
     const std::vector<std::pair<std::string, std::string>>& PackProblems() const { return m_vPackProblems; }
 
 private:
-
     // Every key under the pack's "frames" dictionary is a frame name.
     void ReadPack(const std::string& path, const std::string& root)
     {
@@ -454,8 +452,7 @@ private:
         // One dictionary per atlas page.
         for (const TiXmlElement* dict = doc.RootElement()->FirstChildElement("dict"); dict;
              dict = dict->NextSiblingElement("dict")) {
-            for (const TiXmlElement* key = dict->FirstChildElement("key"); key;
-                 key = key->NextSiblingElement("key")) {
+            for (const TiXmlElement* key = dict->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
                 const char* text = key->GetText();
                 const TiXmlElement* frames = key->NextSiblingElement();
                 if (!text || std::strcmp(text, "frames") != 0 || !frames)
@@ -479,11 +476,9 @@ public:
     // for in the package folder as well.
     // document is the name the player knows the document by, for locations;
     // prefix goes before every line (the package check names the document).
-    Checker(const bla::BlaData* data, const PackageMedia* media, const std::string& document,
-            const std::string& prefix)
+    Checker(const bla::BlaData* data, const PackageMedia* media, const std::string& document, const std::string& prefix)
         : m_pData(data), m_pMedia(media), m_strDocument(document), m_strPrefix(prefix), m_pLua(luaL_newstate())
-    {
-    }
+    { }
     ~Checker()
     {
         if (m_pLua)
@@ -529,8 +524,8 @@ public:
                 if (!frame)
                     continue;
                 const std::string frameWhere = layerWhere + ", key frame " + std::to_string(f + 1) + " " +
-                                               Quote(frame->frame_.name) + " (start tick " +
-                                               std::to_string(ticks) + ")";
+                                               Quote(frame->frame_.name) + " (start tick " + std::to_string(ticks) +
+                                               ")";
                 CheckScript(frame, bla::DescribeFrame(m_strDocument.c_str(), clipSymbol, scene->scene_.name,
                                                       layer->layer_.name, static_cast<int>(f) + 1));
                 const bla::FrameEntry* next = nullptr;
@@ -598,16 +593,15 @@ private:
                 const bla::ISymbol* symbol = instance->symbolId;
                 auto cut = m_pData->cutClips_.find(shape);
                 if (!symbol && cut != m_pData->cutClips_.end())
-                    Problem(shapeWhere, "the symbol shape shows movie clip " + Quote(cut->second.clip->GetName()) +
-                                            (cut->second.containsItself
-                                                 ? ", which contains itself"
-                                                 : ", which nests clips more than " +
-                                                       std::to_string(static_cast<int>(bla::kMaxClipNesting)) +
-                                                       " deep"));
+                    Problem(shapeWhere,
+                            "the symbol shape shows movie clip " + Quote(cut->second.clip->GetName()) +
+                                (cut->second.containsItself
+                                     ? ", which contains itself"
+                                     : ", which nests clips more than " +
+                                           std::to_string(static_cast<int>(bla::kMaxClipNesting)) + " deep"));
                 else if (!symbol)
                     Problem(shapeWhere, "the symbol shape names no symbol");
-                else if (symbol->GetType() != bla::SYMBOL_TYPE_IMAGE &&
-                         symbol->GetType() != bla::SYMBOL_TYPE_MOVIECLIP)
+                else if (symbol->GetType() != bla::SYMBOL_TYPE_IMAGE && symbol->GetType() != bla::SYMBOL_TYPE_MOVIECLIP)
                     Problem(shapeWhere, "the symbol shape names " + TypeName(symbol) + " symbol " +
                                             SymbolName(m_pData, symbol) + ", not an image or movie clip");
             } else if (shape->type == bla::SHAPE_TYPE_CIRCLE) {

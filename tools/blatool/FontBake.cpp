@@ -32,8 +32,7 @@ namespace {
 using namespace blatool;
 
 const char* const kCommand = "font";
-const char* const kUsage =
-    "usage: blatool font TTF SIZE OUT.fnt [--chars FILE | --range A-B] [--xml] [--page-size N]";
+const char* const kUsage = "usage: blatool font TTF SIZE OUT.fnt [--chars FILE | --range A-B] [--xml] [--page-size N]";
 
 struct Glyph {
     unsigned code = 0;
@@ -159,7 +158,7 @@ int FontCommand(int argc, char** argv)
             FT_Done_Face(f);
             FT_Done_FreeType(l);
         }
-    } closer{library, face};
+    } closer {library, face};
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0)
         return CommandFail(kCommand, fontPath + ": cannot be rendered at " + std::to_string(size) + " pixels");
 
@@ -242,7 +241,7 @@ int FontCommand(int argc, char** argv)
                     continue;
                 const int amount = int(delta.x >= 0 ? (delta.x + 32) >> 6 : -((-delta.x + 32) >> 6));
                 if (amount != 0)
-                    kernings.push_back(Kerning{a.code, b.code, amount});
+                    kernings.push_back(Kerning {a.code, b.code, amount});
             }
     }
 
@@ -254,7 +253,8 @@ int FontCommand(int argc, char** argv)
         pageFiles.push_back(stem + "_" + std::to_string(p) + ".png");
         const std::string path = folder + "/" + pageFiles.back();
         const std::string temporary = path + ".part";
-        if (!platform::WritePngFile(temporary.c_str(), pictures[p]) || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        if (!platform::WritePngFile(temporary.c_str(), pictures[p]) ||
+            std::rename(temporary.c_str(), path.c_str()) != 0) {
             std::remove(temporary.c_str());
             return CommandFail(kCommand, "cannot write " + path);
         }
@@ -365,9 +365,8 @@ int FontCommand(int argc, char** argv)
     }
     if (!WriteTextFile(out, text, error))
         return CommandFail(kCommand, error);
-    std::printf("%s: %zu glyphs, %zu kerning pairs, %zu page%s, line height %d, base %d\n", out.c_str(),
-                glyphs.size(), kernings.size(), pictures.size(), pictures.size() == 1 ? "" : "s", lineHeight,
-                ascender);
+    std::printf("%s: %zu glyphs, %zu kerning pairs, %zu page%s, line height %d, base %d\n", out.c_str(), glyphs.size(),
+                kernings.size(), pictures.size(), pictures.size() == 1 ? "" : "s", lineHeight, ascender);
     if (!missing.empty()) {
         std::string list;
         for (size_t i = 0; i < missing.size() && i < 16; ++i)

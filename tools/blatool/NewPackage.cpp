@@ -52,26 +52,25 @@ const char kMainScript[] =
 
 const char kFrameScript[] = "require \"main\"\nmain.start(this)\n";
 
-const char kReadme[] =
-    "# A new velmora package\n"
-    "\n"
-    "This folder is a package: `velmora .` plays it, `blatool pack . game.zip`\n"
-    "makes the zip a device installs. What to edit:\n"
-    "\n"
-    "- `velmora.bla`: the first document, in the XML form. It holds the symbols (the\n"
-    "  image `logo` and the movie clip `Title`) and the scene `main`. The title's\n"
-    "  three key frames scale its label up and back with a sine ease\n"
-    "  (`motionTweenType` 14). Edit it by hand, then `blatool check velmora.bla`.\n"
-    "- `media/script/main.lua`: the game's script. `onLoad` traces a greeting,\n"
-    "  `onMouseDown` moves the logo to the touch.\n"
-    "- `media/image/logo.png`: the logo. Images under `media/image` are found by\n"
-    "  the `fileName` of their symbol; `blatool atlas media/imagepack/art.plist DIR`\n"
-    "  packs a folder of images into a texture pack instead.\n"
-    "- `media/font/pixel.fnt`: the bundled pixel font (capitals, digits and some\n"
-    "  punctuation). `blatool font FONT.ttf SIZE media/font/NAME.fnt` bakes your own;\n"
-    "  a label names its font by `fontName`.\n"
-    "\n"
-    "`blatool render . --frames 1-60 preview.gif` shows the animation without playing the game.\n";
+const char kReadme[] = "# A new velmora package\n"
+                       "\n"
+                       "This folder is a package: `velmora .` plays it, `blatool pack . game.zip`\n"
+                       "makes the zip a device installs. What to edit:\n"
+                       "\n"
+                       "- `velmora.bla`: the first document, in the XML form. It holds the symbols (the\n"
+                       "  image `logo` and the movie clip `Title`) and the scene `main`. The title's\n"
+                       "  three key frames scale its label up and back with a sine ease\n"
+                       "  (`motionTweenType` 14). Edit it by hand, then `blatool check velmora.bla`.\n"
+                       "- `media/script/main.lua`: the game's script. `onLoad` traces a greeting,\n"
+                       "  `onMouseDown` moves the logo to the touch.\n"
+                       "- `media/image/logo.png`: the logo. Images under `media/image` are found by\n"
+                       "  the `fileName` of their symbol; `blatool atlas media/imagepack/art.plist DIR`\n"
+                       "  packs a folder of images into a texture pack instead.\n"
+                       "- `media/font/pixel.fnt`: the bundled pixel font (capitals, digits and some\n"
+                       "  punctuation). `blatool font FONT.ttf SIZE media/font/NAME.fnt` bakes your own;\n"
+                       "  a label names its font by `fontName`.\n"
+                       "\n"
+                       "`blatool render . --frames 1-60 preview.gif` shows the animation without playing the game.\n";
 
 platform::RgbaPicture Logo()
 {
@@ -85,9 +84,15 @@ platform::RgbaPicture Logo()
             const float d = std::sqrt(dx * dx + dy * dy);
             unsigned char* px = &p.pixels[(size_t(y) * 64 + x) * 4];
             if (d <= 31.0f && d >= 22.0f) {
-                px[0] = 40; px[1] = 110; px[2] = 220; px[3] = 255;
+                px[0] = 40;
+                px[1] = 110;
+                px[2] = 220;
+                px[3] = 255;
             } else if (d <= 10.0f) {
-                px[0] = 240; px[1] = 160; px[2] = 30; px[3] = 255;
+                px[0] = 240;
+                px[1] = 160;
+                px[2] = 30;
+                px[3] = 255;
             }
         }
     return p;
@@ -241,7 +246,6 @@ int NewCommand(int argc, char** argv)
         return CommandFail(kCommand, "cannot write the first document");
     if (!WriteFileAtomically(dir + "/velmora.bla", file.GetData(), error))
         return CommandFail(kCommand, "cannot write " + dir + "/velmora.bla: " + error);
-    std::printf("%s: a new package (velmora %s plays it; see %s/README.md)\n", dir.c_str(), dir.c_str(),
-                dir.c_str());
+    std::printf("%s: a new package (velmora %s plays it; see %s/README.md)\n", dir.c_str(), dir.c_str(), dir.c_str());
     return 0;
 }

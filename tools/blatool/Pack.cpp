@@ -25,8 +25,7 @@ namespace {
 
 const char* const kUsage = "usage: blatool pack DIR OUT.zip [--archive] [--force]";
 
-struct SourceFile
-{
+struct SourceFile {
     std::string name;  // relative to DIR, '/'-separated
     std::string path;  // on disk
     unsigned long long size;
@@ -34,8 +33,7 @@ struct SourceFile
 
 // Collects failures as one line; the first one wins since later ones are
 // usually consequences.
-class Failure
-{
+class Failure {
 public:
     bool Set(const std::string& message)
     {
@@ -54,7 +52,7 @@ std::string ErrnoText()
     return std::strerror(errno);
 }
 
-typedef std::set<std::pair<dev_t, ino_t> > InodeSet;
+typedef std::set<std::pair<dev_t, ino_t>> InodeSet;
 
 // Files no game reads: dot files and folders (.DS_Store, .git, editor swap
 // files such as .name.swp) and editor backups.
@@ -67,8 +65,8 @@ bool IsLeftOut(const std::string& name)
 // Walks DIR depth first. Directories reached through symbolic links are
 // followed, but a directory already on the walk is not entered again, so a link
 // loop cannot make the walk endless.
-bool CollectFiles(const std::string& dir, const std::string& prefix, InodeSet& onWalk,
-                  const struct stat* exclude, std::vector<SourceFile>& files, Failure& failure)
+bool CollectFiles(const std::string& dir, const std::string& prefix, InodeSet& onWalk, const struct stat* exclude,
+                  std::vector<SourceFile>& files, Failure& failure)
 {
     DIR* handle = opendir(dir.c_str());
     if (!handle)
@@ -177,8 +175,8 @@ bool AddFileEntry(zipFile zip, const SourceFile& file, Failure& failure)
     const std::string entry = "assets/" + file.name;
     const zip_fileinfo info = FixedFileInfo();
     const int zip64 = file.size >= 0xffffffffULL ? 1 : 0;
-    if (zipOpenNewFileInZip64(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, zip64) != ZIP_OK)
+    if (zipOpenNewFileInZip64(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, zip64) != ZIP_OK)
         return failure.Set("cannot add " + entry + " to the package");
     const bool copied = CopyFileToEntry(zip, file, failure);
     const bool closed = zipCloseFileInZip(zip) == ZIP_OK;
@@ -204,8 +202,7 @@ bool AddArchiveEntry(zipFile zip, const std::vector<SourceFile>& files, Failure&
 {
     if (files.size() > 0xffff)
         return failure.Set("too many files for the archive (at most 65535)");
-    std::vector<unsigned char> directory(TinyFileSystem::HEADER_SIZE +
-                                         TinyFileSystem::ENTRY_SIZE * files.size(), 0);
+    std::vector<unsigned char> directory(TinyFileSystem::HEADER_SIZE + TinyFileSystem::ENTRY_SIZE * files.size(), 0);
     directory[2] = static_cast<unsigned char>(files.size());
     directory[3] = static_cast<unsigned char>(files.size() >> 8);
     unsigned long long offset = 0;
@@ -240,8 +237,7 @@ bool AddArchiveEntry(zipFile zip, const std::vector<SourceFile>& files, Failure&
 // Where the stored archive's bytes begin in the written package, read back
 // through the zip reader, and checked by loading the archive's directory from
 // there.
-bool FindArchiveOffset(const std::string& package, size_t count, long long& offset,
-                       Failure& failure)
+bool FindArchiveOffset(const std::string& package, size_t count, long long& offset, Failure& failure)
 {
     unzFile zip = unzOpen64(package.c_str());
     if (!zip)
@@ -260,8 +256,8 @@ bool FindArchiveOffset(const std::string& package, size_t count, long long& offs
     return true;
 }
 
-bool WritePackage(const std::string& dir, const std::string& out, bool withArchive,
-                  long long& archiveOffset, std::vector<SourceFile>& files, Failure& failure)
+bool WritePackage(const std::string& dir, const std::string& out, bool withArchive, long long& archiveOffset,
+                  std::vector<SourceFile>& files, Failure& failure)
 {
     struct stat dirInfo;
     if (stat(dir.c_str(), &dirInfo) != 0)
@@ -279,9 +275,8 @@ bool WritePackage(const std::string& dir, const std::string& out, bool withArchi
     onWalk.insert(std::make_pair(dirInfo.st_dev, dirInfo.st_ino));
     if (!CollectFiles(dir, "", onWalk, outExists ? &outInfo : nullptr, files, failure))
         return false;
-    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) {
-        return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
-    });
+    std::sort(files.begin(), files.end(),
+              [](const SourceFile& a, const SourceFile& b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
 
     // Written next to the target and renamed over it only when complete, so a
     // failure never leaves a half-written package under the target's name.
@@ -348,8 +343,10 @@ int PackCommand(int argc, char** argv)
     if (!force && !outIsFolder && stat(operands[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         const int problems = blatool::CheckPackage(operands[0]);
         if (problems > 0 && !force) {
-            std::fprintf(stderr, "blatool pack: %s: %d problem%s found by check; nothing packed (--force packs without checking)\n",
-                         operands[0].c_str(), problems, problems == 1 ? "" : "s");
+            std::fprintf(
+                stderr,
+                "blatool pack: %s: %d problem%s found by check; nothing packed (--force packs without checking)\n",
+                operands[0].c_str(), problems, problems == 1 ? "" : "s");
             return 1;
         }
     }

@@ -67,7 +67,7 @@ const Glyph kGlyphs[] = {
 };
 
 const int kScale = 2;
-const int kCell = 12;      // a glyph's 10 pixels and a gap of 2
+const int kCell = 12;  // a glyph's 10 pixels and a gap of 2
 const int kColumns = 16;
 
 }  // namespace
@@ -85,9 +85,8 @@ bool WritePixelFont(const std::string& folder, const std::string& name, std::str
         return false;
     }
     const std::string pageFile = name + "_0.png";
-    std::string fnt =
-        "info face=\"Pixel\" size=14 bold=0 italic=0 charset=\"\" unicode=0 stretchH=100 smooth=0 aa=1 "
-        "padding=0,0,0,0 spacing=2,2 outline=0\n";
+    std::string fnt = "info face=\"Pixel\" size=14 bold=0 italic=0 charset=\"\" unicode=0 stretchH=100 smooth=0 aa=1 "
+                      "padding=0,0,0,0 spacing=2,2 outline=0\n";
     char line[200];
     std::snprintf(line, sizeof line, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0\n",
                   int(kPixelFontLineHeight), int(kPixelFontAdvance) / 2, page.width, page.height);
@@ -103,8 +102,9 @@ bool WritePixelFont(const std::string& folder, const std::string& name, std::str
             for (int x = 0; x < 5; ++x)
                 if (g.rows[y][x] == '#')
                     for (int k = 0; k < kScale * kScale; ++k) {
-                        unsigned char* px =
-                            &page.pixels[(size_t(oy + y * kScale + k / kScale) * page.width + ox + x * kScale + k % kScale) * 4];
+                        unsigned char* px = &page.pixels[(size_t(oy + y * kScale + k / kScale) * page.width + ox +
+                                                          x * kScale + k % kScale) *
+                                                         4];
                         px[0] = px[1] = px[2] = px[3] = 255;
                     }
         const unsigned char code = static_cast<unsigned char>(g.code);

@@ -13,7 +13,7 @@ bool IsPowerOfTwo(int n)
 
 MaxRectsBin::MaxRectsBin(int width, int height)
 {
-    m_vFree.push_back(Rect{0, 0, width, height});
+    m_vFree.push_back(Rect {0, 0, width, height});
 }
 
 bool MaxRectsBin::Insert(int width, int height, int& x, int& y)
@@ -40,7 +40,7 @@ bool MaxRectsBin::Insert(int width, int height, int& x, int& y)
         return false;
     x = best->x;
     y = best->y;
-    SplitFreeRects(Rect{x, y, width, height});
+    SplitFreeRects(Rect {x, y, width, height});
     PruneFreeRects();
     return true;
 }
@@ -56,13 +56,13 @@ void MaxRectsBin::SplitFreeRects(const Rect& used)
             continue;
         }
         if (used.x > f.x)
-            added.push_back(Rect{f.x, f.y, used.x - f.x, f.h});
+            added.push_back(Rect {f.x, f.y, used.x - f.x, f.h});
         if (used.x + used.w < f.x + f.w)
-            added.push_back(Rect{used.x + used.w, f.y, f.x + f.w - (used.x + used.w), f.h});
+            added.push_back(Rect {used.x + used.w, f.y, f.x + f.w - (used.x + used.w), f.h});
         if (used.y > f.y)
-            added.push_back(Rect{f.x, f.y, f.w, used.y - f.y});
+            added.push_back(Rect {f.x, f.y, f.w, used.y - f.y});
         if (used.y + used.h < f.y + f.h)
-            added.push_back(Rect{f.x, used.y + used.h, f.w, f.y + f.h - (used.y + used.h)});
+            added.push_back(Rect {f.x, used.y + used.h, f.w, f.y + f.h - (used.y + used.h)});
     }
     m_vFree.swap(kept);
     m_vAdded.swap(added);
@@ -126,7 +126,7 @@ std::vector<PageSize> CandidateSizes(int maxSize)
     for (int w = 1; w <= maxSize; w *= 2)
         for (int h = 1; h <= maxSize; h *= 2)
             if (w >= h / 2 && h >= w / 2)
-                sizes.push_back(PageSize{w, h});
+                sizes.push_back(PageSize {w, h});
     std::stable_sort(sizes.begin(), sizes.end(), [](const PageSize& a, const PageSize& b) {
         const long long aa = (long long)a.width * a.height, ba = (long long)b.width * b.height;
         if (aa != ba)
@@ -145,8 +145,8 @@ bool PackPages(std::vector<PackRect>& rects, int maxSize, std::vector<PageSize>&
     std::iota(order.begin(), order.end(), size_t(0));
     for (const PackRect& r : rects) {
         if (r.width > maxSize || r.height > maxSize) {
-            error = std::to_string(r.width) + "x" + std::to_string(r.height) +
-                    " does not fit on a page of at most " + std::to_string(maxSize) + "x" + std::to_string(maxSize);
+            error = std::to_string(r.width) + "x" + std::to_string(r.height) + " does not fit on a page of at most " +
+                    std::to_string(maxSize) + "x" + std::to_string(maxSize);
             return false;
         }
     }
@@ -203,7 +203,7 @@ bool PackPages(std::vector<PackRect>& rects, int maxSize, std::vector<PageSize>&
         long long placedArea = 0;
         for (size_t i : placed)
             placedArea += (long long)rects[i].width * rects[i].height;
-        PageSize chosen{maxSize, maxSize};
+        PageSize chosen {maxSize, maxSize};
         for (const PageSize& size : sizes) {
             if ((long long)size.width * size.height < placedArea)
                 continue;

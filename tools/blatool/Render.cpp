@@ -63,7 +63,10 @@ struct Palette {
     std::vector<GifColorType> colors;
     std::map<unsigned, unsigned char> nearest;
 
-    static unsigned Key(const unsigned char* p) { return (unsigned(p[0]) >> 3) << 10 | (unsigned(p[1]) >> 3) << 5 | (unsigned(p[2]) >> 3); }
+    static unsigned Key(const unsigned char* p)
+    {
+        return (unsigned(p[0]) >> 3) << 10 | (unsigned(p[1]) >> 3) << 5 | (unsigned(p[2]) >> 3);
+    }
 
     void Build(const std::vector<platform::RgbaPicture>& frames)
     {
@@ -71,7 +74,7 @@ struct Palette {
         for (const platform::RgbaPicture& f : frames)
             for (size_t i = 0; i + 3 < f.pixels.size(); i += 4)
                 ++counts[Key(&f.pixels[i])];
-        std::vector<std::pair<unsigned long, unsigned> > ranked;
+        std::vector<std::pair<unsigned long, unsigned>> ranked;
         for (const auto& c : counts)
             ranked.push_back(std::make_pair(c.second, c.first));
         std::stable_sort(ranked.begin(), ranked.end(),
@@ -87,7 +90,7 @@ struct Palette {
             colors.push_back(c);
         }
         while (colors.size() < 256)
-            colors.push_back(GifColorType{0, 0, 0});
+            colors.push_back(GifColorType {0, 0, 0});
     }
 
     unsigned char Index(const unsigned char* p)
@@ -196,13 +199,13 @@ const char* const kUsage =
 // Script errors are what a reviewer needs to see; traces are left out.
 class RenderPlayer : public MyBlaPlayer {
 public:
-    explicit RenderPlayer(void* owner) : MyBlaPlayer(owner) {}
+    explicit RenderPlayer(void* owner) : MyBlaPlayer(owner) { }
     void OnError(const char* message) override
     {
         std::fprintf(stderr, "blatool render: script error: %s\n", message ? message : "");
         ++s_errors;
     }
-    void OnTrace(const char*) override {}
+    void OnTrace(const char*) override { }
     static MyBlaPlayer* Create(void* owner) { return new RenderPlayer(owner); }
     static int s_errors;
 };

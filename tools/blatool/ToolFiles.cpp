@@ -188,8 +188,8 @@ bool IsZipFile(const std::string& path)
     if (!file)
         return false;
     unsigned char magic[4] = {};
-    const bool zip = std::fread(magic, 1, 4, file) == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 &&
-                     magic[3] == 4;
+    const bool zip =
+        std::fread(magic, 1, 4, file) == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
     std::fclose(file);
     return zip;
 }

@@ -16,7 +16,7 @@ namespace blatool {
 // An in-memory file that grows as it is written, for building output.
 class CMemoryFile : public boo::CBaseFile {
 public:
-    CMemoryFile() : m_lPosition(0) {}
+    CMemoryFile() : m_lPosition(0) { }
 
     unsigned long GetSize() override { return static_cast<unsigned long>(m_vData.size()); }
     unsigned long Read(void* buffer, unsigned long count) override;
@@ -51,8 +51,8 @@ public:
 class CToolSymbolSound : public bla::CBaseSymbolSound {
 public:
     boo::TSRECT<float> GetBound() const override { return boo::TSRECT<float>(); }
-    void Play(const bla::SOUND_DATA*) override {}
-    void Stop() override {}
+    void Play(const bla::SOUND_DATA*) override { }
+    void Stop() override { }
     BOOL LoadFromFileName(const char*) override { return TRUE; }
 };
 
@@ -61,7 +61,7 @@ public:
 // anything outside the folder.
 class CFileContext : public bla::BaseContext {
 public:
-    explicit CFileContext(const std::string& folder) : m_strFolder(folder) {}
+    explicit CFileContext(const std::string& folder) : m_strFolder(folder) { }
 
     boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE mode) override;
     // The tools never draw.

@@ -120,7 +120,7 @@ int WebCommand(int argc, char** argv)
     } else if (!CopyFile(package, game, error)) {
         return Fail(error);
     }
-    std::printf("%s: serve this folder (for a try: python3 -m http.server -d %s) and open index.html\n",
-                out.c_str(), out.c_str());
+    std::printf("%s: serve this folder (for a try: python3 -m http.server -d %s) and open index.html\n", out.c_str(),
+                out.c_str());
     return 0;
 }

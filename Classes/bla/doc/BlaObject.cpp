@@ -22,7 +22,10 @@ const DWORD kHeapTag = 0x48454150u;
 // aligned (the pool's blocks are 16-byte aligned). Requests of 633 to 636
 // bytes cannot take eight and still fit the pool's 640-byte block, and no
 // object that needs 8-byte alignment has such a size.
-inline size_t PoolOffset(size_t n) { return n + 8 <= kPoolMaxRequest + 4 ? 8 : 4; }
+inline size_t PoolOffset(size_t n)
+{
+    return n + 8 <= kPoolMaxRequest + 4 ? 8 : 4;
+}
 
 // Heap blocks get a 16-byte header so that Free can read the word before the
 // pointer without stepping outside the block, and the alignment of malloc is kept.
@@ -43,7 +46,10 @@ inline DWORD ReadTag(const unsigned char* p)
     return word;
 }
 
-inline void WriteTag(unsigned char* p, DWORD word) { __builtin_memcpy(p - 4, &word, 4); }
+inline void WriteTag(unsigned char* p, DWORD word)
+{
+    __builtin_memcpy(p - 4, &word, 4);
+}
 
 }  // namespace
 

@@ -53,11 +53,20 @@ void BlaRsrc::UnLoad()
     delete data;
 }
 
-CBlaRsrcMgr::~CBlaRsrcMgr() { ReleaseAll(); }
+CBlaRsrcMgr::~CBlaRsrcMgr()
+{
+    ReleaseAll();
+}
 
-BOOL CBlaRsrcMgr::ReloadData(BlaRsrc* data) { return data->ReLoad(); }
+BOOL CBlaRsrcMgr::ReloadData(BlaRsrc* data)
+{
+    return data->ReLoad();
+}
 
-void CBlaRsrcMgr::UnloadData(BlaRsrc* data) { data->UnLoad(); }
+void CBlaRsrcMgr::UnloadData(BlaRsrc* data)
+{
+    data->UnLoad();
+}
 
 BlaData* CBlaRsrcMgr::Get(BlaHandle handle)
 {
@@ -74,7 +83,10 @@ unsigned int CBlaRsrcMgr::GetRefCount(BlaHandle handle) const
     return m_handleMgr.GetRef(index);
 }
 
-CBlaRsrcMgr* GetBlaRsrcMgr() { return CBlaRsrcMgr::GetSingletonPtr(); }
+CBlaRsrcMgr* GetBlaRsrcMgr()
+{
+    return CBlaRsrcMgr::GetSingletonPtr();
+}
 
 BlaHandle LoadLib(const char* name)
 {

@@ -24,10 +24,9 @@ struct BlaRsrc : public boo::FILE_DATA<BlaData, CBlaRsrcMgr, 256> {
     BOOL LoadFromFile(boo::IBaseFile* file);
 };
 
-class CBlaRsrcMgr : public boo::CResourceController<BlaRsrc, BlaHandle>,
-                    public boo::CSingleton<CBlaRsrcMgr> {
+class CBlaRsrcMgr : public boo::CResourceController<BlaRsrc, BlaHandle>, public boo::CSingleton<CBlaRsrcMgr> {
 public:
-    CBlaRsrcMgr() {}
+    CBlaRsrcMgr() { }
     ~CBlaRsrcMgr() override;
 
     BOOL ReloadData(BlaRsrc* data) override;

@@ -184,10 +184,9 @@ const SHAPE_DRAWINGTOOL* GetShapeDrawingTool(const SHAPE* shape)
 
 // --- entries -------------------------------------------------------------------
 
-ShapeEntry::ShapeEntry(const SHAPE* shape) : shape_(shape ? CreateShape(shape) : nullptr) {}
+ShapeEntry::ShapeEntry(const SHAPE* shape) : shape_(shape ? CreateShape(shape) : nullptr) { }
 
-ShapeEntry::ShapeEntry(const ShapeEntry* other)
-    : shape_(other && other->shape_ ? CreateShape(other->shape_) : nullptr)
+ShapeEntry::ShapeEntry(const ShapeEntry* other) : shape_(other && other->shape_ ? CreateShape(other->shape_) : nullptr)
 {
     if (other)
         rawData_ = other->rawData_;
@@ -207,7 +206,10 @@ ShapeEntry& ShapeEntry::operator=(const ShapeEntry& other)
     return *this;
 }
 
-ShapeEntry::~ShapeEntry() { DestroyShape(shape_); }
+ShapeEntry::~ShapeEntry()
+{
+    DestroyShape(shape_);
+}
 
 namespace {
 
@@ -221,13 +223,25 @@ void DestroyAll(std::vector<T*>& items)
 
 }  // namespace
 
-FrameEntry::~FrameEntry() { DestroyAll(shapes_); }
+FrameEntry::~FrameEntry()
+{
+    DestroyAll(shapes_);
+}
 
-LayerEntry::~LayerEntry() { DestroyAll(frames_); }
+LayerEntry::~LayerEntry()
+{
+    DestroyAll(frames_);
+}
 
-SceneEntry::~SceneEntry() { Clear(); }
+SceneEntry::~SceneEntry()
+{
+    Clear();
+}
 
-void SceneEntry::Clear() { DestroyAll(layers_); }
+void SceneEntry::Clear()
+{
+    DestroyAll(layers_);
+}
 
 // --- the document ------------------------------------------------------------------
 

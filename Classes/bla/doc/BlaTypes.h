@@ -23,7 +23,7 @@ namespace bla {
 class ISymbol;
 
 // Marker of the document library's handles.
-struct tagBla {};
+struct tagBla { };
 typedef boo::Handle<tagBla> BlaHandle;
 typedef boo::SmartPtr<ISymbol, boo::DeallocatorDelete> SymbolPtr;
 
@@ -56,10 +56,22 @@ inline DWORD MakeRGBA(DWORD r, DWORD g, DWORD b, DWORD a)
 {
     return ((a & 0xFFu) << 24) | ((r & 0xFFu) << 16) | ((g & 0xFFu) << 8) | (b & 0xFFu);
 }
-inline BYTE GetA(DWORD c) { return static_cast<BYTE>(c >> 24); }
-inline BYTE GetR(DWORD c) { return static_cast<BYTE>(c >> 16); }
-inline BYTE GetG(DWORD c) { return static_cast<BYTE>(c >> 8); }
-inline BYTE GetB(DWORD c) { return static_cast<BYTE>(c); }
+inline BYTE GetA(DWORD c)
+{
+    return static_cast<BYTE>(c >> 24);
+}
+inline BYTE GetR(DWORD c)
+{
+    return static_cast<BYTE>(c >> 16);
+}
+inline BYTE GetG(DWORD c)
+{
+    return static_cast<BYTE>(c >> 8);
+}
+inline BYTE GetB(DWORD c)
+{
+    return static_cast<BYTE>(c);
+}
 
 // --- symbol references ------------------------------------------------------------
 // While a document is in memory a reference holds the symbol's address; only
@@ -68,7 +80,10 @@ inline DWORD SymbolRefToId(const ISymbol* ref)
 {
     return static_cast<DWORD>(reinterpret_cast<uintptr_t>(ref));
 }
-inline ISymbol* IdToSymbolRef(DWORD id) { return reinterpret_cast<ISymbol*>(static_cast<uintptr_t>(id)); }
+inline ISymbol* IdToSymbolRef(DWORD id)
+{
+    return reinterpret_cast<ISymbol*>(static_cast<uintptr_t>(id));
+}
 
 // --- records ----------------------------------------------------------------------
 // FILE_SIZE is each record's size in the binary form; sizeTotal_ holds it.
@@ -164,19 +179,19 @@ struct SHAPE : public BlaObject {
     DWORD rawDataSize = 0;
 
     // A bare common part (used as scratch by readers); kinds use CreateShape.
-    SHAPE() {}
+    SHAPE() { }
     SHAPE(const SHAPE&) = default;
     SHAPE& operator=(const SHAPE&) = default;
 
 protected:
-    SHAPE(DWORD size, DWORD code) : sizeTotal_(size), type(code) {}
+    SHAPE(DWORD size, DWORD code) : sizeTotal_(size), type(code) { }
 };
 
 struct SHAPE_SYMBOL : public SHAPE {
     enum { FILE_SIZE = 144 };
     ISymbol* symbolId = nullptr;
     boo::TSRECT<float> rcClip;
-    SHAPE_SYMBOL() : SHAPE(FILE_SIZE, SHAPE_TYPE_SYMBOL) {}
+    SHAPE_SYMBOL() : SHAPE(FILE_SIZE, SHAPE_TYPE_SYMBOL) { }
 };
 
 // Lines, polylines, labels and circles; never created by itself.
@@ -186,14 +201,14 @@ struct SHAPE_DRAWINGTOOL : public SHAPE {
     DWORD fillColor = 0;
 
 protected:
-    SHAPE_DRAWINGTOOL(DWORD size, DWORD code) : SHAPE(size, code) {}
+    SHAPE_DRAWINGTOOL(DWORD size, DWORD code) : SHAPE(size, code) { }
 };
 
 struct SHAPE_LINE : public SHAPE_DRAWINGTOOL {
     enum { FILE_SIZE = 144 };
     float cx = 0.0f;
     float cy = 0.0f;
-    SHAPE_LINE() : SHAPE_DRAWINGTOOL(FILE_SIZE, SHAPE_TYPE_LINE) {}
+    SHAPE_LINE() : SHAPE_DRAWINGTOOL(FILE_SIZE, SHAPE_TYPE_LINE) { }
 };
 
 struct SHAPE_POLYLINE : public SHAPE_DRAWINGTOOL {
@@ -201,7 +216,7 @@ struct SHAPE_POLYLINE : public SHAPE_DRAWINGTOOL {
     // One point of the raw data: x then y, 8 bytes in the file forms.
     typedef boo::TPOINT<float> DATA;
     DWORD numPts = 0;
-    SHAPE_POLYLINE() : SHAPE_DRAWINGTOOL(FILE_SIZE, SHAPE_TYPE_POLYLINE) {}
+    SHAPE_POLYLINE() : SHAPE_DRAWINGTOOL(FILE_SIZE, SHAPE_TYPE_POLYLINE) { }
 };
 
 struct SHAPE_LABEL : public SHAPE_DRAWINGTOOL {
@@ -211,13 +226,13 @@ struct SHAPE_LABEL : public SHAPE_DRAWINGTOOL {
     char fontName[FONT_NAME_SIZE] = {};
     DWORD fontSize = 0;
     DWORD textAlign = 0;
-    SHAPE_LABEL() : SHAPE_DRAWINGTOOL(FILE_SIZE, SHAPE_TYPE_LABEL) {}
+    SHAPE_LABEL() : SHAPE_DRAWINGTOOL(FILE_SIZE, SHAPE_TYPE_LABEL) { }
 };
 
 struct SHAPE_CIRCLE : public SHAPE_DRAWINGTOOL {
     enum { FILE_SIZE = 140 };
     float radius = 0.0f;
-    SHAPE_CIRCLE() : SHAPE_DRAWINGTOOL(FILE_SIZE, SHAPE_TYPE_CIRCLE) {}
+    SHAPE_CIRCLE() : SHAPE_DRAWINGTOOL(FILE_SIZE, SHAPE_TYPE_CIRCLE) { }
 };
 
 // A new default record of the kind with that code, or null for an unknown code.
@@ -241,7 +256,7 @@ struct ShapeEntry : public BlaObject {
     SHAPE* shape_ = nullptr;
     std::vector<BYTE> rawData_;
 
-    ShapeEntry() {}
+    ShapeEntry() { }
     explicit ShapeEntry(const SHAPE* shape);
     explicit ShapeEntry(const ShapeEntry* other);
     ShapeEntry& operator=(const ShapeEntry& other);
@@ -262,7 +277,7 @@ struct FrameEntry : public BlaObject {
     std::vector<BYTE> motionTweenData_;
     std::string script_;
 
-    FrameEntry() {}
+    FrameEntry() { }
     ~FrameEntry();
     FrameEntry(const FrameEntry&) = delete;
     FrameEntry& operator=(const FrameEntry&) = delete;
@@ -272,7 +287,7 @@ struct LayerEntry : public BlaObject {
     LAYER layer_;
     std::vector<FrameEntry*> frames_;
 
-    LayerEntry() {}
+    LayerEntry() { }
     ~LayerEntry();
     LayerEntry(const LayerEntry&) = delete;
     LayerEntry& operator=(const LayerEntry&) = delete;
@@ -282,7 +297,7 @@ struct SceneEntry : public BlaObject {
     SCENE scene_;
     std::vector<LayerEntry*> layers_;
 
-    SceneEntry() {}
+    SceneEntry() { }
     ~SceneEntry();
     // Destroys the layers and empties the list.
     void Clear();
@@ -332,8 +347,8 @@ typedef std::pair<SYMBOL_HEADER, SymbolPtr> SymbolEntry;
 // symbols by guid, the guids by symbol). Only the forms look inside.
 struct FormIndex {
     enum Kind { BINARY_LOAD, BINARY_SAVE, XML };
-    explicit FormIndex(Kind k) : kind(k) {}
-    virtual ~FormIndex() {}
+    explicit FormIndex(Kind k) : kind(k) { }
+    virtual ~FormIndex() { }
     const Kind kind;
 };
 
@@ -355,7 +370,7 @@ struct BlaData : public FILE_HEADER {
     };
     std::map<const SHAPE*, CutClip> cutClips_;
 
-    BlaData() {}
+    BlaData() { }
     // Scenes first, then the import libraries (through the library manager),
     // then the symbol table.
     ~BlaData();

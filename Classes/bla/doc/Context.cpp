@@ -6,8 +6,14 @@ namespace {
 IContext* s_context = nullptr;
 }
 
-void SetContext(IContext* context) { s_context = context; }
+void SetContext(IContext* context)
+{
+    s_context = context;
+}
 
-IContext* GetContext() { return s_context; }
+IContext* GetContext()
+{
+    return s_context;
+}
 
 }  // namespace bla

@@ -16,7 +16,7 @@ struct ShapeEntry;
 
 class IContext {
 public:
-    virtual ~IContext() {}
+    virtual ~IContext() { }
     // The caller deletes the file; null when the path cannot be opened.
     virtual boo::IBaseFile* OpenFile(const char* path, boo::OPEN_TYPE mode) = 0;
     // Never null; released through the renderer's Release.
@@ -31,7 +31,7 @@ public:
 };
 
 // The base that concrete contexts derive from.
-class BaseContext : public IContext {};
+class BaseContext : public IContext { };
 
 void SetContext(IContext* context);
 // Null until a context is set.

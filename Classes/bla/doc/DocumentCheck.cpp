@@ -22,7 +22,7 @@ const double kMaxTickRate = 1000.0;
 
 class Checker {
 public:
-    Checker(const BlaData* data, std::string& error) : data_(data), error_(error) {}
+    Checker(const BlaData* data, std::string& error) : data_(data), error_(error) { }
 
     bool Run()
     {
@@ -130,11 +130,12 @@ private:
                             owner, scene, layer, frame, record->name, cut->second.clip->GetName());
             return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" shows movie clip "
                         "\"%s\", which nests clips more than %d deep",
-                        owner, scene, layer, frame, record->name, cut->second.clip->GetName(), static_cast<int>(kMaxClipNesting));
+                        owner, scene, layer, frame, record->name, cut->second.clip->GetName(),
+                        static_cast<int>(kMaxClipNesting));
         }
         if (!symbol)
-            return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" names no symbol", owner,
-                        scene, layer, frame, record->name);
+            return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" names no symbol", owner, scene,
+                        layer, frame, record->name);
         switch (symbol->GetType()) {
         case SYMBOL_TYPE_IMAGE:
             return true;
@@ -146,8 +147,8 @@ private:
             return true;
         }
         case SYMBOL_TYPE_SOUND:
-            return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" shows the sound \"%s\"",
-                        owner, scene, layer, frame, record->name, symbol->GetName());
+            return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" shows the sound \"%s\"", owner,
+                        scene, layer, frame, record->name, symbol->GetName());
         default:
             return Fail("%sscene \"%s\", layer \"%s\", key frame %d: symbol shape \"%s\" shows \"%s\" of unknown "
                         "type %d",

@@ -51,7 +51,10 @@ const char* FileNameAttribute(TiXmlElement* element)
 
 // --- images ---------------------------------------------------------------------
 
-BOOL CBaseSymbolImage::SaveRaw(BlaData*, boo::IBaseFile* file) { return SaveNameRecord(fileName_, file); }
+BOOL CBaseSymbolImage::SaveRaw(BlaData*, boo::IBaseFile* file)
+{
+    return SaveNameRecord(fileName_, file);
+}
 
 BOOL CBaseSymbolImage::LoadRaw(BlaData*, boo::IBaseFile* file)
 {
@@ -74,7 +77,10 @@ BOOL CBaseSymbolImage::LoadXML(BlaData*, TiXmlElement* element)
 
 // --- sounds ---------------------------------------------------------------------
 
-BOOL CBaseSymbolSound::SaveRaw(BlaData*, boo::IBaseFile* file) { return SaveNameRecord(fileName_, file); }
+BOOL CBaseSymbolSound::SaveRaw(BlaData*, boo::IBaseFile* file)
+{
+    return SaveNameRecord(fileName_, file);
+}
 
 BOOL CBaseSymbolSound::LoadRaw(BlaData*, boo::IBaseFile* file)
 {
@@ -97,11 +103,20 @@ BOOL CBaseSymbolSound::LoadXML(BlaData*, TiXmlElement* element)
 
 // --- movie clips ------------------------------------------------------------------
 
-boo::TSRECT<float> CBaseSymbolMovieClip::GetBound() const { return GetSceneShapeBound(&sceneEntry_); }
+boo::TSRECT<float> CBaseSymbolMovieClip::GetBound() const
+{
+    return GetSceneShapeBound(&sceneEntry_);
+}
 
-BOOL CBaseSymbolMovieClip::SaveRaw(BlaData* data, boo::IBaseFile* file) { return SaveScene(data, file, &sceneEntry_); }
+BOOL CBaseSymbolMovieClip::SaveRaw(BlaData* data, boo::IBaseFile* file)
+{
+    return SaveScene(data, file, &sceneEntry_);
+}
 
-BOOL CBaseSymbolMovieClip::LoadRaw(BlaData* data, boo::IBaseFile* file) { return LoadScene(data, file, &sceneEntry_); }
+BOOL CBaseSymbolMovieClip::LoadRaw(BlaData* data, boo::IBaseFile* file)
+{
+    return LoadScene(data, file, &sceneEntry_);
+}
 
 BOOL CBaseSymbolMovieClip::SaveXML(BlaData* data, TiXmlElement* element)
 {

@@ -19,8 +19,8 @@ namespace bla {
 
 class ISymbol {
 public:
-    ISymbol() {}
-    virtual ~ISymbol() {}
+    ISymbol() { }
+    virtual ~ISymbol() { }
 
     virtual int GetType() const = 0;
     virtual boo::TSRECT<float> GetBound() const = 0;

@@ -18,7 +18,7 @@ namespace {
 
 class NestingLimiter {
 public:
-    explicit NestingLimiter(BlaData* data) : m_pData(data) {}
+    explicit NestingLimiter(BlaData* data) : m_pData(data) { }
 
     // Height of a clip: 1 + the largest height among the clips it instances.
     int Visit(CBaseSymbolMovieClip* clip, int depth)
@@ -62,7 +62,7 @@ private:
     // Kept with the document, so that checks can say why the shape shows nothing.
     void Cut(SHAPE_SYMBOL* shape, const CBaseSymbolMovieClip* clip, bool containsItself)
     {
-        m_pData->cutClips_[shape] = BlaData::CutClip{clip, containsItself};
+        m_pData->cutClips_[shape] = BlaData::CutClip {clip, containsItself};
         shape->symbolId = nullptr;
     }
 

@@ -86,7 +86,7 @@ bool ReadFixed(boo::IBaseFile* file, BYTE (&buffer)[K])
 // Symbol lookups by guid while one document's scenes are read. It sits in
 // the document's form-index slot for the length of the read.
 struct LoadIndex : FormIndex {
-    LoadIndex() : FormIndex(BINARY_LOAD) {}
+    LoadIndex() : FormIndex(BINARY_LOAD) { }
     std::unordered_map<DWORD, ISymbol*> byId;
 };
 
@@ -244,7 +244,7 @@ public:
             m_index.resize(position + 1);
         Index& index = m_index[position];
         if (index.library != library || index.indexed > library->symbols_.size())
-            index = Index{library, 0, {}};
+            index = Index {library, 0, {}};
         for (; index.indexed < library->symbols_.size(); ++index.indexed) {
             const char* entry = library->symbols_[index.indexed].first.name;
             index.byName.emplace(std::string(entry, strnlen(entry, SYMBOL_HEADER::NAME_SIZE)), index.indexed);
@@ -357,16 +357,22 @@ BOOL LoadFile(boo::IBaseFile* file, BlaData* data)
     const unsigned long got = file->Read(words, sizeof(words));
     file->Seek(0, boo::SEEK_TYPE_BEGIN);
     const BOOL ok = (got == sizeof(words) && record::Get32(words + 4) == kBlaMagic) ? LoadFileImpl(file, data)
-                                                                              : LoadXMLImpl(file, data);
+                                                                                    : LoadXMLImpl(file, data);
     LimitClipNesting(data);
     return ok;
 }
 
 // --- symbol references -------------------------------------------------------------------
 
-ISymbol* FindSymbolById(const BlaData* data, DWORD id) { return data ? data->FindSymbolById(id) : nullptr; }
+ISymbol* FindSymbolById(const BlaData* data, DWORD id)
+{
+    return data ? data->FindSymbolById(id) : nullptr;
+}
 
-int IndexOfSymbol(const BlaData* data, const ISymbol* symbol) { return data ? data->IndexOfSymbol(symbol) : -1; }
+int IndexOfSymbol(const BlaData* data, const ISymbol* symbol)
+{
+    return data ? data->IndexOfSymbol(symbol) : -1;
+}
 
 void SymbolPtrToSymbolId(BlaData* data, SceneEntry* scene)
 {

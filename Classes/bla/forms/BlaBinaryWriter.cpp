@@ -23,7 +23,7 @@ namespace {
 // their pointers throughout, whatever happens to the save.
 // It sits in the document's form-index slot for the length of the write.
 struct SaveIndex : FormIndex {
-    SaveIndex() : FormIndex(BINARY_SAVE) {}
+    SaveIndex() : FormIndex(BINARY_SAVE) { }
     std::unordered_map<const ISymbol*, DWORD> guidOf;
     // Writing the body of an imported movie clip: its timeline belongs to the
     // library and may use symbols this document does not list; those are

@@ -26,11 +26,10 @@ inline void Put32(BYTE* p, DWORD v)
     p[3] = static_cast<BYTE>(v >> 24);
 }
 
-
 // Puts fields of an in-memory record into its file form.
 class Writer {
 public:
-    explicit Writer(BYTE* out) : out_(out) {}
+    explicit Writer(BYTE* out) : out_(out) { }
 
     void u32(DWORD at, DWORD v) { Put32(out_ + at, v); }
     void i32(DWORD at, INT32 v) { Put32(out_ + at, static_cast<DWORD>(v)); }
@@ -71,7 +70,7 @@ private:
 // Takes fields of a record's file form, as far as the stored record reaches.
 class Reader {
 public:
-    Reader(const BYTE* in, DWORD size) : in_(in), size_(size) {}
+    Reader(const BYTE* in, DWORD size) : in_(in), size_(size) { }
 
     void u32(DWORD at, DWORD& v)
     {
@@ -351,7 +350,10 @@ void Encode(const FRAME& r, BYTE* out, DWORD soundId)
     FrameFields(io, r, soundId);
 }
 
-void Encode(const FRAME& r, BYTE* out) { Encode(r, out, SymbolRefToId(r.sound.symbolId)); }
+void Encode(const FRAME& r, BYTE* out)
+{
+    Encode(r, out, SymbolRefToId(r.sound.symbolId));
+}
 
 void Decode(FRAME& r, const BYTE* in, DWORD& soundId)
 {

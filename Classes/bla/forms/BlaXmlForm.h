@@ -188,8 +188,7 @@ class FieldMap {
 public:
     FieldMap(TiXmlElement* element, bool saving, const SymbolIndex* symbols = nullptr)
         : element_(element), saving_(saving), symbols_(symbols), next_(saving ? nullptr : element->FirstAttribute())
-    {
-    }
+    { }
 
     bool Saving() const { return saving_; }
     bool Readable() const { return saving_ && symbols_ && symbols_->Readable(); }
@@ -404,7 +403,6 @@ void MapDrawingTool(FieldMap& f, SHAPE_DRAWINGTOOL& r);
 // The record must be of the kind its type names (CreateShape made it). A
 // circle's radius follows the attributes every drawing tool has.
 void MapShape(FieldMap& f, SHAPE& r);
-
 
 // ---------------------------------------------------------------------------------
 // Tree helpers

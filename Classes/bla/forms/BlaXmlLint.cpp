@@ -33,10 +33,10 @@ struct Element {
 };
 
 const std::vector<Attribute> kShapeCommon = {
-    {"type", kShapeKind},   {"x", kNumber},          {"y", kNumber},      {"xScale", kNumber},
-    {"yScale", kNumber},    {"xShear", kNumber},     {"yShear", kNumber}, {"rotateAngle", kNumber},
-    {"alphaDepth", kNumber}, {"colorValue", kWhole}, {"hide", kWhole},    {"blendType", kBlend},
-    {"rotateOrigin", kNumbers}, {"name", kText},     {"rawDataSize", kWhole},
+    {"type", kShapeKind},       {"x", kNumber},         {"y", kNumber},          {"xScale", kNumber},
+    {"yScale", kNumber},        {"xShear", kNumber},    {"yShear", kNumber},     {"rotateAngle", kNumber},
+    {"alphaDepth", kNumber},    {"colorValue", kWhole}, {"hide", kWhole},        {"blendType", kBlend},
+    {"rotateOrigin", kNumbers}, {"name", kText},        {"rawDataSize", kWhole},
 };
 const std::vector<Attribute> kDrawingTool = {{"thickness", kWhole}, {"color", kWhole}, {"fillColor", kWhole}};
 
@@ -58,8 +58,12 @@ const std::vector<Element>& Elements()
         {"LAYER", {{"name", kText}}, {"FRAMES"}},
         {"FRAMES", {}, {"FRAME"}},
         {"FRAME",
-         {{"name", kText}, {"length", kWhole}, {"motionTweenType", kTween}, {"motionTweenSpeed", kSigned},
-          {"motionTweenDataSizeTotal", kWhole}, {"scriptSizeTotal", kWhole}},
+         {{"name", kText},
+          {"length", kWhole},
+          {"motionTweenType", kTween},
+          {"motionTweenSpeed", kSigned},
+          {"motionTweenDataSizeTotal", kWhole},
+          {"scriptSizeTotal", kWhole}},
          {"SOUND", "SHAPES", "MOTIONTWEENDATA", "SCRIPT"}},
         {"SOUND",
          {{"symbolId", kSymbol}, {"effectType", kWhole}, {"looping", kWhole}, {"pan", kWhole}, {"freq", kWhole}},
@@ -106,7 +110,11 @@ std::vector<Attribute> ShapeAttributes(const TiXmlElement* shape)
         break;
     case SHAPE_TYPE_LABEL:
         add(kDrawingTool);
-        add({{"cx", kNumber}, {"cy", kNumber}, {"fontName", kText}, {"fontSize", kWhole}, {"textAlign", kAlign},
+        add({{"cx", kNumber},
+             {"cy", kNumber},
+             {"fontName", kText},
+             {"fontSize", kWhole},
+             {"textAlign", kAlign},
              {"text", kText}});
         break;
     case SHAPE_TYPE_CIRCLE:
@@ -237,13 +245,14 @@ public:
                 break;
             }
             if (!ok && named && defined->kind >= kShapeKind)
-                Note(e, std::string(e->Value()) + " attribute " + a->Name() + "=\"" + v + "\" is no name the form "
+                Note(e, std::string(e->Value()) + " attribute " + a->Name() + "=\"" + v +
+                            "\" is no name the form "
                             "knows for it (it reads as 0)");
             else if (!ok)
                 Note(e, std::string(e->Value()) + " attribute " + a->Name() + "=\"" + v + "\" is not " +
-                            (defined->kind == kNumbers ? "a list of numbers" : defined->kind == kNumber
-                                                                                  ? "a number"
-                                                                                  : "a whole number") +
+                            (defined->kind == kNumbers  ? "a list of numbers"
+                             : defined->kind == kNumber ? "a number"
+                                                        : "a whole number") +
                             " (it reads as 0 or as its leading digits)");
         }
         if (std::strcmp(e->Value(), "RAWDATA") == 0 || std::strcmp(e->Value(), "MOTIONTWEENDATA") == 0) {

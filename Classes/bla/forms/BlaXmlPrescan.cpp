@@ -276,8 +276,7 @@ std::string DescribeParseError(const char* text)
     const ParseResult result = ParseText(text, std::strlen(text), doc, options);
     if (result == kTooDeep || result == kTooManyAttributes || result == kOddReference)
         return "elements nested deeper than " + std::to_string(int(kMaxDepth)) + ", more than " +
-               std::to_string(int(kMaxAttributes)) +
-               " attributes on one element, or an unusual character reference";
+               std::to_string(int(kMaxAttributes)) + " attributes on one element, or an unusual character reference";
     if (result == kMalformed) {
         // Some failures (an empty or cut-off text) come without a place.
         if (doc.ErrorRow() < 1)

@@ -21,7 +21,10 @@ namespace {
 const size_t kPadding = 8;
 const char kBom[] = "\xEF\xBB\xBF";
 
-bool HasBom(const char* text) { return std::strncmp(text, kBom, 3) == 0; }
+bool HasBom(const char* text)
+{
+    return std::strncmp(text, kBom, 3) == 0;
+}
 
 ParseResult CheckLimits(const char* scan, const ParseOptions& options)
 {

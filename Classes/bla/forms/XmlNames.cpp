@@ -19,13 +19,17 @@ const Named kShapeKinds[] = {
 
 // Indexed by the tween type: the easing functions in the order files store.
 const char* const kTweenTypes[] = {
-    "none",           "LinearEaseIn",   "path",           "QuadEaseIn",      "QuadEaseOut",
-    "QuadEaseInOut",  "QuartEaseIn",    "QuartEaseOut",   "QuartEaseInOut",  "QuintEaseIn",
-    "QuintEaseOut",   "QuintEaseInOut", "SineEaseIn",     "SineEaseOut",     "SineEaseInOut",
-    "ExpoEaseIn",     "ExpoEaseOut",    "ExpoEaseInOut",  "ElasticEaseIn",   "ElasticEaseOut",
-    "ElasticEaseInOut", "CubicEaseIn",  "CubicEaseOut",   "CubicEaseInOut",  "CircEaseIn",
-    "CircEaseOut",    "CircEaseInOut",  "BounceEaseIn",   "BounceEaseOut",   "BounceEaseInOut",
-    "BackEaseIn",     "BackEaseOut",    "BackEaseInOut",
+    "none",          "LinearEaseIn",   "path",
+    "QuadEaseIn",    "QuadEaseOut",    "QuadEaseInOut",
+    "QuartEaseIn",   "QuartEaseOut",   "QuartEaseInOut",
+    "QuintEaseIn",   "QuintEaseOut",   "QuintEaseInOut",
+    "SineEaseIn",    "SineEaseOut",    "SineEaseInOut",
+    "ExpoEaseIn",    "ExpoEaseOut",    "ExpoEaseInOut",
+    "ElasticEaseIn", "ElasticEaseOut", "ElasticEaseInOut",
+    "CubicEaseIn",   "CubicEaseOut",   "CubicEaseInOut",
+    "CircEaseIn",    "CircEaseOut",    "CircEaseInOut",
+    "BounceEaseIn",  "BounceEaseOut",  "BounceEaseInOut",
+    "BackEaseIn",    "BackEaseOut",    "BackEaseInOut",
 };
 
 const Named kBlendTypes[] = {{"normal", 0}};

@@ -24,8 +24,14 @@ int pushBits(lua_State* L, uint32_t bits)
     return 1;
 }
 
-int bit_tobit(lua_State* L) { return pushBits(L, toBits(L, 1)); }
-int bit_bnot(lua_State* L) { return pushBits(L, ~toBits(L, 1)); }
+int bit_tobit(lua_State* L)
+{
+    return pushBits(L, toBits(L, 1));
+}
+int bit_bnot(lua_State* L)
+{
+    return pushBits(L, ~toBits(L, 1));
+}
 
 int bit_band(lua_State* L)
 {
@@ -115,10 +121,9 @@ int bit_tohex(lua_State* L)
 }
 
 const luaL_Reg kFunctions[] = {
-    {"tobit", bit_tobit},   {"bnot", bit_bnot},       {"band", bit_band},   {"bor", bit_bor},
-    {"bxor", bit_bxor},     {"lshift", bit_lshift},   {"rshift", bit_rshift},
-    {"arshift", bit_arshift}, {"rol", bit_rol},       {"ror", bit_ror},     {"bswap", bit_bswap},
-    {"tohex", bit_tohex},   {nullptr, nullptr},
+    {"tobit", bit_tobit},   {"bnot", bit_bnot},     {"band", bit_band},       {"bor", bit_bor}, {"bxor", bit_bxor},
+    {"lshift", bit_lshift}, {"rshift", bit_rshift}, {"arshift", bit_arshift}, {"rol", bit_rol}, {"ror", bit_ror},
+    {"bswap", bit_bswap},   {"tohex", bit_tohex},   {nullptr, nullptr},
 };
 
 }  // namespace

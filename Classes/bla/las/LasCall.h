@@ -15,30 +15,38 @@ namespace las {
 // How a handler argument of type T is pushed. Script modules specialise it for
 // their own argument types (a contact, a vertex list) instead of adding push
 // overloads that the templates below might not see.
-template <typename T> struct pusher {
+template <typename T>
+struct pusher {
     static int push(lua_State* L, const T& value) { return las::push(L, value); }
 };
 
 namespace detail {
 
-template <typename R> struct result {
+template <typename R>
+struct result {
     static R zero() { return R(); }
     static R pop(lua_State* L) { return las::pop<R>(L); }
 };
-template <> struct result<void> {
-    static void zero() {}
+template <>
+struct result<void> {
+    static void zero() { }
     static void pop(lua_State* L) { lua_pop(L, 1); }
 };
 
-inline int pushAll(lua_State*) { return 0; }
-template <typename A, typename... Rest> int pushAll(lua_State* L, const A& first, const Rest&... rest)
+inline int pushAll(lua_State*)
+{
+    return 0;
+}
+template <typename A, typename... Rest>
+int pushAll(lua_State* L, const A& first, const Rest&... rest)
 {
     int n = pusher<A>::push(L, first);
     return n + pushAll(L, rest...);
 }
 
 // Stack offsets of consecutive arguments, counting the slots each one takes.
-template <typename... A> struct offsets {
+template <typename... A>
+struct offsets {
     static constexpr std::size_t count = sizeof...(A);
     static constexpr int at(std::size_t i)
     {
@@ -95,8 +103,7 @@ R call_tablefun(lua_State* L, int index, const char* name, const A&... args)
 template <typename O, typename C, typename R, typename... A>
 int call_arg(lua_State* L, int first, O* object, R (C::*fn)(A...))
 {
-    detail::invoke<C, R (C::*)(A...), A...>(L, first, static_cast<C*>(object), fn,
-                                             std::index_sequence_for<A...>());
+    detail::invoke<C, R (C::*)(A...), A...>(L, first, static_cast<C*>(object), fn, std::index_sequence_for<A...>());
     return 0;
 }
 

@@ -23,44 +23,54 @@ int64_t toInteger(lua_State* L, int index)
 
 }  // namespace
 
-template <> char read<char>(lua_State* L, int index)
+template <>
+char read<char>(lua_State* L, int index)
 {
     return static_cast<char>(toInteger(L, index) & 0xff);
 }
-template <> signed char read<signed char>(lua_State* L, int index)
+template <>
+signed char read<signed char>(lua_State* L, int index)
 {
     return static_cast<signed char>(toInteger(L, index) & 0xff);
 }
-template <> unsigned char read<unsigned char>(lua_State* L, int index)
+template <>
+unsigned char read<unsigned char>(lua_State* L, int index)
 {
     return static_cast<unsigned char>(toInteger(L, index) & 0xff);
 }
-template <> short read<short>(lua_State* L, int index)
+template <>
+short read<short>(lua_State* L, int index)
 {
     return static_cast<short>(static_cast<uint16_t>(toInteger(L, index)));
 }
-template <> unsigned short read<unsigned short>(lua_State* L, int index)
+template <>
+unsigned short read<unsigned short>(lua_State* L, int index)
 {
     return static_cast<unsigned short>(toInteger(L, index));
 }
-template <> int read<int>(lua_State* L, int index)
+template <>
+int read<int>(lua_State* L, int index)
 {
     return static_cast<int>(toInteger(L, index));
 }
-template <> unsigned int read<unsigned int>(lua_State* L, int index)
+template <>
+unsigned int read<unsigned int>(lua_State* L, int index)
 {
     // Colours arrive as numbers up to 0xffffffff and as negative literals alike.
     return static_cast<unsigned int>(static_cast<uint64_t>(toInteger(L, index)));
 }
-template <> long read<long>(lua_State* L, int index)
+template <>
+long read<long>(lua_State* L, int index)
 {
     return static_cast<long>(toInteger(L, index));
 }
-template <> unsigned long read<unsigned long>(lua_State* L, int index)
+template <>
+unsigned long read<unsigned long>(lua_State* L, int index)
 {
     return static_cast<unsigned long>(toInteger(L, index));
 }
-template <> float read<float>(lua_State* L, int index)
+template <>
+float read<float>(lua_State* L, int index)
 {
     // Numbers beyond the float range become infinities instead of an undefined
     // narrowing.
@@ -71,40 +81,48 @@ template <> float read<float>(lua_State* L, int index)
         return -HUGE_VALF;
     return static_cast<float>(n);
 }
-template <> double read<double>(lua_State* L, int index)
+template <>
+double read<double>(lua_State* L, int index)
 {
     return static_cast<double>(lua_tonumber(L, index));
 }
-template <> bool read<bool>(lua_State* L, int index)
+template <>
+bool read<bool>(lua_State* L, int index)
 {
     if (lua_type(L, index) == LUA_TBOOLEAN)
         return lua_toboolean(L, index) != 0;
     return lua_tonumber(L, index) != 0;
 }
-template <> const char* read<const char*>(lua_State* L, int index)
+template <>
+const char* read<const char*>(lua_State* L, int index)
 {
     return lua_tostring(L, index);
 }
-template <> char* read<char*>(lua_State* L, int index)
+template <>
+char* read<char*>(lua_State* L, int index)
 {
     return const_cast<char*>(lua_tostring(L, index));
 }
-template <> void* read<void*>(lua_State* L, int index)
+template <>
+void* read<void*>(lua_State* L, int index)
 {
     return lua_touserdata(L, index);
 }
-template <> boo::TPOINT<float> read<boo::TPOINT<float>>(lua_State* L, int index)
+template <>
+boo::TPOINT<float> read<boo::TPOINT<float>>(lua_State* L, int index)
 {
     index = absIndex(L, index);
     return boo::TPOINT<float>(read<float>(L, index), read<float>(L, index + 1));
 }
-template <> boo::TSRECT<float> read<boo::TSRECT<float>>(lua_State* L, int index)
+template <>
+boo::TSRECT<float> read<boo::TSRECT<float>>(lua_State* L, int index)
 {
     index = absIndex(L, index);
-    return boo::TSRECT<float>(read<float>(L, index), read<float>(L, index + 1),
-                              read<float>(L, index + 2), read<float>(L, index + 3));
+    return boo::TSRECT<float>(read<float>(L, index), read<float>(L, index + 1), read<float>(L, index + 2),
+                              read<float>(L, index + 3));
 }
-template <> boo::TMATRIX3D<float> read<boo::TMATRIX3D<float>>(lua_State* L, int index)
+template <>
+boo::TMATRIX3D<float> read<boo::TMATRIX3D<float>>(lua_State* L, int index)
 {
     boo::TMATRIX3D<float> m;
     float* elements = m.Data();
@@ -112,7 +130,8 @@ template <> boo::TMATRIX3D<float> read<boo::TMATRIX3D<float>>(lua_State* L, int 
         read_table_var(L, index, key, elements[key - 1]);
     return m;
 }
-template <> object read<object>(lua_State* L, int index)
+template <>
+object read<object>(lua_State* L, int index)
 {
     return object(L, index);
 }

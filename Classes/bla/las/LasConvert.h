@@ -11,31 +11,60 @@
 namespace las {
 
 // Number of stack slots a native value occupies.
-template <typename T> struct slots { static const int value = 1; };
-template <> struct slots<boo::TPOINT<float>> { static const int value = 2; };
-template <> struct slots<boo::TSRECT<float>> { static const int value = 4; };
+template <typename T>
+struct slots {
+    static const int value = 1;
+};
+template <>
+struct slots<boo::TPOINT<float>> {
+    static const int value = 2;
+};
+template <>
+struct slots<boo::TSRECT<float>> {
+    static const int value = 4;
+};
 
-template <typename T> T read(lua_State* L, int index);
+template <typename T>
+T read(lua_State* L, int index);
 
-template <> char read<char>(lua_State* L, int index);
-template <> signed char read<signed char>(lua_State* L, int index);
-template <> unsigned char read<unsigned char>(lua_State* L, int index);
-template <> short read<short>(lua_State* L, int index);
-template <> unsigned short read<unsigned short>(lua_State* L, int index);
-template <> int read<int>(lua_State* L, int index);
-template <> unsigned int read<unsigned int>(lua_State* L, int index);
-template <> long read<long>(lua_State* L, int index);
-template <> unsigned long read<unsigned long>(lua_State* L, int index);
-template <> float read<float>(lua_State* L, int index);
-template <> double read<double>(lua_State* L, int index);
-template <> bool read<bool>(lua_State* L, int index);
-template <> const char* read<const char*>(lua_State* L, int index);
-template <> char* read<char*>(lua_State* L, int index);
-template <> void* read<void*>(lua_State* L, int index);
-template <> boo::TPOINT<float> read<boo::TPOINT<float>>(lua_State* L, int index);
-template <> boo::TSRECT<float> read<boo::TSRECT<float>>(lua_State* L, int index);
-template <> boo::TMATRIX3D<float> read<boo::TMATRIX3D<float>>(lua_State* L, int index);
-template <> object read<object>(lua_State* L, int index);
+template <>
+char read<char>(lua_State* L, int index);
+template <>
+signed char read<signed char>(lua_State* L, int index);
+template <>
+unsigned char read<unsigned char>(lua_State* L, int index);
+template <>
+short read<short>(lua_State* L, int index);
+template <>
+unsigned short read<unsigned short>(lua_State* L, int index);
+template <>
+int read<int>(lua_State* L, int index);
+template <>
+unsigned int read<unsigned int>(lua_State* L, int index);
+template <>
+long read<long>(lua_State* L, int index);
+template <>
+unsigned long read<unsigned long>(lua_State* L, int index);
+template <>
+float read<float>(lua_State* L, int index);
+template <>
+double read<double>(lua_State* L, int index);
+template <>
+bool read<bool>(lua_State* L, int index);
+template <>
+const char* read<const char*>(lua_State* L, int index);
+template <>
+char* read<char*>(lua_State* L, int index);
+template <>
+void* read<void*>(lua_State* L, int index);
+template <>
+boo::TPOINT<float> read<boo::TPOINT<float>>(lua_State* L, int index);
+template <>
+boo::TSRECT<float> read<boo::TSRECT<float>>(lua_State* L, int index);
+template <>
+boo::TMATRIX3D<float> read<boo::TMATRIX3D<float>>(lua_State* L, int index);
+template <>
+object read<object>(lua_State* L, int index);
 
 // Each push returns the number of values it pushed.
 int push(lua_State* L, char value);
@@ -57,13 +86,18 @@ int push(lua_State* L, const boo::TMATRIX3D<float>& value);
 int push(lua_State* L, const object& value);
 
 // Reads the top value and removes it.
-template <typename T> T pop(lua_State* L)
+template <typename T>
+T pop(lua_State* L)
 {
     T value = read<T>(L, -1);
     lua_pop(L, 1);
     return value;
 }
-template <> inline void pop<void>(lua_State* L) { lua_pop(L, 1); }
+template <>
+inline void pop<void>(lua_State* L)
+{
+    lua_pop(L, 1);
+}
 
 // Negative indexes become absolute before anything is pushed.
 inline int absIndex(lua_State* L, int index)
@@ -73,7 +107,8 @@ inline int absIndex(lua_State* L, int index)
 
 // Reads one field of the table at `index`: false, and `out` unchanged, when the
 // value there is not a table or the field is nil.
-template <typename T> bool read_table_var(lua_State* L, int index, int key, T& out)
+template <typename T>
+bool read_table_var(lua_State* L, int index, int key, T& out)
 {
     index = absIndex(L, index);
     if (!lua_istable(L, index))
@@ -88,7 +123,8 @@ template <typename T> bool read_table_var(lua_State* L, int index, int key, T& o
     return true;
 }
 
-template <typename T> bool read_table_var(lua_State* L, int index, const char* key, T& out)
+template <typename T>
+bool read_table_var(lua_State* L, int index, const char* key, T& out)
 {
     index = absIndex(L, index);
     if (!lua_istable(L, index))
@@ -102,7 +138,8 @@ template <typename T> bool read_table_var(lua_State* L, int index, const char* k
     return true;
 }
 
-template <typename T> void write_table_var(lua_State* L, int index, int key, const T& value)
+template <typename T>
+void write_table_var(lua_State* L, int index, int key, const T& value)
 {
     index = absIndex(L, index);
     if (!lua_istable(L, index))
@@ -115,7 +152,8 @@ template <typename T> void write_table_var(lua_State* L, int index, int key, con
         lua_pop(L, n + 1);
 }
 
-template <typename T> void write_table_var(lua_State* L, int index, const char* key, const T& value)
+template <typename T>
+void write_table_var(lua_State* L, int index, const char* key, const T& value)
 {
     index = absIndex(L, index);
     if (!lua_istable(L, index))

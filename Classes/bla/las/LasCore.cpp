@@ -34,7 +34,6 @@ int s_protectedDepth = 0;
 
 const size_t kMessageSize = 4096;
 
-
 void vformat(char (&buffer)[kMessageSize], const char* format, va_list args)
 {
     int n = std::vsnprintf(buffer, kMessageSize, format, args);
@@ -156,7 +155,6 @@ void close(lua_State*& L)
         closeState(L);
     L = nullptr;
 }
-
 
 int pcall(lua_State* L, int nargs, int nresults)
 {
@@ -375,11 +373,10 @@ int on_error(lua_State* L)
             print_error(L, "\t<call stack>");
         const char* prefix = level == 0 ? "->\t" : "\t";
         if (ar.name)
-            print_error(L, "%s%s() : line %d [%s : line %d]", prefix, ar.name, ar.currentline,
-                        ar.source, ar.linedefined);
-        else
-            print_error(L, "%sunknown : line %d [%s : line %d]", prefix, ar.currentline, ar.source,
+            print_error(L, "%s%s() : line %d [%s : line %d]", prefix, ar.name, ar.currentline, ar.source,
                         ar.linedefined);
+        else
+            print_error(L, "%sunknown : line %d [%s : line %d]", prefix, ar.currentline, ar.source, ar.linedefined);
     }
     return 0;
 }

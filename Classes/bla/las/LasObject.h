@@ -14,7 +14,7 @@ namespace las {
 // names the thread to push onto, which is the thread that wants the value.
 class object {
 public:
-    object() : L_(nullptr), ref_(0) {}
+    object() : L_(nullptr), ref_(0) { }
     // References the value at `index`.
     object(lua_State* L, int index);
     object(const object& other);

@@ -6,8 +6,7 @@ namespace las {
 
 CheckLuaStackDepth::CheckLuaStackDepth(lua_State* L, int change)
     : change_(change), expected_(lua_gettop(L) + change), L_(L)
-{
-}
+{ }
 
 CheckLuaStackDepth::~CheckLuaStackDepth()
 {

@@ -226,9 +226,9 @@ int runFinalizer(lua_State* L)
         state->running = co;
     const std::chrono::steady_clock::time_point savedDeadline = s_finalizerDeadline;
     if (s_finalizers++ == 0)
-        s_finalizerDeadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(s_timeout));
+        s_finalizerDeadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s_timeout));
     const int status = lua_resume(co, 1);
     if (--s_finalizers == 0)
         s_finalizerDeadline = savedDeadline;
@@ -268,8 +268,8 @@ void guardGc(lua_State* L, int mt)
 // "__newindex" of a guarded metatable: a "__gc" assigned later is wrapped too.
 int guardedNewindex(lua_State* L)
 {
-    if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), "__gc") == 0 &&
-        lua_isfunction(L, 3) && !isGuarded(L, 3)) {
+    if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), "__gc") == 0 && lua_isfunction(L, 3) &&
+        !isGuarded(L, 3)) {
         lua_pushvalue(L, 3);
         lua_pushcclosure(L, runFinalizer, 1);
         lua_replace(L, 3);
@@ -432,7 +432,10 @@ size_t memoryUsed(lua_State* L)
     return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024u;
 }
 
-EngineSection::EngineSection() { ++s_sections; }
+EngineSection::EngineSection()
+{
+    ++s_sections;
+}
 
 EngineSection::~EngineSection()
 {
@@ -446,9 +449,15 @@ void checkWatchdog(lua_State* L)
         raiseTimeout(L);
 }
 
-void setScriptTimeout(double seconds) { s_timeout = seconds > 0.0 ? seconds : 0.0; }
+void setScriptTimeout(double seconds)
+{
+    s_timeout = seconds > 0.0 ? seconds : 0.0;
+}
 
-double scriptTimeout() { return s_timeout; }
+double scriptTimeout()
+{
+    return s_timeout;
+}
 
 ScriptEntry::ScriptEntry(lua_State* L) : savedSections_(s_sections)
 {
@@ -456,9 +465,9 @@ ScriptEntry::ScriptEntry(lua_State* L) : savedSections_(s_sections)
         armHook(L);
         s_deadlineArmed = s_timeout > 0.0;
         if (s_deadlineArmed)
-            s_deadline = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(s_timeout));
+            s_deadline =
+                std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(s_timeout));
     }
     s_sections = 0;
 }

@@ -40,7 +40,8 @@ void* getThis(lua_State* L, int index, const char* className);
 // live object of `type` or a type derived from it; otherwise "getThis failed.".
 void* getObject(lua_State* L, int index, const TypeInfo* type);
 
-template <typename T> T* getObject(lua_State* L, int index, const TypeInfo* type)
+template <typename T>
+T* getObject(lua_State* L, int index, const TypeInfo* type)
 {
     return static_cast<T*>(getObject(L, index, type));
 }

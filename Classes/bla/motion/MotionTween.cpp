@@ -60,12 +60,14 @@ void CopyCommonPart(SHAPE* s, const SHAPE* g)
 
 void TweenBaseFields(SHAPE* s, const SHAPE* g, INT32 type, float t)
 {
-    if (t <= 0.0f) return;
+    if (t <= 0.0f)
+        return;
     if (t >= 1.0f) {
         CopyCommonPart(s, g);
         return;
     }
-    if (!IsEasingType(type)) return;
+    if (!IsEasingType(type))
+        return;
     Interpolation(s->x, g->x, type, t);
     Interpolation(s->y, g->y, type, t);
     Interpolation(s->xScale, g->xScale, type, t);
@@ -81,7 +83,8 @@ void TweenDrawingTool(SHAPE* shape, const SHAPE* target, INT32 type, float t)
 {
     SHAPE_DRAWINGTOOL* s = GetShapeDrawingTool(shape);
     const SHAPE_DRAWINGTOOL* g = GetShapeDrawingTool(target);
-    if (!s || !g || t <= 0.0f) return;
+    if (!s || !g || t <= 0.0f)
+        return;
     if (t >= 1.0f) {
         CopyCommonPart(s, g);
         s->thickness = g->thickness;
@@ -89,20 +92,24 @@ void TweenDrawingTool(SHAPE* shape, const SHAPE* target, INT32 type, float t)
         s->fillColor = g->fillColor;
         return;
     }
-    if (!IsEasingType(type)) return;
+    if (!IsEasingType(type))
+        return;
     s->color = InterpolateColor(s->color, g->color, type, t);
 }
 
 void PathMotion(SHAPE* s, float t, const BYTE* data, size_t dataSize)
 {
     const size_t count = data ? dataSize / 4 : 0;
-    if (count == 0) return;
+    if (count == 0)
+        return;
     // Point indices are ints; a path that long is beyond any document.
     const int n = count > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(count);
     int index = 0;
     Interpolation(index, n, kLinear, t);
-    if (index < 0) index = 0;
-    if (index > n - 1) index = n - 1;
+    if (index < 0)
+        index = 0;
+    if (index > n - 1)
+        index = n - 1;
     const BYTE* p = data + static_cast<size_t>(index) * 4;
     const INT16 px = static_cast<INT16>(static_cast<UINT16>(p[0] | (p[1] << 8)));
     const INT16 py = static_cast<INT16>(static_cast<UINT16>(p[2] | (p[3] << 8)));
@@ -111,15 +118,18 @@ void PathMotion(SHAPE* s, float t, const BYTE* data, size_t dataSize)
 }
 
 // Pairs the shapes of one kind by their position among the shapes of that kind.
-void TweenKind(DWORD kind, SHAPE* const* shapes, size_t numShapes, const SHAPE* const* targets,
-               size_t numTargets, INT32 type, float t)
+void TweenKind(DWORD kind, SHAPE* const* shapes, size_t numShapes, const SHAPE* const* targets, size_t numTargets,
+               INT32 type, float t)
 {
     size_t j = 0;
     for (size_t i = 0; i < numShapes; ++i) {
         SHAPE* s = shapes[i];
-        if (!s || s->type != kind) continue;
-        while (j < numTargets && (!targets[j] || targets[j]->type != kind)) ++j;
-        if (j == numTargets) return;
+        if (!s || s->type != kind)
+            continue;
+        while (j < numTargets && (!targets[j] || targets[j]->type != kind))
+            ++j;
+        if (j == numTargets)
+            return;
         TweenDrawingTool(s, targets[j], type, t);
         ++j;
     }
@@ -136,25 +146,30 @@ float MotionTweenTime(INT32 speed, float t)
 template <>
 void Interpolation<float>(float& value, float target, INT32 type, float t)
 {
-    if (value == target) return;
+    if (value == target)
+        return;
     BOO_ASSERT(type > 0 && type < Countof(easeFunctions_));
     const EaseFunction f = easeFunctions_[type];
-    if (!f) return;
+    if (!f)
+        return;
     value = f(t, value, target - value, 1.0f);
 }
 
 template <>
 void Interpolation<int>(int& value, int target, INT32 type, float t)
 {
-    if (value == target) return;
+    if (value == target)
+        return;
     BOO_ASSERT(type > 0 && type < Countof(easeFunctions_));
     const EaseFunction f = easeFunctions_[type];
-    if (!f) return;
+    if (!f)
+        return;
     const float change = static_cast<float>(static_cast<long long>(target) - value);
     const float result = f(t, static_cast<float>(value), change, 1.0f);
     // Converting a float outside the int range is undefined; such times only come
     // from absurd speeds, and the nearest int is the sensible answer.
-    if (std::isnan(result)) return;
+    if (std::isnan(result))
+        return;
     if (result >= 2147483648.0f) {
         value = 0x7FFFFFFF;
     } else if (result <= -2147483648.0f) {
@@ -164,40 +179,42 @@ void Interpolation<int>(int& value, int target, INT32 type, float t)
     }
 }
 
-void MakeMotionTween(const FRAME& frame, float t, SHAPE* const* shapes, size_t numShapes,
-                     const SHAPE* const* targets, size_t numTargets, const BYTE* data,
-                     size_t dataSize)
+void MakeMotionTween(const FRAME& frame, float t, SHAPE* const* shapes, size_t numShapes, const SHAPE* const* targets,
+                     size_t numTargets, const BYTE* data, size_t dataSize)
 {
     const INT32 type = frame.motionTweenType;
     t = MotionTweenTime(frame.motionTweenSpeed, t);
-    if (type == 0) return;
+    if (type == 0)
+        return;
 
     const size_t pairs = numShapes < numTargets ? numShapes : numTargets;
     for (size_t i = 0; i < pairs; ++i) {
         SHAPE* s = shapes[i];
         const SHAPE* g = targets[i];
-        if (!s || !g) continue;
+        if (!s || !g)
+            continue;
         if (type == kPathMotion) {
             PathMotion(s, t, data, dataSize);
         } else {
             TweenBaseFields(s, g, type, t);
         }
     }
-    if (type == kPathMotion) return;
+    if (type == kPathMotion)
+        return;
 
     const DWORD kinds[] = {SHAPE_TYPE_LINE, SHAPE_TYPE_POLYLINE, SHAPE_TYPE_CIRCLE};
-    for (DWORD kind : kinds) TweenKind(kind, shapes, numShapes, targets, numTargets, type, t);
+    for (DWORD kind : kinds)
+        TweenKind(kind, shapes, numShapes, targets, numTargets, type, t);
 }
 
-void MakeMotionTween(const FRAME& frame, float t, const std::vector<SHAPE*>& shapes,
-                     const std::vector<SHAPE*>& targets, const std::vector<BYTE>& data)
+void MakeMotionTween(const FRAME& frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<SHAPE*>& targets,
+                     const std::vector<BYTE>& data)
 {
-    MakeMotionTween(frame, t, shapes.data(), shapes.size(), targets.data(), targets.size(),
-                    data.data(), data.size());
+    MakeMotionTween(frame, t, shapes.data(), shapes.size(), targets.data(), targets.size(), data.data(), data.size());
 }
 
-void MakeMotionTween(const FRAME* frame, float t, const std::vector<SHAPE*>& shapes,
-                     const std::vector<SHAPE*>& targets, const std::vector<BYTE>& data)
+void MakeMotionTween(const FRAME* frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<SHAPE*>& targets,
+                     const std::vector<BYTE>& data)
 {
     BOO_ASSERT(frame);
     MakeMotionTween(*frame, t, shapes, targets, data);

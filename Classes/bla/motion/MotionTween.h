@@ -26,31 +26,28 @@ constexpr INT32 Countof(const T (&)[N])
 // shapes are the working records of the key frame's shapes in display order and
 // are changed in place; targets are the next key frame's shapes in display
 // order; data is the key frame's motion tween data (path points).
-void MakeMotionTween(const FRAME& frame, float t, const std::vector<SHAPE*>& shapes,
-                     const std::vector<SHAPE*>& targets, const std::vector<BYTE>& data);
-void MakeMotionTween(const FRAME* frame, float t, const std::vector<SHAPE*>& shapes,
-                     const std::vector<SHAPE*>& targets, const std::vector<BYTE>& data);
-void MakeMotionTween(const FRAME& frame, float t, SHAPE* const* shapes, size_t numShapes,
-                     const SHAPE* const* targets, size_t numTargets, const BYTE* data,
-                     size_t dataSize);
+void MakeMotionTween(const FRAME& frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<SHAPE*>& targets,
+                     const std::vector<BYTE>& data);
+void MakeMotionTween(const FRAME* frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<SHAPE*>& targets,
+                     const std::vector<BYTE>& data);
+void MakeMotionTween(const FRAME& frame, float t, SHAPE* const* shapes, size_t numShapes, const SHAPE* const* targets,
+                     size_t numTargets, const BYTE* data, size_t dataSize);
 
 // The targets are only read, so a caller may hold them as pointers to const.
 // A template, so that an empty braced list still picks the overloads above.
 template <typename T>
-typename std::enable_if<std::is_same<T, SHAPE>::value>::type MakeMotionTween(
-    const FRAME& frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<const T*>& targets,
-    const std::vector<BYTE>& data)
+typename std::enable_if<std::is_same<T, SHAPE>::value>::type
+MakeMotionTween(const FRAME& frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<const T*>& targets,
+                const std::vector<BYTE>& data)
 {
-    MakeMotionTween(frame, t, shapes.data(), shapes.size(), targets.data(), targets.size(), data.data(),
-                    data.size());
+    MakeMotionTween(frame, t, shapes.data(), shapes.size(), targets.data(), targets.size(), data.data(), data.size());
 }
 template <typename T>
-typename std::enable_if<std::is_same<T, SHAPE>::value>::type MakeMotionTween(
-    const FRAME* frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<const T*>& targets,
-    const std::vector<BYTE>& data)
+typename std::enable_if<std::is_same<T, SHAPE>::value>::type
+MakeMotionTween(const FRAME* frame, float t, const std::vector<SHAPE*>& shapes, const std::vector<const T*>& targets,
+                const std::vector<BYTE>& data)
 {
-    MakeMotionTween(*frame, t, shapes.data(), shapes.size(), targets.data(), targets.size(), data.data(),
-                    data.size());
+    MakeMotionTween(*frame, t, shapes.data(), shapes.size(), targets.data(), targets.size(), data.data(), data.size());
 }
 
 // One eased step: value = f(t, value, target - value, 1) with f the easing

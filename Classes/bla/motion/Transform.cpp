@@ -42,7 +42,8 @@ std::vector<const ISymbol*>& ClipsInProgress()
 TSRECT<float> ClipSceneBound(const CBaseSymbolMovieClip* clip)
 {
     std::vector<const ISymbol*>& active = ClipsInProgress();
-    if (std::find(active.begin(), active.end(), clip) != active.end()) return TSRECT<float>();
+    if (std::find(active.begin(), active.end(), clip) != active.end())
+        return TSRECT<float>();
     active.push_back(clip);
     const TSRECT<float> bound = GetSceneShapeBound(clip->GetSceneEntry());
     active.pop_back();
@@ -70,10 +71,14 @@ void GetLocalTransform(const SHAPE* shape, Transform& t)
     const float ox = shape->rotateOrigin.x;
     const float oy = shape->rotateOrigin.y;
     Matrix3Translate(t.matrix, -ox, -oy);
-    if (shape->xShear != 0.0f) Matrix3ShearX(t.matrix, shape->xShear);
-    if (shape->yShear != 0.0f) Matrix3ShearY(t.matrix, shape->yShear);
-    if (shape->xScale != 1.0f || shape->yScale != 1.0f) Matrix3Scale(t.matrix, shape->xScale, shape->yScale);
-    if (shape->rotateAngle != 0.0f) Matrix3Rotate(t.matrix, DegreeToRadian(shape->rotateAngle));
+    if (shape->xShear != 0.0f)
+        Matrix3ShearX(t.matrix, shape->xShear);
+    if (shape->yShear != 0.0f)
+        Matrix3ShearY(t.matrix, shape->yShear);
+    if (shape->xScale != 1.0f || shape->yScale != 1.0f)
+        Matrix3Scale(t.matrix, shape->xScale, shape->yScale);
+    if (shape->rotateAngle != 0.0f)
+        Matrix3Rotate(t.matrix, DegreeToRadian(shape->rotateAngle));
     Matrix3Translate(t.matrix, shape->x + ox, shape->y + oy);
     t.alpha = shape->alphaDepth;
     t.color = shape->colorValue;
@@ -144,7 +149,8 @@ TSRECT<float> GetShapeBoundOrg(const ShapeEntry* entry)
 
 TSRECT<float> CalcShapeBound(const Transform& t, const TSRECT<float>& r)
 {
-    if (r.width <= 0.0f || r.height <= 0.0f) return TSRECT<float>(t.matrix._31, t.matrix._32, 0.0f, 0.0f);
+    if (r.width <= 0.0f || r.height <= 0.0f)
+        return TSRECT<float>(t.matrix._31, t.matrix._32, 0.0f, 0.0f);
     const TPOINT<float> corners[4] = {
         TPOINT<float>(r.x, r.y),
         TPOINT<float>(r.x + r.width, r.y),
@@ -173,11 +179,14 @@ TSRECT<float> GetSceneShapeBound(const SceneEntry* scene)
     BOO_ASSERT(scene);
     TRECT<float> r(kFar, kFar, -kFar, -kFar);
     for (const LayerEntry* layer : scene->layers_) {
-        if (!layer) continue;
+        if (!layer)
+            continue;
         for (const FrameEntry* frame : layer->frames_) {
-            if (!frame) continue;
+            if (!frame)
+                continue;
             for (const ShapeEntry* shape : frame->shapes_) {
-                if (!shape || !shape->shape_) continue;
+                if (!shape || !shape->shape_)
+                    continue;
                 const TRECT<float> b = boo::SRectToRect(GetShapeBound(nullptr, shape));
                 r.left = boo::Min(r.left, b.left);
                 r.top = boo::Min(r.top, b.top);
@@ -200,7 +209,8 @@ void RenderChildShape(const Transform& parent, const ShapeEntry* entry, IRendere
     IContext* context = GetContext();
     BOO_ASSERT(context);
     IShapeRenderer* shapeRenderer = context->CreateShapeRenderer(entry);
-    if (!shapeRenderer) return;
+    if (!shapeRenderer)
+        return;
     shapeRenderer->Render(world, &copy, renderer, a, b);
     shapeRenderer->Release();
 }

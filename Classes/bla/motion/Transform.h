@@ -19,8 +19,8 @@ struct Transform {
     DWORD color;                   // ARGB tint; 0 is no tint, its alpha byte is never used
     float alpha;                   // opacity multiplier
 
-    Transform() : color(0), alpha(1.0f) {}
-    Transform(const boo::TMATRIX3D<float>& m, DWORD c, float a) : matrix(m), color(c), alpha(a) {}
+    Transform() : color(0), alpha(1.0f) { }
+    Transform(const boo::TMATRIX3D<float>& m, DWORD c, float a) : matrix(m), color(c), alpha(a) { }
 };
 
 // Multiplies the shape's own transform onto t.matrix (which thus applies before

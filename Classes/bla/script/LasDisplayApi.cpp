@@ -21,18 +21,37 @@ namespace {
 
 // Argument 1 as the native item of the given type; null (after the lookup's
 // report) when it is not a live object of that type.
-template <typename T> T* arg(lua_State* L, const las::TypeInfo* type)
+template <typename T>
+T* arg(lua_State* L, const las::TypeInfo* type)
 {
     TreeItem* item = static_cast<TreeItem*>(las::getObject(L, 1, type));
     return static_cast<T*>(item);
 }
 
-TreeItemShape* shapeArg(lua_State* L) { return arg<TreeItemShape>(L, &kTypeShape); }
-TreeItemShapeSymbol* symbolArg(lua_State* L) { return arg<TreeItemShapeSymbol>(L, &kTypeSymbol); }
-TreeItemMovieClip* clipArg(lua_State* L) { return arg<TreeItemMovieClip>(L, &kTypeMovieClip); }
-TreeItemShapePolyLine* polyLineArg(lua_State* L) { return arg<TreeItemShapePolyLine>(L, &kTypePolyLine); }
-TreeItemShapeLabel* labelArg(lua_State* L) { return arg<TreeItemShapeLabel>(L, &kTypeLabel); }
-TreeItemSound* soundArg(lua_State* L) { return arg<TreeItemSound>(L, &kTypeSound); }
+TreeItemShape* shapeArg(lua_State* L)
+{
+    return arg<TreeItemShape>(L, &kTypeShape);
+}
+TreeItemShapeSymbol* symbolArg(lua_State* L)
+{
+    return arg<TreeItemShapeSymbol>(L, &kTypeSymbol);
+}
+TreeItemMovieClip* clipArg(lua_State* L)
+{
+    return arg<TreeItemMovieClip>(L, &kTypeMovieClip);
+}
+TreeItemShapePolyLine* polyLineArg(lua_State* L)
+{
+    return arg<TreeItemShapePolyLine>(L, &kTypePolyLine);
+}
+TreeItemShapeLabel* labelArg(lua_State* L)
+{
+    return arg<TreeItemShapeLabel>(L, &kTypeLabel);
+}
+TreeItemSound* soundArg(lua_State* L)
+{
+    return arg<TreeItemSound>(L, &kTypeSound);
+}
 
 // After an editing operation the parent table pushed before it must still be
 // on top; the stack is brought back to `top` either way.
@@ -104,18 +123,18 @@ void storedName(const char* name, char (&out)[SHAPE::NAME_SIZE])
 
 // --- common shape functions ---------------------------------------------------
 
-#define LAS_SETTER(Name)                                   \
-    int Name(lua_State* L)                                 \
-    {                                                      \
-        if (TreeItemShape* s = shapeArg(L))                \
-            las::call_arg(L, 2, s, &TreeItemShape::Name);  \
-        return 0;                                          \
+#define LAS_SETTER(Name)                                                                                               \
+    int Name(lua_State* L)                                                                                             \
+    {                                                                                                                  \
+        if (TreeItemShape* s = shapeArg(L))                                                                            \
+            las::call_arg(L, 2, s, &TreeItemShape::Name);                                                              \
+        return 0;                                                                                                      \
     }
-#define LAS_GETTER(Name)                                   \
-    int Name(lua_State* L)                                 \
-    {                                                      \
-        TreeItemShape* s = shapeArg(L);                    \
-        return s ? las::push_arg(L, s, &TreeItemShape::Name) : 0; \
+#define LAS_GETTER(Name)                                                                                               \
+    int Name(lua_State* L)                                                                                             \
+    {                                                                                                                  \
+        TreeItemShape* s = shapeArg(L);                                                                                \
+        return s ? las::push_arg(L, s, &TreeItemShape::Name) : 0;                                                      \
     }
 
 LAS_SETTER(SetX)
@@ -238,18 +257,18 @@ int GetText(lua_State* L)
 
 // --- movie-clip functions -----------------------------------------------------
 
-#define LAS_CLIP_CALL(Name)                                    \
-    int Name(lua_State* L)                                     \
-    {                                                          \
-        if (TreeItemMovieClip* c = clipArg(L))                 \
-            las::call_arg(L, 2, c, &TreeItemMovieClip::Name);  \
-        return 0;                                              \
+#define LAS_CLIP_CALL(Name)                                                                                            \
+    int Name(lua_State* L)                                                                                             \
+    {                                                                                                                  \
+        if (TreeItemMovieClip* c = clipArg(L))                                                                         \
+            las::call_arg(L, 2, c, &TreeItemMovieClip::Name);                                                          \
+        return 0;                                                                                                      \
     }
-#define LAS_CLIP_GET(Name)                                     \
-    int Name(lua_State* L)                                     \
-    {                                                          \
-        TreeItemMovieClip* c = clipArg(L);                     \
-        return c ? las::push_arg(L, c, &TreeItemMovieClip::Name) : 0; \
+#define LAS_CLIP_GET(Name)                                                                                             \
+    int Name(lua_State* L)                                                                                             \
+    {                                                                                                                  \
+        TreeItemMovieClip* c = clipArg(L);                                                                             \
+        return c ? las::push_arg(L, c, &TreeItemMovieClip::Name) : 0;                                                  \
     }
 
 LAS_CLIP_CALL(ClearCanvas)
@@ -292,8 +311,7 @@ int ClipStop(lua_State* L)
 // A name no key frame or symbol answers to: the call does what the rules say
 // (nothing), and the developer hears of it once per name, with the place of
 // the first call.
-void warnUnknown(lua_State* L, TreeItemMovieClip* clip, const char* kind, const char* name,
-                 const std::string& what)
+void warnUnknown(lua_State* L, TreeItemMovieClip* clip, const char* kind, const char* name, const std::string& what)
 {
     CBlaPlayer* player = clip->GetPlayer();
     if (!player)
@@ -304,7 +322,8 @@ void warnUnknown(lua_State* L, TreeItemMovieClip* clip, const char* kind, const 
 
 // A number (or a numeric string) selects the frame-number form, another string
 // the label form; anything else does nothing.
-template <bool play> int Goto(lua_State* L)
+template <bool play>
+int Goto(lua_State* L)
 {
     TreeItemMovieClip* c = clipArg(L);
     if (!c)
@@ -622,14 +641,8 @@ const luaL_Reg lasMovieClipFunctions[] = {
 };
 
 const luaL_Reg lasSoundFunctions[] = {
-    {"Play", SoundPlay},
-    {"Stop", SoundStop},
-    {"SetLoop", SoundSetLoop},
-    {"Duplicate", SoundDuplicate},
-    {"Remove", SoundRemove},
-    {"GetName", SoundGetName},
-    {"SetName", SoundSetName},
-    {nullptr, nullptr},
+    {"Play", SoundPlay},     {"Stop", SoundStop},       {"SetLoop", SoundSetLoop}, {"Duplicate", SoundDuplicate},
+    {"Remove", SoundRemove}, {"GetName", SoundGetName}, {"SetName", SoundSetName}, {nullptr, nullptr},
 };
 
 }  // namespace bla

@@ -172,12 +172,8 @@ const ClassLists kClasses[] = {
 
 // "print" is the same function as "trace".
 const luaL_Reg kGlobalFunctions[] = {
-    {"trace", lasTrace},
-    {"print", lasTrace},
-    {"dofile", lasDofile},
-    {"sendCommand", lasSendCommand},
-    {"getTime", lasGetTime},
-    {nullptr, nullptr},
+    {"trace", lasTrace},     {"print", lasTrace}, {"dofile", lasDofile}, {"sendCommand", lasSendCommand},
+    {"getTime", lasGetTime}, {nullptr, nullptr},
 };
 
 void registerClass(lua_State* L, const ClassLists& lists)
@@ -322,7 +318,7 @@ void lasRegisterPreload(const char* name, lua_CFunction opener)
             return;
         }
     }
-    preloads().push_back(Preload{name, opener});
+    preloads().push_back(Preload {name, opener});
 }
 
 void lasDescribeEnvironment(las::ApiList& api)

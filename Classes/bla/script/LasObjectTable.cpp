@@ -191,8 +191,7 @@ void reportNoClass(lua_State* L, TreeItem* item, const char* className)
 
 }  // namespace
 
-void lasCreateShape(lua_State* L, int parentIndex, TreeItem* item, const char* className,
-                    const char* name)
+void lasCreateShape(lua_State* L, int parentIndex, TreeItem* item, const char* className, const char* name)
 {
     las::CheckLuaStackDepth guard(L, 0);
     parentIndex = las::absIndex(L, parentIndex);

@@ -31,8 +31,7 @@ void lasCreateMovieClip(lua_State* L, int parentIndex, TreeItemMovieClip* clip);
 
 // Shape message 1 (named shapes) and sound message 1: the object table of class
 // `className` in the parent's table at `parentIndex`.
-void lasCreateShape(lua_State* L, int parentIndex, TreeItem* item, const char* className,
-                    const char* name);
+void lasCreateShape(lua_State* L, int parentIndex, TreeItem* item, const char* className, const char* name);
 
 // Message 2 of named shapes, sounds and clips with a parent: detaches the item's
 // object table from the parent's table at `parentIndex`; the item's "this" stops

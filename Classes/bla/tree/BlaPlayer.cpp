@@ -59,7 +59,10 @@ CBlaPlayer::CBlaPlayer()
     root_ = new TreeItemRoot(this, L_);
 }
 
-void CBlaPlayer::Warn(const std::string& message) { Warn(message, message); }
+void CBlaPlayer::Warn(const std::string& message)
+{
+    Warn(message, message);
+}
 
 void CBlaPlayer::Warn(const std::string& key, const std::string& message)
 {
@@ -143,8 +146,7 @@ size_t CBlaPlayer::GetScriptMemory() const
 {
     if (!L_)
         return 0;
-    return static_cast<size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024u +
-           static_cast<size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));
+    return static_cast<size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024u + static_cast<size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));
 }
 
 bool CBlaPlayer::Load(const char* name)
@@ -236,7 +238,10 @@ void CBlaPlayer::StepRoot(float interval)
     root_->OnMsg(TreeItem::MSG_NEXTFRAME, root_->GetTimeLineController()->GetCurFrameIdx(), bits);
 }
 
-void CBlaPlayer::Render(IRenderer* renderer) { root_->Render(0, renderer); }
+void CBlaPlayer::Render(IRenderer* renderer)
+{
+    root_->Render(0, renderer);
+}
 
 bool CBlaPlayer::SetScene(const char* name)
 {
@@ -253,7 +258,10 @@ bool CBlaPlayer::SetScene(const char* name)
     return result;
 }
 
-CTimeLineController* CBlaPlayer::GetTimeLineController() { return root_->GetTimeLineController(); }
+CTimeLineController* CBlaPlayer::GetTimeLineController()
+{
+    return root_->GetTimeLineController();
+}
 
 void CBlaPlayer::SetCamera(const boo::TPOINT<float>& scale, float rotation, const boo::TPOINT<float>& translation)
 {

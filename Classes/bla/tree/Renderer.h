@@ -8,7 +8,7 @@ namespace bla {
 // of their platform; the engine itself never draws.
 class IRenderer {
 public:
-    virtual ~IRenderer() {}
+    virtual ~IRenderer() { }
 };
 
 }  // namespace bla

@@ -13,22 +13,21 @@ class IRenderer;
 
 class IShapeRenderer {
 public:
-    virtual ~IShapeRenderer() {}
+    virtual ~IShapeRenderer() { }
     // Called when the user is done with the renderer; a shared renderer
     // survives it.
     virtual void Release() = 0;
     // The shape's record or raw data changed (for example new label text).
     virtual void Update(const ShapeEntry* entry) = 0;
     // a and b are passed through by the display tree and not interpreted here.
-    virtual void Render(const Transform& t, const ShapeEntry* entry, IRenderer* renderer, int a,
-                        int b) = 0;
+    virtual void Render(const Transform& t, const ShapeEntry* entry, IRenderer* renderer, int a, int b) = 0;
 };
 
 // Renderers without per-shape state: nothing to release or update.
 class CBaseShapeRenderer : public IShapeRenderer {
 public:
-    void Release() override {}
-    void Update(const ShapeEntry*) override {}
+    void Release() override { }
+    void Update(const ShapeEntry*) override { }
 };
 
 }  // namespace bla

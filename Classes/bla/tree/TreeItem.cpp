@@ -8,10 +8,9 @@ namespace bla {
 
 TreeItem::TreeItem(TreeItem* parent, TreeItemMovieClip* clip)
     : parent_(parent), root_(parent ? parent->root_ : nullptr), clip_(clip), removed_(false)
-{
-}
+{ }
 
-void TreeItem::OnMsg(int, int, int) {}
+void TreeItem::OnMsg(int, int, int) { }
 
 void TreeItem::SetOwner(TreeItem* parent, TreeItemMovieClip* clip)
 {
@@ -21,9 +20,15 @@ void TreeItem::SetOwner(TreeItem* parent, TreeItemMovieClip* clip)
         root_ = parent->root_;
 }
 
-lua_State* TreeItem::GetLuaState() const { return root_ ? root_->GetScriptState() : nullptr; }
+lua_State* TreeItem::GetLuaState() const
+{
+    return root_ ? root_->GetScriptState() : nullptr;
+}
 
-CBlaPlayer* TreeItem::GetPlayer() const { return root_ ? root_->GetPlayer() : nullptr; }
+CBlaPlayer* TreeItem::GetPlayer() const
+{
+    return root_ ? root_->GetPlayer() : nullptr;
+}
 
 BlaData* TreeItem::GetDocument() const
 {

@@ -27,7 +27,7 @@ public:
 
     // The root is the only item without a parent; it sets its own root link.
     TreeItem(TreeItem* parent, TreeItemMovieClip* clip);
-    virtual ~TreeItem() {}
+    virtual ~TreeItem() { }
 
     virtual void OnMsg(int message, int a, int b);
 

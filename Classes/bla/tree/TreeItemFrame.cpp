@@ -10,16 +10,8 @@
 namespace bla {
 
 TreeItemFrame::TreeItemFrame(TreeItem* parent, TreeItemMovieClip* clip, FrameEntry* frame, int start, int end)
-    : TreeItem(parent, clip),
-      start_(start),
-      end_(end),
-      frame_(frame),
-      next_(nullptr),
-      sound_(nullptr),
-      entered_(false),
-      tweenReady_(false),
-      tweenChecked_(false),
-      deactivations_(0)
+    : TreeItem(parent, clip), start_(start), end_(end), frame_(frame), next_(nullptr), sound_(nullptr), entered_(false),
+      tweenReady_(false), tweenChecked_(false), deactivations_(0)
 {
     ISymbol* symbol = frame->frame_.sound.symbolId;
     if (symbol && symbol->GetType() == SYMBOL_TYPE_SOUND)

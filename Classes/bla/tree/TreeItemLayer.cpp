@@ -68,8 +68,8 @@ void TreeItemLayer::MakeChild()
                     item = new TreeItemShapeSymbol(frame, clip_, shape);
                 } else if (symbol->GetType() == SYMBOL_TYPE_MOVIECLIP) {
                     TreeItemMovieClip* child = new TreeItemMovieClip(frame, clip_, shape);
-                    std::vector<SceneEntry*> scenes(1, const_cast<SceneEntry*>(
-                        static_cast<const CBaseSymbolMovieClip*>(symbol)->GetSceneEntry()));
+                    std::vector<SceneEntry*> scenes(
+                        1, const_cast<SceneEntry*>(static_cast<const CBaseSymbolMovieClip*>(symbol)->GetSceneEntry()));
                     child->InitScenes(scenes);
                     item = child;
                 }

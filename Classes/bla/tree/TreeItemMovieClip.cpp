@@ -34,18 +34,10 @@ bool EndsWithFolderName(const char* full, const char* name)
 }  // namespace
 
 TreeItemMovieClip::TreeItemMovieClip(TreeItem* parent, TreeItemMovieClip* clip, const ShapeEntry* entry)
-    : TreeItemShapeSymbol(parent, clip, entry),
-      timeline_(new CTimeLineController()),
-      rolledOver_(false),
-      mouseCapture_(false),
-      lineWidth_(1.0f),
-      lineColor_(0xFFFFFFFFu),
-      polygonOpen_(false),
-      boundDirty_(false),
-      soundEnabled_(true),
-      deactivations_(0)
-{
-}
+    : TreeItemShapeSymbol(parent, clip, entry), timeline_(new CTimeLineController()), rolledOver_(false),
+      mouseCapture_(false), lineWidth_(1.0f), lineColor_(0xFFFFFFFFu), polygonOpen_(false), boundDirty_(false),
+      soundEnabled_(true), deactivations_(0)
+{ }
 
 TreeItemMovieClip::~TreeItemMovieClip()
 {
@@ -176,9 +168,15 @@ void TreeItemMovieClip::GotoAndStop(const char* label)
     timeline_->Stop();
 }
 
-void TreeItemMovieClip::Stop() { timeline_->Stop(); }
+void TreeItemMovieClip::Stop()
+{
+    timeline_->Stop();
+}
 
-int TreeItemMovieClip::GetCurrentFrame() const { return timeline_->GetCurFrameIdx() + 1; }
+int TreeItemMovieClip::GetCurrentFrame() const
+{
+    return timeline_->GetCurFrameIdx() + 1;
+}
 
 int TreeItemMovieClip::GetTotalFrame() const
 {
@@ -220,9 +218,15 @@ boo::TPOINT<float> TreeItemMovieClip::GetMousePos() const
     return p;
 }
 
-bool TreeItemMovieClip::GetMouseDown() const { return root_ && root_->GetMouseState().down; }
+bool TreeItemMovieClip::GetMouseDown() const
+{
+    return root_ && root_->GetMouseState().down;
+}
 
-bool TreeItemMovieClip::GetKeyDown(int key) const { return root_ && root_->GetKey(key); }
+bool TreeItemMovieClip::GetKeyDown(int key) const
+{
+    return root_ && root_->GetKey(key);
+}
 
 std::vector<TreeItemMovieClip::Touch> TreeItemMovieClip::GetTouches() const
 {

@@ -26,7 +26,7 @@ public:
         bool active;
         boo::TMATRIX3D<float> matrix;
 
-        TRS() : scale(1.0f, 1.0f), rotation(0.0f), dirty(false), active(false) {}
+        TRS() : scale(1.0f, 1.0f), rotation(0.0f), dirty(false), active(false) { }
         bool IsIdentity() const
         {
             return scale.x == 1.0f && scale.y == 1.0f && rotation == 0.0f && translation.x == 0.0f &&

@@ -94,7 +94,10 @@ void TreeItemMovieClip::BeginPolygon()
     AddCanvasShape(poly);
 }
 
-void TreeItemMovieClip::EndPolygon() { polygonOpen_ = false; }
+void TreeItemMovieClip::EndPolygon()
+{
+    polygonOpen_ = false;
+}
 
 void TreeItemMovieClip::ClearCanvas()
 {
@@ -125,14 +128,26 @@ void TreeItemMovieClip::SetTRS(TRS& trs, const boo::TPOINT<float>* scale, const 
     UpdateTransform(false);
 }
 
-void TreeItemMovieClip::SetCameraScale(const boo::TPOINT<float>& scale) { SetTRS(camera_, &scale, nullptr, nullptr); }
-void TreeItemMovieClip::SetCameraRotate(float rotation) { SetTRS(camera_, nullptr, &rotation, nullptr); }
+void TreeItemMovieClip::SetCameraScale(const boo::TPOINT<float>& scale)
+{
+    SetTRS(camera_, &scale, nullptr, nullptr);
+}
+void TreeItemMovieClip::SetCameraRotate(float rotation)
+{
+    SetTRS(camera_, nullptr, &rotation, nullptr);
+}
 void TreeItemMovieClip::SetCameraTranslation(const boo::TPOINT<float>& translation)
 {
     SetTRS(camera_, nullptr, nullptr, &translation);
 }
-void TreeItemMovieClip::SetViewportScale(const boo::TPOINT<float>& scale) { SetTRS(viewport_, &scale, nullptr, nullptr); }
-void TreeItemMovieClip::SetViewportRotate(float rotation) { SetTRS(viewport_, nullptr, &rotation, nullptr); }
+void TreeItemMovieClip::SetViewportScale(const boo::TPOINT<float>& scale)
+{
+    SetTRS(viewport_, &scale, nullptr, nullptr);
+}
+void TreeItemMovieClip::SetViewportRotate(float rotation)
+{
+    SetTRS(viewport_, nullptr, &rotation, nullptr);
+}
 void TreeItemMovieClip::SetViewportTranslation(const boo::TPOINT<float>& translation)
 {
     SetTRS(viewport_, nullptr, nullptr, &translation);

@@ -55,8 +55,7 @@ void TreeItemMovieClip::UpdateMouseEvent()
         TreeItemRoot::MouseEvent& event = events[i];
         boo::TPOINT<float> p;
         boo::math::Vec2Transform(p, boo::TPOINT<float>(event.state.x, event.state.y), invWorld_);
-        bool inside = !event.handled &&
-                      (this == root_ || mouseCapture_ || contains(ownBound_, p.x, p.y));
+        bool inside = !event.handled && (this == root_ || mouseCapture_ || contains(ownBound_, p.x, p.y));
         if (!inside) {
             if (rolledOver_) {
                 rolledOver_ = false;

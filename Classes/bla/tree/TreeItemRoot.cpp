@@ -29,11 +29,20 @@ TreeItemRoot::TreeItemRoot(CBlaPlayer* player, lua_State* L)
     docShape_ = shape_;
 }
 
-TreeItemRoot::~TreeItemRoot() { FreeBuried(); }
+TreeItemRoot::~TreeItemRoot()
+{
+    FreeBuried();
+}
 
-lua_State* TreeItemRoot::GetScriptState() const { return L_ ? las::runningThread(L_) : nullptr; }
+lua_State* TreeItemRoot::GetScriptState() const
+{
+    return L_ ? las::runningThread(L_) : nullptr;
+}
 
-bool TreeItemRoot::DefersDeletion() const { return player_ && player_->IsReentered(); }
+bool TreeItemRoot::DefersDeletion() const
+{
+    return player_ && player_->IsReentered();
+}
 
 void TreeItemRoot::FreeBuried()
 {

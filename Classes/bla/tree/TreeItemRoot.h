@@ -14,35 +14,35 @@ class TreeItemRoot : public TreeItemMovieClip {
 public:
     struct Event {
         bool handled;
-        Event() : handled(false) {}
+        Event() : handled(false) { }
     };
     struct MouseState {
         float x;
         float y;
         bool down;
         bool rightDown;
-        MouseState() : x(0.0f), y(0.0f), down(false), rightDown(false) {}
-        MouseState(float px, float py, bool d, bool rd) : x(px), y(py), down(d), rightDown(rd) {}
+        MouseState() : x(0.0f), y(0.0f), down(false), rightDown(false) { }
+        MouseState(float px, float py, bool d, bool rd) : x(px), y(py), down(d), rightDown(rd) { }
     };
     enum MouseEventType { MOUSE_MOVE = 0, MOUSE_BUTTON = 1, MOUSE_RBUTTON = 2 };
     struct MouseEvent : public Event {
         MouseState state;
         int type;
-        MouseEvent() : type(MOUSE_MOVE) {}
-        MouseEvent(const MouseState& s, int t) : state(s), type(t) {}
+        MouseEvent() : type(MOUSE_MOVE) { }
+        MouseEvent(const MouseState& s, int t) : state(s), type(t) { }
     };
     struct KeyEvent : public Event {
         int key;
         bool down;
-        KeyEvent() : key(0), down(false) {}
-        KeyEvent(int k, bool d) : key(k), down(d) {}
+        KeyEvent() : key(0), down(false) { }
+        KeyEvent(int k, bool d) : key(k), down(d) { }
     };
     struct AccelerateState : public Event {
         float x;
         float y;
         float z;
-        AccelerateState() : x(0.0f), y(0.0f), z(0.0f) {}
-        AccelerateState(float px, float py, float pz) : x(px), y(py), z(pz) {}
+        AccelerateState() : x(0.0f), y(0.0f), z(0.0f) { }
+        AccelerateState(float px, float py, float pz) : x(px), y(py), z(pz) { }
     };
 
     // One finger on the screen, in the root's (GL pixel) coordinates.
@@ -50,8 +50,8 @@ public:
         int id;
         float x;
         float y;
-        TouchPoint() : id(0), x(0.0f), y(0.0f) {}
-        TouchPoint(int i, float px, float py) : id(i), x(px), y(py) {}
+        TouchPoint() : id(0), x(0.0f), y(0.0f) { }
+        TouchPoint(int i, float px, float py) : id(i), x(px), y(py) { }
     };
 
     TreeItemRoot(CBlaPlayer* player, lua_State* L);
@@ -92,10 +92,7 @@ public:
     void Bury(TreeItem* item) { buried_.push_back(item); }
     void FreeBuried();
 
-    bool HasInput() const
-    {
-        return !keyEvents_.empty() || !mouseEvents_.empty() || !accelerateEvents_.empty();
-    }
+    bool HasInput() const { return !keyEvents_.empty() || !mouseEvents_.empty() || !accelerateEvents_.empty(); }
 
 private:
     CBlaPlayer* player_;

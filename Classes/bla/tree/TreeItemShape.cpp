@@ -21,15 +21,8 @@ IShapeRenderer* NewShapeRenderer(const ShapeEntry* entry)
 }  // namespace
 
 TreeItemShape::TreeItemShape(TreeItem* parent, TreeItemMovieClip* clip, const ShapeEntry* entry)
-    : TreeItem(parent, clip),
-      docShape_(entry),
-      shape_(entry),
-      zOrder_(0),
-      shapeDirty_(true),
-      transformDirty_(true),
-      scriptTable_(false),
-      shapeRenderer_(nullptr),
-      listedIn_(nullptr)
+    : TreeItem(parent, clip), docShape_(entry), shape_(entry), zOrder_(0), shapeDirty_(true), transformDirty_(true),
+      scriptTable_(false), shapeRenderer_(nullptr), listedIn_(nullptr)
 {
     BOO_ASSERT(entry && entry->shape_);
     shapeRenderer_ = NewShapeRenderer(&docShape_);
@@ -41,7 +34,10 @@ TreeItemShape::~TreeItemShape()
         shapeRenderer_->Release();
 }
 
-TreeItemShape* TreeItemShape::Clone() { return new TreeItemShape(parent_, clip_, &shape_); }
+TreeItemShape* TreeItemShape::Clone()
+{
+    return new TreeItemShape(parent_, clip_, &shape_);
+}
 
 void TreeItemShape::OnMsg(int message, int, int)
 {
@@ -150,8 +146,14 @@ void TreeItemShape::GetPos(float& x, float& y) const
     y = shape_.shape_->y;
 }
 
-void TreeItemShape::SetX(float x) { SetField(shape_.shape_->x, x); }
-void TreeItemShape::SetY(float y) { SetField(shape_.shape_->y, y); }
+void TreeItemShape::SetX(float x)
+{
+    SetField(shape_.shape_->x, x);
+}
+void TreeItemShape::SetY(float y)
+{
+    SetField(shape_.shape_->y, y);
+}
 
 void TreeItemShape::SetPos(float x, float y)
 {
@@ -164,17 +166,41 @@ void TreeItemShape::SetPos(float x, float y)
     UpdateTransform(false);
 }
 
-void TreeItemShape::SetScaleX(float v) { SetField(shape_.shape_->xScale, v); }
-void TreeItemShape::SetScaleY(float v) { SetField(shape_.shape_->yScale, v); }
-void TreeItemShape::SetShearX(float v) { SetField(shape_.shape_->xShear, v); }
-void TreeItemShape::SetShearY(float v) { SetField(shape_.shape_->yShear, v); }
-void TreeItemShape::SetRotate(float degrees) { SetField(shape_.shape_->rotateAngle, degrees); }
+void TreeItemShape::SetScaleX(float v)
+{
+    SetField(shape_.shape_->xScale, v);
+}
+void TreeItemShape::SetScaleY(float v)
+{
+    SetField(shape_.shape_->yScale, v);
+}
+void TreeItemShape::SetShearX(float v)
+{
+    SetField(shape_.shape_->xShear, v);
+}
+void TreeItemShape::SetShearY(float v)
+{
+    SetField(shape_.shape_->yShear, v);
+}
+void TreeItemShape::SetRotate(float degrees)
+{
+    SetField(shape_.shape_->rotateAngle, degrees);
+}
 
-float TreeItemShape::GetAngle() const { return shape_.shape_->rotateAngle * 3.1415927f / 180.0f; }
+float TreeItemShape::GetAngle() const
+{
+    return shape_.shape_->rotateAngle * 3.1415927f / 180.0f;
+}
 
-void TreeItemShape::SetAngle(float radians) { SetRotate(radians * 180.0f / 3.1415927f); }
+void TreeItemShape::SetAngle(float radians)
+{
+    SetRotate(radians * 180.0f / 3.1415927f);
+}
 
-void TreeItemShape::SetAlphaDepth(float v) { SetField(shape_.shape_->alphaDepth, v); }
+void TreeItemShape::SetAlphaDepth(float v)
+{
+    SetField(shape_.shape_->alphaDepth, v);
+}
 
 void TreeItemShape::SetAlphaColor(unsigned int colour)
 {
@@ -185,7 +211,10 @@ void TreeItemShape::SetAlphaColor(unsigned int colour)
     UpdateTransform(false);
 }
 
-void TreeItemShape::SetBlendType(int type) { shape_.shape_->blendType = static_cast<BYTE>(type); }
+void TreeItemShape::SetBlendType(int type)
+{
+    shape_.shape_->blendType = static_cast<BYTE>(type);
+}
 
 void TreeItemShape::SetOrigin(const boo::TPOINT<float>& origin)
 {
@@ -214,9 +243,15 @@ void TreeItemShape::SetMatrix(const boo::TMATRIX3D<float>& m)
     UpdateTransform(false);
 }
 
-bool TreeItemShape::GetVisible() const { return !removed_ && !shape_.shape_->hide; }
+bool TreeItemShape::GetVisible() const
+{
+    return !removed_ && !shape_.shape_->hide;
+}
 
-void TreeItemShape::SetVisible(bool visible) { shape_.shape_->hide = visible ? 0 : 1; }
+void TreeItemShape::SetVisible(bool visible)
+{
+    shape_.shape_->hide = visible ? 0 : 1;
+}
 
 void TreeItemShape::SetZOrder(int z)
 {

@@ -25,7 +25,7 @@ public:
     virtual TreeItemShape* Clone();
     virtual void UpdateTransform(bool force);
     virtual void Render(int frameArg, IRenderer* renderer);
-    virtual void UpdateInput() {}
+    virtual void UpdateInput() { }
 
     // The clip whose display list holds this item, kept by that clip's list
     // operations so adding an item needs no search of the list.

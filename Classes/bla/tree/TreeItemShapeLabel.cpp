@@ -18,7 +18,10 @@ TreeItemShapeLabel::TreeItemShapeLabel(TreeItem* parent, TreeItemMovieClip* clip
     }
 }
 
-TreeItemShape* TreeItemShapeLabel::Clone() { return new TreeItemShapeLabel(parent_, clip_, &shape_); }
+TreeItemShape* TreeItemShapeLabel::Clone()
+{
+    return new TreeItemShapeLabel(parent_, clip_, &shape_);
+}
 
 const char* TreeItemShapeLabel::GetText() const
 {

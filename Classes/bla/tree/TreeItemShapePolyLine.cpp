@@ -12,7 +12,10 @@ TreeItemShapePolyLine::TreeItemShapePolyLine(TreeItem* parent, TreeItemMovieClip
     BOO_ASSERT(entry->shape_->type == SHAPE_TYPE_POLYLINE);
 }
 
-TreeItemShape* TreeItemShapePolyLine::Clone() { return new TreeItemShapePolyLine(parent_, clip_, &shape_); }
+TreeItemShape* TreeItemShapePolyLine::Clone()
+{
+    return new TreeItemShapePolyLine(parent_, clip_, &shape_);
+}
 
 int TreeItemShapePolyLine::GetNumLines() const
 {

@@ -12,7 +12,10 @@ TreeItemShapeSymbol::TreeItemShapeSymbol(TreeItem* parent, TreeItemMovieClip* cl
     BOO_ASSERT(GetShapeSymbol(entry->shape_));
 }
 
-TreeItemShape* TreeItemShapeSymbol::Clone() { return new TreeItemShapeSymbol(parent_, clip_, &shape_); }
+TreeItemShape* TreeItemShapeSymbol::Clone()
+{
+    return new TreeItemShapeSymbol(parent_, clip_, &shape_);
+}
 
 void TreeItemShapeSymbol::Render(int frameArg, IRenderer* renderer)
 {

@@ -16,7 +16,10 @@ TreeItemSound::TreeItemSound(TreeItem* parent, TreeItemMovieClip* clip, const ch
     sound_.freq = sound.freq;
 }
 
-TreeItemSound* TreeItemSound::Clone() { return new TreeItemSound(parent_, clip_, name_.c_str(), sound_); }
+TreeItemSound* TreeItemSound::Clone()
+{
+    return new TreeItemSound(parent_, clip_, name_.c_str(), sound_);
+}
 
 ISymbolSound* TreeItemSound::GetSymbol() const
 {

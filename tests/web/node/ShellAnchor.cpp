@@ -3,4 +3,7 @@
 // brings in the shell's object and with it the registration of the preloaded
 // script modules ("physics", "xml"), as the native test programs have it.
 extern "C" const int velmora_game_shell_anchor;
-extern "C" const int* velmora_node_shell_anchor() { return &velmora_game_shell_anchor; }
+extern "C" const int* velmora_node_shell_anchor()
+{
+    return &velmora_game_shell_anchor;
+}
