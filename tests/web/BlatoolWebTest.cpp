@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <unzip.h>
+
+#include "TestFiles.h"
+#include "TestPrograms.h"
 
 namespace {
 
@@ -61,25 +65,19 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(access(kBlatool.c_str(), X_OK), 0) << "build the blatool target first";
-        char pattern[] = "/tmp/blatool-web-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        scratch_.reset(new testsupport::ScratchDir("blatool-web"));
+        dir_ = scratch_->Path();
         // A stand-in runtime: distinct bytes per file show each copied to its name.
         runtime_ = dir_ + "/runtime";
         mkdir(runtime_.c_str(), 0755);
         for (const char* name : kRuntimeFiles)
             std::ofstream(runtime_ + "/" + name, std::ios::binary) << "runtime file " << name << '\n';
     }
-    void TearDown() override
-    {
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << dir_;
-    }
-
     int Run(const std::string& args)
     {
-        const std::string cmd = "'" + kBlatool + "' web " + args + " >'" + dir_ + "/out.txt' 2>'" + dir_ + "/err.txt'";
+        // In a cross build the target's blatool runs under the emulator.
+        const std::string cmd =
+            testprog::Command(kBlatool) + " web " + args + " >'" + dir_ + "/out.txt' 2>'" + dir_ + "/err.txt'";
         const int raw = system(cmd.c_str());
         out_ = ReadFile(dir_ + "/out.txt");
         err_ = ReadFile(dir_ + "/err.txt");
@@ -91,6 +89,8 @@ protected:
         for (const char* name : kRuntimeFiles)
             EXPECT_EQ(ReadFile(runtime_ + "/" + name), ReadFile(site + "/" + name)) << name;
     }
+
+    std::unique_ptr<testsupport::ScratchDir> scratch_;
 
     std::string dir_, runtime_, out_, err_;
 };
