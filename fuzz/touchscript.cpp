@@ -1,6 +1,6 @@
 // Fuzzes the desktop player's touch-script parser: the input is the script.
-// An accepted script holds only events of a known kind, in frame order, with
-// pointers the player can pass on.
+// An accepted script holds only events of a known kind (touches, the right
+// button, keys), in frame order, with pointers the player can pass on.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     long last = -1;
     for (const velmora::TouchEvent& event : script.GetEvents()) {
-        if (event.frame < last || event.frame < 0 || event.kind < velmora::kTouchDown || event.kind > velmora::kTouchUp)
+        if (event.frame < last || event.frame < 0 || event.kind < velmora::kTouchDown || event.kind > velmora::kKeyUp)
             __builtin_trap();
         last = event.frame;
     }
