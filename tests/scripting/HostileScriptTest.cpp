@@ -210,10 +210,12 @@ TEST_F(HostileScriptTest, ScriptMemoryHasALimitAndTheEngineHeadroom)
     EXPECT_EQ("not enough memory", Traces());
     EXPECT_LE(las::memoryUsed(L()), limit);
 
-    // Memory is still full: the script's own next allocation fails, the
-    // handler's report comes through and frames go on.
+    // Memory is still full, but for the gap the failed allocation left (its
+    // size depends on the host's pointer width): the script's own next
+    // allocations, more than the whole limit, fail, the handler's report comes
+    // through and frames go on.
     player->Clear();
-    Script("local t = {} for i = 1, 1000 do t[i] = {} end");
+    Script("local t = {} for i = 1, 1000000 do t[i] = {} end");
     EXPECT_TRUE(AnyError("not enough memory")) << Errors();
     Step(3);
     Script("root:CreateEmptyMovieClip('spare')");
