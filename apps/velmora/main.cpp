@@ -174,8 +174,8 @@ std::string Absolute(const std::string& path)
     return std::string(cwd) + "/" + path;
 }
 
-// $XDG_DATA_HOME/velmora/NAME; the base directory specification says a
-// relative or empty XDG_DATA_HOME is to be ignored for ~/.local/share.
+// $XDG_DATA_HOME/velmora/NAME; as the XDG convention has it, a relative or
+// empty XDG_DATA_HOME is ignored in favour of ~/.local/share.
 std::string DefaultDataFolder(const std::string& name)
 {
     std::string base;
