@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "PlatformBridge.h"
+
 namespace velmora {
 
 namespace {
@@ -138,6 +140,29 @@ std::string TouchScript::Format(const TouchEvent& event)
         snprintf(line, sizeof line, "%ld %s %.9g %.9g", event.frame, WordOf(event.kind), double(event.x),
                  double(event.y));
     return line;
+}
+
+void DeliverToBridge(const TouchEvent& event)
+{
+    switch (event.kind) {
+    case kTouchDown:
+        bridge::TouchBegan(event.pointer, event.x, event.y);
+        break;
+    case kTouchMove:
+        bridge::TouchesMoved(1, &event.pointer, &event.x, &event.y);
+        break;
+    case kTouchUp:
+        bridge::TouchEnded(event.pointer, event.x, event.y);
+        break;
+    case kRightDown:
+    case kRightUp:
+        bridge::RightButton(event.x, event.y, event.kind == kRightDown);
+        break;
+    case kKeyDown:
+    case kKeyUp:
+        bridge::KeyChanged(event.key, event.kind == kKeyDown);
+        break;
+    }
 }
 
 }  // namespace velmora

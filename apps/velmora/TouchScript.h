@@ -47,6 +47,10 @@ private:
     size_t next_ = 0;
 };
 
+// Hands one scripted event to the bridge, as the host's own input would
+// arrive (the desktop player and the web page both replay scripts this way).
+void DeliverToBridge(const TouchEvent& event);
+
 }  // namespace velmora
 
 #endif

@@ -195,29 +195,6 @@ std::string DefaultDataFolder(const std::string& name)
     return base + "/velmora/" + name;
 }
 
-void DeliverToBridge(const velmora::TouchEvent& event)
-{
-    switch (event.kind) {
-    case velmora::kTouchDown:
-        bridge::TouchBegan(event.pointer, event.x, event.y);
-        break;
-    case velmora::kTouchMove:
-        bridge::TouchesMoved(1, &event.pointer, &event.x, &event.y);
-        break;
-    case velmora::kTouchUp:
-        bridge::TouchEnded(event.pointer, event.x, event.y);
-        break;
-    case velmora::kRightDown:
-    case velmora::kRightUp:
-        bridge::RightButton(event.x, event.y, event.kind == velmora::kRightDown);
-        break;
-    case velmora::kKeyDown:
-    case velmora::kKeyUp:
-        bridge::KeyChanged(event.key, event.kind == velmora::kKeyDown);
-        break;
-    }
-}
-
 // One run of the player: the view, the loop's state and what it writes.
 struct Session {
     velmora::Options options;
@@ -251,7 +228,7 @@ struct Session {
         }
         if (event.kind == velmora::kTouchDown && DismissPanel())
             return;
-        DeliverToBridge(event);
+        velmora::DeliverToBridge(event);
     }
 
     void Resized()

@@ -152,29 +152,6 @@ bool ExtractPackage(const char* zipPath, const std::string& folder)
     return ok;
 }
 
-void DeliverTouch(const velmora::TouchEvent& event)
-{
-    switch (event.kind) {
-    case velmora::kTouchDown:
-        bridge::TouchBegan(event.pointer, event.x, event.y);
-        break;
-    case velmora::kTouchMove:
-        bridge::TouchesMoved(1, &event.pointer, &event.x, &event.y);
-        break;
-    case velmora::kTouchUp:
-        bridge::TouchEnded(event.pointer, event.x, event.y);
-        break;
-    case velmora::kRightDown:
-    case velmora::kRightUp:
-        bridge::RightButton(event.x, event.y, event.kind == velmora::kRightDown);
-        break;
-    case velmora::kKeyDown:
-    case velmora::kKeyUp:
-        bridge::KeyChanged(event.key, event.kind == velmora::kKeyDown);
-        break;
-    }
-}
-
 // Touch points of the page become pointer ids of the bridge's table: the
 // first free slot, kept for the life of the touch.
 SDL_FingerID g_fingers[bridge::kMaxTouches];
@@ -273,7 +250,7 @@ void StepFrame()
         return;
     PumpEvents(run.view);
     ++run.frame;
-    run.touches.Deliver(run.frame, DeliverTouch);
+    run.touches.Deliver(run.frame, velmora::DeliverToBridge);
     long long elapsed = 0;
     if (run.fixed) {
         // The desktop player's fixed step: whole milliseconds without drift.
