@@ -257,61 +257,76 @@ void GameShell::Frame(float elapsedSeconds)
         return;
     // Script memory has its limit, but the engine's own allocations can still
     // fail when the process runs out: the frame is abandoned and reported, and
-    // the next one is tried, instead of the process ending.
+    // the next one is tried, instead of the process ending. (Builds without
+    // exceptions, the LuaJIT one, stop at the failed allocation instead.)
+#if defined(__cpp_exceptions)
     try {
-        typedef std::chrono::steady_clock Clock;
-        const Clock::time_point tickStart = Clock::now();
-        const bool stepped = player_->Run(elapsedSeconds);
-        cost_.tickMs = MillisecondsSince(tickStart);
-        cost_.renderMs = 0.0;
-        cost_.flushMs = 0.0;
-        cost_.drew = stepped;
-        if (!stepped)
-            return;
-        // The previous picture goes out only now: its rasterisation overlapped
-        // this frame's scripts, and what the view still has to do to show it
-        // overlaps the rasterisation of this frame's picture.
-        platform::IGLView* view = platform::GetGLView();
-        const bool presenting = presentPending_ && view;
-        presentPending_ = false;
-        if (presenting)
-            view->SwapBuffers();
-        const Clock::time_point renderStart = Clock::now();
-        if (fit_) {
-            // The bars around the stage are black; only the stage gets the
-            // shell's clear colour.
-            float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
-            GetStageRect(x, y, w, h);
-            float surfaceW = 0.0f, surfaceH = 0.0f;
-            bla::GetContext()->GetDeviceResolution(surfaceW, surfaceH);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(GLint(x + 0.5f), GLint(surfaceH - y - h + 0.5f), GLsizei(w + 0.5f), GLsizei(h + 0.5f));
-            glClear(GL_COLOR_BUFFER_BIT);
-        } else {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        }
-        player_->Render(&g_renderer);
-        cost_.renderMs = MillisecondsSince(renderStart);
-        const Clock::time_point flushStart = Clock::now();
-        g_renderer.Flush();
-        if (fit_)
-            glDisable(GL_SCISSOR_TEST);
-        cost_.flushMs = MillisecondsSince(flushStart);
-        if (deferredPresent_) {
-            glFlush();
-            presentPending_ = true;
-        }
-        if (presenting)
-            view->CompletePresent();
-        ++drawnFrames_;
+        RunFrame(elapsedSeconds);
     } catch (const std::bad_alloc&) {
-        if (fit_)
-            glDisable(GL_SCISSOR_TEST);
-        player_->OnError("out of memory: the frame was abandoned");
+        AbandonFrame();
     }
+#else
+    RunFrame(elapsedSeconds);
+#endif
+}
+
+void GameShell::AbandonFrame()
+{
+    if (fit_)
+        glDisable(GL_SCISSOR_TEST);
+    player_->OnError("out of memory: the frame was abandoned");
+}
+
+void GameShell::RunFrame(float elapsedSeconds)
+{
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point tickStart = Clock::now();
+    const bool stepped = player_->Run(elapsedSeconds);
+    cost_.tickMs = MillisecondsSince(tickStart);
+    cost_.renderMs = 0.0;
+    cost_.flushMs = 0.0;
+    cost_.drew = stepped;
+    if (!stepped)
+        return;
+    // The previous picture goes out only now: its rasterisation overlapped
+    // this frame's scripts, and what the view still has to do to show it
+    // overlaps the rasterisation of this frame's picture.
+    platform::IGLView* view = platform::GetGLView();
+    const bool presenting = presentPending_ && view;
+    presentPending_ = false;
+    if (presenting)
+        view->SwapBuffers();
+    const Clock::time_point renderStart = Clock::now();
+    if (fit_) {
+        // The bars around the stage are black; only the stage gets the
+        // shell's clear colour.
+        float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+        GetStageRect(x, y, w, h);
+        float surfaceW = 0.0f, surfaceH = 0.0f;
+        bla::GetContext()->GetDeviceResolution(surfaceW, surfaceH);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(x + 0.5f), GLint(surfaceH - y - h + 0.5f), GLsizei(w + 0.5f), GLsizei(h + 0.5f));
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    player_->Render(&g_renderer);
+    cost_.renderMs = MillisecondsSince(renderStart);
+    const Clock::time_point flushStart = Clock::now();
+    g_renderer.Flush();
+    if (fit_)
+        glDisable(GL_SCISSOR_TEST);
+    cost_.flushMs = MillisecondsSince(flushStart);
+    if (deferredPresent_) {
+        glFlush();
+        presentPending_ = true;
+    }
+    if (presenting)
+        view->CompletePresent();
+    ++drawnFrames_;
 }
 
 bool GameShell::PresentPending()

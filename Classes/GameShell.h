@@ -106,6 +106,8 @@ public:
     const FrameCost& GetLastFrameCost() const { return cost_; }
 
 private:
+    void RunFrame(float elapsedSeconds);
+    void AbandonFrame();
     GameShell(const GameShell&) = delete;
     GameShell& operator=(const GameShell&) = delete;
 

@@ -104,6 +104,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
                     return false;
                 }
             }
+        } else if (!strcmp(arg, "--no-overlay")) {
+            options.statsOverlay = false;
         } else if (!strcmp(arg, "--package-name")) {
             const char* v = value(arg);
             if (!v)
@@ -282,6 +284,9 @@ void PrintUsage(const char* program)
            "                      calls, display items, script memory), then one line\n"
            "                      with the mean time per frame; the first N frames\n"
            "                      (default 0) are left out\n"
+           "  --no-overlay        no statistics overlay in a window (the --stats\n"
+           "                      summary is still printed), so a timed run measures\n"
+           "                      the game's own pictures\n"
            "  --script-timeout S  stop a script call that runs longer than S seconds\n"
            "                      with a script error (default 10, 0: never)\n"
            "  --script-memory MIB memory scripts may use (default 256, 0: no limit)\n"

@@ -26,6 +26,7 @@ struct Options {
     bool unpaced = false;     // frames back to back, no waiting for clock or display
     bool lowLatency = false;  // present each picture in its own frame
     long statsWarmup = -1;    // -1: no statistics; else the frames left out of them
+    bool statsOverlay = true; // --stats draws its overlay in a window
     bool quiet = false;       // traces off; script errors still on stderr
     bool verbose = false;
     bool help = false;

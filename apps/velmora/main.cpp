@@ -774,7 +774,7 @@ int main(int argc, char** argv)
                 if (drew && !shell->IsDeferredPresent())
                     view->SwapBuffers();
             } else {
-                if (drew && options.statsWarmup >= 0)
+                if (drew && options.statsWarmup >= 0 && options.statsOverlay)
                     velmora::DrawStatsOverlay(stats.GetOverlayLines(), int(w), int(h));
                 if (!drew)
                     shell->PresentPending();

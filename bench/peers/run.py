@@ -82,7 +82,7 @@ def engine_commands(args):
 
     def velmora(binary, headless):
         def build(scene, warm, frames, root):
-            cmd = [binary, "--unpaced", "--dt", "0.02", "--frames", str(warm + frames), "--stats", str(warm)]
+            cmd = [binary, "--unpaced", "--dt", "0.02", "--frames", str(warm + frames), "--stats", str(warm), "--no-overlay"]
             if headless:
                 cmd.append("--headless")
             return cmd + ["."], False

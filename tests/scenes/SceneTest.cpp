@@ -286,6 +286,7 @@ TEST_F(SceneTest, PresentModesKeepPicturesAndTracesAndTimedRunsReportTheirFrames
         modes.push_back({"window", {}, true});
         modes.push_back({"window-low-latency", {"--low-latency"}, true});
         modes.push_back({"window-timed", {"--unpaced", "--stats", "4"}, true});
+        modes.push_back({"window-timed-no-overlay", {"--unpaced", "--stats", "4", "--no-overlay"}, true});
     }
     std::string referenceOut;
     platform::RgbaPicture reference;
@@ -715,6 +716,7 @@ TEST_F(SceneTest, HelpDescribesTheOptions)
                                "--unpaced",
                                "--low-latency",
                                "--stats",
+                               "--no-overlay",
                                "FRAME down|move|up X Y [POINTER]",
                                "--quiet",
                                "--watch",

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
+#include <cstdint>
 
 #include "Context.h"
 
@@ -43,18 +43,20 @@ ParseResult CheckLimits(const char* scan, const ParseOptions& options)
 
 ParseResult ParseText(const char* text, size_t length, TiXmlDocument& doc, const ParseOptions& options)
 {
-    std::vector<char> copy;
-    try {
-        copy.assign(length + kPadding, '\0');
-    } catch (const std::bad_alloc&) {
+    // A text too large for the heap is a text that was not read, not the end
+    // of the process.
+    if (length > SIZE_MAX - kPadding)
         return kNotRead;
-    }
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + kPadding]);
+    if (!copy)
+        return kNotRead;
+    std::memset(copy.get() + length, 0, kPadding);
     if (length)
-        std::memcpy(copy.data(), text, length);
+        std::memcpy(copy.get(), text, length);
 
     // The limits are checked on the text as the parser reads it: without the
     // byte order mark, which TinyXML only uses to detect UTF-8.
-    const char* start = copy.data();
+    const char* start = copy.get();
     const char* scan = HasBom(start) ? start + 3 : start;
     const ParseResult limits = CheckLimits(scan, options);
     if (limits != kParsed)
