@@ -31,7 +31,6 @@ const std::string kDocs = kSource + "/docs";
 const std::string kBinary = VELMORA_BINARY_DIR;
 const std::string kVelmora = kBinary + "/velmora";
 const std::string kBlatool = kBinary + "/blatool";
-const std::string kLeakSuppressions = std::string(VELMORA_TEST_DATA) + "/scenes/velmora-lsan.supp";
 
 // Largest difference allowed in any channel of any pixel of a shot.
 const int kTolerance = 6;
@@ -39,13 +38,7 @@ const int kTolerance = 6;
 using testsupport::ReadAll;
 using testsupport::WriteFile;
 
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testprog::Quote;
 
 std::vector<std::string> DocPages()
 {
@@ -71,10 +64,7 @@ std::vector<docs::Example> AllExamples()
     return docs::CollectExamples(blocks);
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testprog::Outcome;
 
 // A scratch folder to build and play packages in.
 class Workspace {
@@ -86,15 +76,7 @@ public:
     // Runs a shell command line in the workspace; stdout and stderr are kept.
     Outcome Run(const std::string& line) const
     {
-        const std::string cmd = "cd " + Quote(Dir()) + " && LSAN_OPTIONS='suppressions=" + kLeakSuppressions +
-                                ":print_suppressions=0:use_tls=0' " + line + " >" + Quote(Path("out.txt")) + " 2>" +
-                                Quote(Path("err.txt"));
-        Outcome o;
-        const int raw = system(cmd.c_str());
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = ReadAll(Path("out.txt"));
-        o.err = ReadAll(Path("err.txt"));
-        return o;
+        return testprog::RunCaptured("cd " + Quote(Dir()) + " && " + line, Dir());
     }
 
 private:

@@ -33,15 +33,11 @@ const std::string kVelmora = kBinary + "/velmora";
 const std::string kBlatool = kBinary + "/blatool";
 const std::string kDemo = kBinary + "/demo/package";
 const std::string kGolden = std::string(VELMORA_TEST_DATA) + "/scenes/golden";
-const std::string kLeakSuppressions = std::string(VELMORA_TEST_DATA) + "/scenes/velmora-lsan.supp";
 
 // Largest difference allowed in any channel of any pixel.
 const int kTolerance = 6;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testprog::Outcome;
 
 using testsupport::ReadAll;
 
@@ -56,27 +52,18 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    // Runs a command (shell words) with arguments (each quoted), capturing both streams. In
-    // sanitizer builds the programs get the scene tests' own leak options.
+    // Runs a command (shell words) with arguments (each quoted), capturing both streams.
     Outcome Exec(const std::string& program, const std::vector<std::string>& args)
     {
-        std::string cmd =
-            "LSAN_OPTIONS='suppressions=" + kLeakSuppressions + ":print_suppressions=0:use_tls=0' " + program;
+        std::string line = program;
         for (const std::string& a : args)
-            cmd += " '" + a + "'";
-        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        cmd += " >'" + out + "' 2>'" + err + "'";
-        Outcome run;
-        const int raw = system(cmd.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
-        return run;
+            line += " " + testprog::Quote(a);
+        return testprog::RunCaptured(line, dir_);
     }
     // A program of this build, under the emulator in a cross build.
     Outcome Run(const std::string& program, const std::vector<std::string>& args)
     {
-        return Exec(testprog::Command(program), args);
+        return testprog::RunProgram(program, args, dir_);
     }
     Outcome Velmora(const std::vector<std::string>& args) { return Run(kVelmora, args); }
 

@@ -39,25 +39,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 Outcome Exec(const std::string& program, const std::vector<std::string>& args, const std::string& scratch)
 {
-    const std::string leaks = std::string(VELMORA_TEST_DATA) + "/scenes/velmora-lsan.supp";
-    std::string command =
-        "LSAN_OPTIONS='suppressions=" + leaks + ":print_suppressions=0:use_tls=0' " + testprog::Command(program);
-    for (const std::string& a : args) {
-        std::string quoted;
-        for (char c : a)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += " '" + quoted + "'";
-    }
-    const std::string out = scratch + "/.stdout", err = scratch + "/.stderr";
-    command += " >'" + out + "' 2>'" + err + "'";
-    Outcome run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return run;
+    return testprog::RunProgram(program, args, scratch);
 }
 
 Outcome Blatool(const std::vector<std::string>& args, const std::string& scratch)

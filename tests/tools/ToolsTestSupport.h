@@ -8,6 +8,7 @@
 
 #include "Screenshot.h"
 #include "TestFiles.h"
+#include "TestPrograms.h"
 
 namespace tools_test {
 
@@ -15,10 +16,7 @@ extern const std::string kBlatool;
 extern const std::string kVelmora;
 extern const std::string kDejaVu;  // a font from a Debian package
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testprog::Outcome;
 
 // A scratch folder of the tools' tests, removed with everything in it.
 class Scratch : public testsupport::ScratchDir {

@@ -34,13 +34,8 @@ namespace {
 const std::string kBinary = VELMORA_BINARY_DIR;
 const std::string kVelmora = kBinary + "/velmora";
 const std::string kLeakSuppressions = std::string(VELMORA_TEST_DATA) + "/scenes/velmora-lsan.supp";
-const std::string kLeakOptions =
-    "LSAN_OPTIONS='suppressions=" + kLeakSuppressions + ":print_suppressions=0:use_tls=0' ";
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testprog::Outcome;
 
 using testsupport::ReadAll;
 
@@ -116,21 +111,14 @@ protected:
     // folder unless env says otherwise.
     Outcome Run(const std::vector<std::string>& args, const std::string& env = "", bool windowed = false)
     {
-        std::string cmd = kLeakOptions + "XDG_DATA_HOME='" + Path("xdg") + "' " + env + " ";
+        std::string cmd = "XDG_DATA_HOME=" + testprog::Quote(Path("xdg")) + " " + env + " ";
         // Test programs run side by side: each looks for a free display from
         // a number of its own, so that two servers do not race for one.
         cmd += windowed ? "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " " + testprog::Command(kVelmora)
                         : testprog::Command(kVelmora);
         for (const std::string& a : args)
-            cmd += " '" + a + "'";
-        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        cmd += " >'" + out + "' 2>'" + err + "'";
-        Outcome run;
-        const int raw = system(cmd.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
-        return run;
+            cmd += " " + testprog::Quote(a);
+        return testprog::RunCaptured(cmd, scratch_.Path());
     }
 
     testsupport::ScratchDir scratch_ {"workbench"};
