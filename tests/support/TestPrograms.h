@@ -78,8 +78,10 @@ inline std::string Quote(const std::string& word)
 inline std::string LeakOptions()
 {
 #ifdef VELMORA_TEST_DATA
-    return "LSAN_OPTIONS=" + Quote(std::string("suppressions=") + VELMORA_TEST_DATA +
-                                   "/scenes/velmora-lsan.supp:print_suppressions=0:use_tls=0") + " ";
+    return "LSAN_OPTIONS=" +
+           Quote(std::string("suppressions=") + VELMORA_TEST_DATA +
+                 "/scenes/velmora-lsan.supp:print_suppressions=0:use_tls=0") +
+           " ";
 #else
     return "";
 #endif
