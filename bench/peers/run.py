@@ -80,19 +80,23 @@ def engine_commands(args):
     """(column, builder) pairs; a builder gives the command for a scene."""
     out = [("LÖVE", lambda scene, warm, frames, root: (["love", os.path.join(root, "love", scene)], True))]
 
-    def velmora(binary, headless):
+    def velmora(binary, headless, compiled=False):
         def build(scene, warm, frames, root):
             cmd = [binary, "--unpaced", "--dt", "0.02", "--frames", str(warm + frames), "--stats", str(warm), "--no-overlay"]
             if headless:
                 cmd.append("--headless")
+            if compiled:
+                # LuaJIT compiles only without the script time limit (LOVE
+                # has none either); see docs/performance.md.
+                cmd += ["--script-timeout", "0"]
             return cmd + ["."], False
         return build
 
     out.append(("velmora window", velmora(args.velmora, False)))
     out.append(("velmora headless", velmora(args.velmora, True)))
     if args.luajit:
-        out.append(("velmora window (LuaJIT)", velmora(args.luajit, False)))
-        out.append(("velmora headless (LuaJIT)", velmora(args.luajit, True)))
+        out.append(("velmora window (LuaJIT)", velmora(args.luajit, False, True)))
+        out.append(("velmora headless (LuaJIT)", velmora(args.luajit, True, True)))
     return out
 
 

@@ -7,7 +7,8 @@
 
 #include "LasBit.h"
 
-#ifndef VELMORA_OWN_BIT
+// LuaJIT has LuaBitOp built in; its opener comes with the VM's own headers.
+#if !defined(VELMORA_OWN_BIT) && !defined(VELMORA_LUAJIT)
 extern "C" {
 #include <lua-bitop.h>
 }
@@ -38,6 +39,8 @@ TEST_P(BitTest, EveryCaseGivesLuaBitOpsResult)
     lua_getglobal(L, "bit");
     EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "the table is the global \"bit\"";
     lua_settop(L, 0);
+    lua_pushstring(L, GetParam().name);
+    lua_setglobal(L, "bitLibrary");
 
     ASSERT_EQ(0, luaL_dofile(L, kCases.c_str())) << lua_tostring(L, -1);
     ASSERT_TRUE(lua_isstring(L, -1));
@@ -46,7 +49,9 @@ TEST_P(BitTest, EveryCaseGivesLuaBitOpsResult)
 }
 
 // Builds without LuaBitOp (the web runtime's unit tests) check the own library alone.
-#ifndef VELMORA_OWN_BIT
+#if defined(VELMORA_LUAJIT)
+#define VELMORA_LUABITOP_CASE Opener {"LuaJIT", luaopen_bit},
+#elif !defined(VELMORA_OWN_BIT)
 #define VELMORA_LUABITOP_CASE Opener {"LuaBitOp", luaopen_bit},
 #else
 #define VELMORA_LUABITOP_CASE

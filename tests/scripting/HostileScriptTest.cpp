@@ -185,6 +185,12 @@ TEST_F(HostileScriptTest, FinalizersThatFailOrLoopAreContained)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+#ifdef VELMORA_LUAJIT
+        // LuaJIT calls no hooks while the collector runs finalizers, so no
+        // watchdog can end a finalizer that loops (see docs/performance.md).
+        if (std::string(c.reported) == "script ran longer than 0.2 s")
+            continue;
+#endif
         player->Clear();
         Script(c.install);
         ASSERT_EQ("", Errors());
@@ -262,6 +268,12 @@ TEST_F(HostileScriptTest, WatchdogEndsRunawayScripts)
         Step();
         EXPECT_EQ(ticks + 1, HeroTicks());
     }
+#ifdef VELMORA_LUAJIT
+    // A script cannot turn the compiler back on to outrun the watchdog.
+    player->Clear();
+    Script("jit.on() while true do end");
+    EXPECT_TRUE(AnyError("jit.on is refused while scripts have a time limit")) << Errors();
+#endif
     // Without a timeout, long scripts run to their end.
     las::setScriptTimeout(0.0);
     player->Clear();

@@ -117,6 +117,7 @@ lua_State* open()
     lua_setglobal(L, "xpcall");
     installThreadTracking(L);
     installFinalizerGuard(L);
+    installCompilerGuard(L);
 
     // The opener registers the global "bit"; its table is kept at index 1,
     // below the message handler. Lua 5.1's packaged opener also leaves its

@@ -8,6 +8,12 @@
 
 #include "LasCore.h"
 
+#ifdef VELMORA_LUAJIT
+extern "C" {
+#include <luajit.h>
+}
+#endif
+
 namespace las {
 
 namespace {
@@ -17,6 +23,7 @@ struct StateInfo {
     size_t limit;
     lua_State* main;
     lua_State* running;
+    bool compilerOff;
 };
 
 // Depth of the engine's protected calls into scripts, and of the engine
@@ -95,8 +102,25 @@ void watchdog(lua_State* L, lua_Debug*)
         raiseTimeout(L);
 }
 
+#ifdef VELMORA_LUAJIT
+// LuaJIT's compiled code never calls hooks, so a loop its compiler took over
+// would run on past the watchdog: while scripts have a time limit they are
+// only interpreted (still several times faster than Lua 5.1's interpreter).
+void keepCompilerOff(lua_State* L, bool off)
+{
+    StateInfo* state = info(L);
+    if (!state || state->compilerOff == off)
+        return;
+    state->compilerOff = off;
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (off ? LUAJIT_MODE_OFF : LUAJIT_MODE_ON));
+}
+#endif
+
 void armHook(lua_State* L)
 {
+#ifdef VELMORA_LUAJIT
+    keepCompilerOff(L, s_timeout > 0.0);
+#endif
     if (s_timeout > 0.0) {
         if (lua_gethook(L) != watchdog || lua_gethookcount(L) != kWatchdogCount)
             lua_sethook(L, watchdog, LUA_MASKCOUNT, kWatchdogCount);
@@ -335,6 +359,7 @@ lua_State* newState()
     state->limit = kDefaultMemoryLimit;
     state->main = nullptr;
     state->running = nullptr;
+    state->compilerOff = false;
     lua_State* L = lua_newstate(budgetedAlloc, state);
     if (!L) {
         // The VM keeps its own allocator (LuaJIT on 64-bit hosts): no budget,
@@ -348,6 +373,7 @@ lua_State* newState()
         state->used = 0;
         state->limit = 0;
         state->running = nullptr;
+        state->compilerOff = false;
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
     state->main = L;
@@ -375,6 +401,40 @@ lua_State* runningThread(lua_State* L)
     if (!state)
         return L;
     return state->running ? state->running : state->main;
+}
+
+#ifdef VELMORA_LUAJIT
+namespace {
+
+// jit.on while scripts have a time limit would let a compiled loop outrun
+// the watchdog; it is refused then, and is LuaJIT's own otherwise.
+int guardedJitOn(lua_State* L)
+{
+    if (s_timeout > 0.0)
+        return luaL_error(L, "jit.on is refused while scripts have a time limit");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+}  // namespace
+#endif
+
+void installCompilerGuard(lua_State* L)
+{
+#ifdef VELMORA_LUAJIT
+    lua_getglobal(L, "jit");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "on");
+        lua_pushcclosure(L, guardedJitOn, 1);
+        lua_setfield(L, -2, "on");
+    }
+    lua_pop(L, 1);
+    armHook(L);
+#else
+    (void)L;
+#endif
 }
 
 void installFinalizerGuard(lua_State* L)

@@ -42,6 +42,11 @@ void installThreadTracking(lua_State* L);
 // stop, whatever native code the collector interrupts.
 void installFinalizerGuard(lua_State* L);
 
+// LuaJIT builds: the compiler is off while scripts have a time limit (its
+// compiled code would not look at the watchdog) and jit.on is refused then.
+// Nothing in Lua 5.1 builds.
+void installCompilerGuard(lua_State* L);
+
 // Script memory limit in bytes; 0 means no limit.
 void setMemoryLimit(lua_State* L, size_t bytes);
 size_t memoryLimit(lua_State* L);
