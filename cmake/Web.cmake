@@ -17,7 +17,7 @@ set(web_platform_sources "")
 # EglView only as the window's unused off-screen member: in a browser the
 # window draws on its canvas.
 foreach(name EglView ErrorPanel ErrorRepeats GLTextureService GLViewBase PanelFont PngImageDecoder Screenshot
-             SdlMixerSoundEngine SdlView SilentSoundEngine StderrLog QuietStderr)
+             SdlKeyCodes SdlMixerSoundEngine SdlView SilentSoundEngine StderrLog QuietStderr)
   list(APPEND web_platform_sources ${web_platform_dir}/${name}.cpp)
 endforeach()
 add_library(velmora_platform STATIC ${web_platform_sources})

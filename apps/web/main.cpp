@@ -21,6 +21,7 @@
 #include "BlaTypes.h"
 #include "ConsolePlayer.h"
 #include "DocumentCheck.h"
+#include "ErrorPanel.h"
 #include "GLTextureService.h"
 #include "GameShell.h"
 #include "Options.h"
@@ -29,6 +30,7 @@
 #include "PngImageDecoder.h"
 #include "ResourceFiles.h"
 #include "Screenshot.h"
+#include "SdlKeyCodes.h"
 #include "SdlMixerSoundEngine.h"
 #include "SdlView.h"
 #include "SilentSoundEngine.h"
@@ -42,6 +44,8 @@ const char kFirstDocument[] = "velmora.bla";
 // The package's entries are also files here: scripts open device paths
 // (the xml module) relative to the folder they run in, as on the desktop.
 const char kPackageFolder[] = "/package";
+// Timer-driven frames come at a 60 Hz display's rate.
+const int kTimerFrameMs = 16;
 
 class ThresholdLog : public platform::ILog {
 public:
@@ -66,6 +70,11 @@ struct Run {
     platform::GLTextureService textures;
     std::unique_ptr<platform::ISoundEngine> sound;
     std::unique_ptr<ThresholdLog> log;
+    // The desktop player's error panel over the stage. While it is shown the
+    // next press (a click, a key other than Escape, a scripted touch) only
+    // dismisses it, and the rest of that press does not reach the game.
+    platform::ErrorPanel panel;
+    bool pressDismissed = false;
     bool fixed = false;
     long frame = 0;
     long long clockMs = 0;
@@ -97,6 +106,26 @@ void ReportFirstFrame(double ms)
                 Module.velmoraFirstFrame($0);
         },
         ms);
+}
+
+// Before each frame's input is read: the page plays its scripted page events
+// of that frame here, so they reach the game in the frame they name.
+void ReportFrameStart(long frame)
+{
+    EM_ASM(
+        {
+            if (Module.velmoraFrameStart)
+                Module.velmoraFrameStart($0);
+        },
+        frame);
+}
+
+// Frames follow the display (requestAnimationFrame) unless the page asks for
+// timer-driven frames: a browser running on virtual time, as headless tests
+// do, never runs animation frames.
+bool PageWantsTimerFrames()
+{
+    return EM_ASM_INT({ return Module.velmoraTimerFrames ? 1 : 0; }) != 0;
 }
 
 void ReportFinished(int status, double drawingMs, long drawnFrames)
@@ -173,35 +202,82 @@ int PointerOf(SDL_FingerID finger, bool claim)
     return -1;
 }
 
-// Mouse buttons and touches are touches (the mouse is pointer 0; the mouse
-// events the browser makes up from touches are skipped), keys are keys.
-void PumpEvents(platform::SdlView& view)
+bool DismissPanel(Run& run)
+{
+    if (!run.panel.IsShown())
+        return false;
+    run.panel.Dismiss();
+    run.pressDismissed = true;
+    return true;
+}
+
+// Every input of the run passes here, the page's and the touch script's, as
+// in the desktop player.
+void Deliver(const velmora::TouchEvent& event)
+{
+    Run& run = *g_run;
+    if (run.pressDismissed) {
+        if (event.kind == velmora::kTouchUp)
+            run.pressDismissed = false;
+        return;
+    }
+    if (event.kind == velmora::kTouchDown && DismissPanel(run))
+        return;
+    velmora::DeliverToBridge(event);
+}
+
+// Mouse buttons and touches are touches (the left button is pointer 0, the
+// right button the right button; the mouse events the browser makes up from
+// touches are skipped), keys are keys with the scripts' key codes.
+void PumpEvents(Run& run)
 {
     float w = 0.0f, h = 0.0f;
-    view.GetFrameSize(w, h);
+    run.view.GetFrameSize(w, h);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        velmora::TouchEvent input {run.frame, velmora::kTouchDown, 0.0f, 0.0f, 0, 0};
         switch (event.type) {
         case SDL_KEYDOWN:
-            bridge::KeyDown(int(event.key.keysym.sym));
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+        case SDL_KEYUP: {
+            const bool down = event.type == SDL_KEYDOWN;
+            if (event.key.repeat)
                 break;
-            if (event.type == SDL_MOUSEBUTTONDOWN)
-                bridge::TouchBegan(0, float(event.button.x), float(event.button.y));
-            else
-                bridge::TouchEnded(0, float(event.button.x), float(event.button.y));
+            // A key (other than Escape) while the panel shows only dismisses it.
+            if (down && event.key.keysym.sym != SDLK_ESCAPE && DismissPanel(run)) {
+                run.pressDismissed = false;
+                break;
+            }
+            const int code = platform::ScriptKeyFromSdl(event.key.keysym.sym);
+            if (code < 0)
+                break;
+            input.kind = down ? velmora::kKeyDown : velmora::kKeyUp;
+            input.key = code;
+            Deliver(input);
             break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (event.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (event.button.button == SDL_BUTTON_LEFT)
+                input.kind = down ? velmora::kTouchDown : velmora::kTouchUp;
+            else if (event.button.button == SDL_BUTTON_RIGHT)
+                input.kind = down ? velmora::kRightDown : velmora::kRightUp;
+            else
+                break;
+            input.x = float(event.button.x);
+            input.y = float(event.button.y);
+            Deliver(input);
+            break;
+        }
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK))
                 break;
-            {
-                const int id = 0;
-                const float x = float(event.motion.x), y = float(event.motion.y);
-                bridge::TouchesMoved(1, &id, &x, &y);
-            }
+            input.kind = velmora::kTouchMove;
+            input.x = float(event.motion.x);
+            input.y = float(event.motion.y);
+            Deliver(input);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
@@ -209,15 +285,18 @@ void PumpEvents(platform::SdlView& view)
             const int id = PointerOf(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
             if (id < 0)
                 break;
-            const float x = event.tfinger.x * w, y = event.tfinger.y * h;
+            input.pointer = id;
+            input.x = event.tfinger.x * w;
+            input.y = event.tfinger.y * h;
             if (event.type == SDL_FINGERDOWN) {
-                bridge::TouchBegan(id, x, y);
+                input.kind = velmora::kTouchDown;
             } else if (event.type == SDL_FINGERMOTION) {
-                bridge::TouchesMoved(1, &id, &x, &y);
+                input.kind = velmora::kTouchMove;
             } else {
-                bridge::TouchEnded(id, x, y);
+                input.kind = velmora::kTouchUp;
                 g_fingerUsed[id] = false;
             }
+            Deliver(input);
             break;
         }
         default:
@@ -235,6 +314,8 @@ void Finish()
     emscripten_cancel_main_loop();
     bridge::ResetTouches();
     GameShell::GetInstance()->DestroyPlayer();
+    velmora::ConsolePlayer::FlushErrors();
+    velmora::ConsolePlayer::SetErrorPanel(nullptr);
     platform::DetachGLView();
     platform::SetSoundEngine(nullptr);
     run.sound.reset();
@@ -248,9 +329,10 @@ void StepFrame()
     Run& run = *g_run;
     if (run.finished)
         return;
-    PumpEvents(run.view);
     ++run.frame;
-    run.touches.Deliver(run.frame, velmora::DeliverToBridge);
+    ReportFrameStart(run.frame);
+    PumpEvents(run);
+    run.touches.Deliver(run.frame, Deliver);
     long long elapsed = 0;
     if (run.fixed) {
         // The desktop player's fixed step: whole milliseconds without drift.
@@ -280,6 +362,8 @@ void StepFrame()
     // that drew it, before the browser presents and discards it.
     float w = 0.0f, h = 0.0f;
     run.view.GetFrameSize(w, h);
+    if (drew)
+        run.panel.Draw(int(w), int(h));
     for (const velmora::Shot& shot : run.options.shots) {
         if (shot.frame == run.frame && !platform::SaveScreenshot(shot.file.c_str(), int(w), int(h)))
             run.status = Fail("cannot write " + shot.file);
@@ -358,6 +442,7 @@ int Start(int argc, char** argv)
         return Fail("cannot open a WebGL canvas");
 
     velmora::ConsolePlayer::SetTraceEnabled(!options.quiet);
+    velmora::ConsolePlayer::SetErrorPanel(&run.panel);
     GameShell* shell = GameShell::GetInstance();
     shell->SetPlayerFactory(&velmora::ConsolePlayer::Create);
     bridge::SetPaths("", options.package.c_str(), options.archiveOffset);
@@ -425,5 +510,7 @@ int main(int argc, char** argv)
     run.lastNowMs = (long long)emscripten_get_now();
     // At the display's rate; the clock, not the callback rate, sets the ticks.
     emscripten_set_main_loop(StepFrame, 0, 0);
+    if (PageWantsTimerFrames())
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, kTimerFrameMs);
     return 0;
 }

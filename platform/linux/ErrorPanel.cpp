@@ -14,6 +14,9 @@ namespace {
 // a screen can show and counts the rest.
 const size_t kKeptLines = 200;
 const int kTabWidth = 4;
+// Vertices of one draw call: whole rectangles, few enough for the buffer a
+// browser's GL copies client arrays into.
+const size_t kRunVertices = 6 * 4096;
 
 struct Rgba {
     GLubyte r, g, b, a;
@@ -38,17 +41,16 @@ std::string ExpandTabs(const std::string& line)
     return out;
 }
 
-// Triangles of the panel: two per rectangle, each vertex with its colour.
+// Triangles of the panel: two per rectangle, each vertex with its colour,
+// interleaved as the sprite batches are: a GL that copies client arrays into
+// a buffer of its own (WebGL has no client arrays) copies one block.
 class Mesh {
 public:
     void Rect(float x, float y, float w, float h, const Rgba& colour)
     {
         const float corners[6][2] = {{x, y}, {x + w, y}, {x, y + h}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-        for (const auto& corner : corners) {
-            positions_.push_back(corner[0]);
-            positions_.push_back(corner[1]);
-            colours_.insert(colours_.end(), {colour.r, colour.g, colour.b, colour.a});
-        }
+        for (const auto& corner : corners)
+            vertices_.push_back(Vertex {corner[0], corner[1], colour});
     }
 
     // Lit pixels of one glyph row that touch each other make one rectangle.
@@ -73,33 +75,87 @@ public:
         }
     }
 
+    // A report full of text is tens of thousands of triangles.
     void Draw() const
     {
-        if (positions_.empty())
-            return;
-        glVertexPointer(2, GL_FLOAT, 0, positions_.data());
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours_.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions_.size() / 2));
+        for (size_t first = 0; first < vertices_.size(); first += kRunVertices) {
+            const Vertex* run = vertices_.data() + first;
+            const size_t count = std::min(kRunVertices, vertices_.size() - first);
+            glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &run->x);
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &run->colour);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+        }
     }
 
 private:
-    std::vector<GLfloat> positions_;
-    std::vector<GLubyte> colours_;
+    struct Vertex {
+        GLfloat x, y;
+        Rgba colour;
+    };
+    std::vector<Vertex> vertices_;
 };
 
+// What the GL ES 1.1 emulation of a browser does not answer (WebGL knows
+// neither texturing nor the alpha test as a query, and names the blend
+// factors GL_BLEND_SRC_RGB and GL_BLEND_DST_RGB) is recognised by the error
+// the query leaves.
+void ClearGlErrors()
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+bool QueryBoolean(GLenum name, GLboolean& value)
+{
+    ClearGlErrors();
+    GLboolean answer = GL_FALSE;
+    glGetBooleanv(name, &answer);
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    value = answer;
+    return true;
+}
+
+GLint QueryBlendFactor(GLenum name, GLenum webName, GLint fallback)
+{
+    ClearGlErrors();
+    GLint value = fallback;
+    glGetIntegerv(name, &value);
+    if (glGetError() == GL_NO_ERROR)
+        return value;
+    value = fallback;
+    glGetIntegerv(webName, &value);
+    if (glGetError() != GL_NO_ERROR)
+        value = fallback;
+    return value;
+}
+
+const GLenum kBlendSrcRgb = 0x80C9;
+const GLenum kBlendDstRgb = 0x80C8;
+
 // Fixed-function state the panel changes, put back as it was found.
+// glGetBooleanv answers for capabilities and client arrays alike; the
+// browser's emulation answers glIsEnabled with "off" for texturing and the
+// client arrays whatever their state, so that is asked only where the first
+// query is refused. Texturing the emulation cannot report at all: it is left
+// on, as the shell draws (the panel comes after the stage).
 class SavedState {
 public:
     SavedState()
     {
         glGetIntegerv(GL_VIEWPORT, viewport_);
         glGetIntegerv(GL_MATRIX_MODE, &matrixMode_);
-        glGetIntegerv(GL_BLEND_SRC, &blendSrc_);
-        glGetIntegerv(GL_BLEND_DST, &blendDst_);
-        for (size_t i = 0; i < sizeof(kCaps) / sizeof(kCaps[0]); ++i)
-            enabled_[i] = glIsEnabled(kCaps[i]);
-        for (size_t i = 0; i < sizeof(kArrays) / sizeof(kArrays[0]); ++i)
-            arrays_[i] = glIsEnabled(kArrays[i]);
+        blendSrc_ = QueryBlendFactor(GL_BLEND_SRC, kBlendSrcRgb, GL_SRC_ALPHA);
+        blendDst_ = QueryBlendFactor(GL_BLEND_DST, kBlendDstRgb, GL_ONE_MINUS_SRC_ALPHA);
+        for (size_t i = 0; i < sizeof(kCaps) / sizeof(kCaps[0]); ++i) {
+            if (!QueryBoolean(kCaps[i], enabled_[i]))
+                enabled_[i] = kCaps[i] == GL_TEXTURE_2D ? GL_TRUE : glIsEnabled(kCaps[i]);
+        }
+        for (size_t i = 0; i < sizeof(kArrays) / sizeof(kArrays[0]); ++i) {
+            if (!QueryBoolean(kArrays[i], arrays_[i]))
+                arrays_[i] = glIsEnabled(kArrays[i]);
+        }
+        ClearGlErrors();
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glMatrixMode(GL_MODELVIEW);

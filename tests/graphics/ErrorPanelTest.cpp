@@ -166,6 +166,62 @@ TEST(ErrorPanel, DrawsTheBuiltInGlyphsOverTheStageAndRestoresTheState)
     EXPECT_FLOAT_EQ(projection[5], 2.0f / 60.0f);  // the shell's y-up projection, not the panel's
 }
 
+// A screen full of text is far more triangles than one draw call is given:
+// the last line is drawn as the first, and state other than the shell's
+// (texturing and the colour array off, a scissor, premultiplied blending) is
+// what remains afterwards.
+TEST(ErrorPanel, DrawsAFullReportToItsLastLineAndPutsBackTheStateItFound)
+{
+    const int width = 480, height = 320;
+    gfxtest::HeadlessGL gl(width, height);
+    ASSERT_TRUE(gl.Ok());
+    gl.Clear(0.0f, 0.0f, 0.0f, 1.0f);
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, height);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    platform::ErrorPanel panel;
+    const int scale = platform::ErrorPanel::Scale(height);
+    const size_t columns =
+        size_t((width - 2 * platform::ErrorPanel::kMargin) / (platform::PanelFont::kCellWidth * scale));
+    for (int i = 0; i < 20; ++i)
+        panel.AddLine(std::string(columns, '#').c_str());
+    const std::vector<std::string> shown = panel.Layout(width, height);
+    ASSERT_EQ(shown.size(), 22u);
+    ASSERT_EQ(shown.back(), std::string(columns, '#'));
+    panel.Draw(width, height);
+    const platform::RgbaPicture picture = gl.Read();
+
+    const int last = int(shown.size()) - 1;
+    const unsigned int text = 0xFFFFFFFF;
+    int lit = 0;
+    for (size_t i = 0; i < columns; ++i)
+        for (int y = 0; y < platform::PanelFont::kGlyphHeight; ++y)
+            for (int x = 0; x < platform::PanelFont::kGlyphWidth; ++x) {
+                if (!platform::PanelFont::IsLit('#', x, y))
+                    continue;
+                const int px = platform::ErrorPanel::kMargin + (int(i) * platform::PanelFont::kCellWidth + x) * scale;
+                const int py = platform::ErrorPanel::kMargin + (last * platform::PanelFont::kCellHeight + y) * scale;
+                ASSERT_TRUE(gfxtest::Near(gfxtest::PixelAt(picture, px, py) | 0xFFu, text, 3))
+                    << "column " << i << " at " << x << "," << y;
+                ++lit;
+            }
+    EXPECT_GT(lit, 0);
+
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint src = 0, dst = 0;
+    glGetIntegerv(GL_BLEND_SRC, &src);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    EXPECT_EQ(src, GL_ONE);
+    EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST(PanelFont, EveryPrintableCharacterHasAGlyphAndOthersShowAQuestionMark)
 {
     for (int c = '!'; c <= '~'; ++c) {
