@@ -8,14 +8,28 @@
 //   args=OPTIONS   the desktop player's options (--frames, --dt, --shot
 //                  N:/shots/NAME.png, --size, --verbose), space-separated
 //   input=URL      a touch script, played as --input
-//   events=LIST    page events played on the canvas once the game draws,
-//                  250 ms apart: "TYPE X Y" separated by ";", TYPE one of
-//                  mouseenter, mousemove, mousedown, mouseup, touchstart, touchmove,
-//                  touchend, X and Y in canvas pixels
+//   events=LIST    page events dispatched as a hand's input would be, each
+//                  at the start of the frame it names, so it reaches the
+//                  game in that frame as a touch script's line would;
+//                  entries separated by ";", X and Y in canvas pixels:
+//                    FRAME mouseenter|mousemove|mousedown|mouseup X Y [BUTTON]
+//                      (BUTTON 0 the left one, 2 the right one)
+//                    FRAME touchstart|touchmove|touchend ID X Y [ID X Y ...]
+//                      (the touches that changed; the others held stay in
+//                      the event's list of touches)
+//                    FRAME keydown|keyup CODE  (a KeyboardEvent code: KeyA,
+//                      Digit1, Space, Enter, Escape, ArrowLeft, ...)
+//   drop=URL       a zip dropped on the page, as a hand would, once the
+//                  first package draws
+//   loop=timer     frames from a 60 Hz timer instead of the display's frame
+//                  callback: a headless browser on virtual time runs timers
+//                  but never a frame callback
 //   report=URL     where the finished run's report is POSTed as JSON:
 //                  status, stdout and stderr lines, shots (base64 PNG),
 //                  time from loading the page to the first drawn frame,
-//                  mean time of a drawn frame
+//                  mean time of a drawn frame, the states of the sound's
+//                  audio context as frames went by; a run replaced by a
+//                  dropped package reports nothing
 "use strict";
 
 (function () {
@@ -52,23 +66,81 @@
     return canvas;
   }
 
-  // Plays the events= list as the browser would deliver a hand's input.
-  function playEvents(canvas, list) {
-    const steps = list.split(";").map(step => step.trim().split(/\s+/)).filter(step => step.length === 3);
-    steps.forEach(([type, x, y], i) => setTimeout(() => {
+  // The key code browsers still give with each key (SDL reads it) for a
+  // KeyboardEvent code of the events= list.
+  function legacyKeyCode(code) {
+    const named = { Space: 32, Enter: 13, Escape: 27, Tab: 9, Backspace: 8, ShiftLeft: 16, ControlLeft: 17,
+                    AltLeft: 18, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40 };
+    if (code in named) return named[code];
+    if (/^Key[A-Z]$/.test(code)) return code.charCodeAt(3);
+    if (/^Digit[0-9]$/.test(code)) return code.charCodeAt(5);
+    if (/^F([1-9]|1[0-2])$/.test(code)) return 111 + Number(code.slice(1));
+    throw new Error("events: no key code for " + code);
+  }
+
+  function keyName(code) {
+    if (/^Key[A-Z]$/.test(code)) return code.slice(3).toLowerCase();
+    if (/^Digit[0-9]$/.test(code)) return code.slice(5);
+    return code === "Space" ? " " : code;
+  }
+
+  // The events= list by frame; touches held between entries are kept, so a
+  // touch event lists every finger on the glass as a browser's does.
+  function scheduleEvents(canvas, list) {
+    const byFrame = new Map();
+    for (const entry of list.split(";").map(text => text.trim()).filter(Boolean)) {
+      const [frame, type, ...rest] = entry.split(/\s+/);
+      if (!/^[0-9]+$/.test(frame) || !type) throw new Error("events: cannot read \"" + entry + "\"");
+      if (!byFrame.has(Number(frame))) byFrame.set(Number(frame), []);
+      byFrame.get(Number(frame)).push([type, rest]);
+    }
+    const held = new Map();
+    function at(x, y) {
       const rect = canvas.getBoundingClientRect();
-      const at = { clientX: rect.left + Number(x), clientY: rect.top + Number(y), bubbles: true, cancelable: true };
+      return { clientX: rect.left + Number(x), clientY: rect.top + Number(y), bubbles: true, cancelable: true };
+    }
+    function dispatch(type, rest) {
       if (type.startsWith("touch")) {
-        const touch = new Touch(Object.assign({ identifier: 1, target: canvas }, at));
-        const touches = type === "touchend" ? [] : [touch];
+        const changed = [];
+        for (let i = 0; i + 2 < rest.length; i += 3) {
+          const touch = new Touch(Object.assign({ identifier: Number(rest[i]), target: canvas }, at(rest[i + 1], rest[i + 2])));
+          changed.push(touch);
+          if (type === "touchend") held.delete(touch.identifier);
+          else held.set(touch.identifier, touch);
+        }
+        const touches = Array.from(held.values());
         canvas.dispatchEvent(new TouchEvent(type, Object.assign(
-          { touches: touches, targetTouches: touches, changedTouches: [touch] }, at)));
+          { touches: touches, targetTouches: touches, changedTouches: changed }, at(rest[1], rest[2]))));
+      } else if (type.startsWith("key")) {
+        const code = rest[0];
+        canvas.dispatchEvent(new KeyboardEvent(type, { code: code, key: keyName(code), keyCode: legacyKeyCode(code),
+                                                       which: legacyKeyCode(code), bubbles: true, cancelable: true }));
+      } else if (type.startsWith("mouse")) {
+        const options = at(rest[0], rest[1]);
+        options.button = Number(rest[2] || 0);
+        options.buttons = type === "mouseup" ? 0 : (options.button === 2 ? 2 : 1);
+        (type === "mouseup" ? document : canvas).dispatchEvent(new MouseEvent(type, options));
       } else {
-        at.buttons = type === "mouseup" ? 0 : 1;
-        at.button = 0;
-        (type === "mouseup" ? document : canvas).dispatchEvent(new MouseEvent(type, at));
+        throw new Error("events: unknown event " + type);
       }
-    }, 250 * (i + 1)));
+    }
+    return frame => {
+      for (const [type, rest] of byFrame.get(frame) || []) dispatch(type, rest);
+    };
+  }
+
+  // A zip dropped on the page as a hand drops a file from the desktop.
+  async function dropPackage(url) {
+    const bytes = await fetchBytes(url);
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], url.split("/").pop(), { type: "application/zip" }));
+    stage.dispatchEvent(new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    stage.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }
+
+  function audioState(module) {
+    const sdl = module.SDL2;
+    return sdl && sdl.audioContext ? sdl.audioContext.state : "none";
   }
 
   async function run(packageBytes, packageName) {
@@ -86,11 +158,16 @@
     args.push("/game.zip");
 
     const report = { package: packageName, status: null, stdout: [], stderr: [], shots: {},
-                     firstFrameMs: null, mainToFirstFrameMs: null, frameMs: null };
+                     firstFrameMs: null, mainToFirstFrameMs: null, frameMs: null, audio: [] };
+    const eventsOfFrame = params.get("events") ? scheduleEvents(canvas, params.get("events")) : null;
+    const dropUrl = params.get("drop");
+    params.delete("drop");
+    let module = null;
     let finish;
     const finished = new Promise(resolve => { finish = resolve; });
-    const module = await createVelmora({
+    module = await createVelmora({
       canvas: canvas,
+      velmoraTimerFrames: params.get("loop") === "timer",
       print: line => { report.stdout.push(line); console.log(line); },
       printErr: line => {
         report.stderr.push(line);
@@ -103,7 +180,13 @@
       velmoraFirstFrame: ms => {
         report.firstFrameMs = performance.now();
         report.mainToFirstFrameMs = ms;
-        if (params.get("events")) playEvents(canvas, params.get("events"));
+        if (dropUrl) dropPackage(dropUrl).catch(e => setStatus(String(e)));
+      },
+      velmoraFrameStart: frame => {
+        const state = audioState(module);
+        if (!report.audio.length || report.audio[report.audio.length - 1].state !== state)
+          report.audio.push({ frame: frame, state: state });
+        if (eventsOfFrame) eventsOfFrame(frame);
       },
       velmoraFinished: (status, drawingMs, drawnFrames) => {
         if (drawnFrames > 0) report.frameMs = drawingMs / drawnFrames;
@@ -119,6 +202,8 @@
     const started = module.callMain(args);
     if (!params.has("report")) return;
     report.status = await finished;
+    // A package dropped meanwhile took the page over; its run reports.
+    if (current !== module) return;
     for (const name of module.FS.readdir("/shots")) {
       if (name !== "." && name !== "..")
         report.shots[name] = toBase64(module.FS.readFile("/shots/" + name));
