@@ -49,12 +49,15 @@ target_link_options(velmora PRIVATE
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sdl-helpers.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set_target_properties(velmora PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_WEB_OUT} SUFFIX ".js")
 
-# The page beside the runtime.
+# The page beside the runtime, copied again whenever it changes.
+set(web_page_files "")
 foreach(page index.html velmora-page.js)
-  add_custom_command(TARGET velmora POST_BUILD
+  add_custom_command(OUTPUT ${VELMORA_WEB_OUT}/${page}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/apps/web/${page} ${VELMORA_WEB_OUT}/${page}
-    VERBATIM)
+    DEPENDS ${CMAKE_SOURCE_DIR}/apps/web/${page} VERBATIM)
+  list(APPEND web_page_files ${VELMORA_WEB_OUT}/${page})
 endforeach()
+add_custom_target(velmora_page ALL DEPENDS ${web_page_files})
 
 # The unit tests that need neither GL nor a JVM, run under Node with the real
 # file system (their fixtures are read from the source tree).

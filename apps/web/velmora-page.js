@@ -28,8 +28,10 @@
 //                  status, stdout and stderr lines, shots (base64 PNG),
 //                  time from loading the page to the first drawn frame,
 //                  mean time of a drawn frame, the states of the sound's
-//                  audio context as frames went by; a run replaced by a
-//                  dropped package reports nothing
+//                  audio context as frames went by, the frame of the first
+//                  press on the page and the loudest sample the sound put
+//                  out; a run replaced by a dropped package reports nothing.
+//                  While it plays, the report so far is window.velmoraRun.
 "use strict";
 
 (function () {
@@ -143,6 +145,20 @@
     return sdl && sdl.audioContext ? sdl.audioContext.state : "none";
   }
 
+  // The loudest sample of what the sound puts out, seen after SDL filled
+  // each buffer.
+  function listenToSound(module, report) {
+    const node = module.SDL2 && module.SDL2.audio && module.SDL2.audio.scriptProcessorNode;
+    if (!node || node.velmoraListened) return;
+    node.velmoraListened = true;
+    node.addEventListener("audioprocess", event => {
+      for (let c = 0; c < event.outputBuffer.numberOfChannels; ++c) {
+        for (const sample of event.outputBuffer.getChannelData(c))
+          if (Math.abs(sample) > report.soundPeak) report.soundPeak = Math.abs(sample);
+      }
+    });
+  }
+
   async function run(packageBytes, packageName) {
     if (current) {
       current._velmora_stop();
@@ -158,7 +174,9 @@
     args.push("/game.zip");
 
     const report = { package: packageName, status: null, stdout: [], stderr: [], shots: {},
-                     firstFrameMs: null, mainToFirstFrameMs: null, frameMs: null, audio: [] };
+                     firstFrameMs: null, mainToFirstFrameMs: null, frameMs: null, frame: 0, audio: [],
+                     firstPressFrame: null, soundPeak: 0 };
+    window.velmoraRun = report;
     const eventsOfFrame = params.get("events") ? scheduleEvents(canvas, params.get("events")) : null;
     const dropUrl = params.get("drop");
     params.delete("drop");
@@ -183,6 +201,8 @@
         if (dropUrl) dropPackage(dropUrl).catch(e => setStatus(String(e)));
       },
       velmoraFrameStart: frame => {
+        report.frame = frame;
+        listenToSound(module, report);
         const state = audioState(module);
         if (!report.audio.length || report.audio[report.audio.length - 1].state !== state)
           report.audio.push({ frame: frame, state: state });
@@ -214,6 +234,8 @@
 
   // Browsers keep audio suspended until the page is used.
   function resumeSound() {
+    const run = window.velmoraRun;
+    if (run && run.firstPressFrame === null) run.firstPressFrame = run.frame;
     const sdl = current && current.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
   }
