@@ -1,7 +1,6 @@
 #include "World.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Body.h"
 #include "BooAssert.h"
@@ -17,6 +16,42 @@ const char* const kContactHandlers[] = {kBeginContact, kEndContact, kPreSolve, k
 
 namespace {
 
+// True when indexing the table at `table` with the key at `key` can only give
+// a value that is no function, without running any script: the table and the
+// tables its "__index" chain leads to are read raw. A chain that reaches a
+// function or anything but a table proves nothing.
+bool lacksFunction(lua_State* L, int table, int key, int indexKey)
+{
+    int top = lua_gettop(L);
+    lua_pushvalue(L, table);
+    bool missing = false;
+    for (int depth = 0; depth < 16; ++depth) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1)) {
+            missing = !lua_isfunction(L, -1);
+            break;
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, -1)) {
+            missing = true;
+            break;
+        }
+        lua_pushvalue(L, indexKey);
+        lua_rawget(L, -2);
+        if (lua_isnil(L, -1)) {
+            missing = true;
+            break;
+        }
+        if (!lua_istable(L, -1))
+            break;
+        lua_replace(L, -3);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return missing;
+}
+
 // Every world in the process, to tell a world's proxy from any other block.
 std::vector<World*>& liveWorlds()
 {
@@ -28,7 +63,7 @@ std::vector<World*>& liveWorlds()
 
 World::World(lua_State* L)
     : world_(new b2World(b2Vec2(0.0f, 9.81f))), L_(las::mainThread(L)), busy_(0), deleteRequested_(false),
-      proxyBlock_(nullptr)
+      stepping_(false), handlersKnown_(false), missingHandlers_(0), proxyBlock_(nullptr)
 {
     liveWorlds().push_back(this);
     world_->SetAllowSleeping(true);
@@ -63,6 +98,11 @@ World::~World()
 
 void World::PushNewTable(lua_State* L)
 {
+    for (int i = 0; i <= kHandlerCount; ++i) {
+        lua_pushstring(L, i < kHandlerCount ? kContactHandlers[i] : "__index");
+        keys_[i] = las::object(L, -1);
+        lua_pop(L, 1);
+    }
     if (!hasClass(L, kTypeWorld.name))
         registerClass(L, kTypeWorld.name, kWorldFunctions);
     pushNewObjectTable(L, kTypeWorld.name, this, &kTypeWorld, &World::destroyer, table_);
@@ -71,27 +111,63 @@ void World::PushNewTable(lua_State* L)
     lua_pop(L, 1);
 }
 
+void World::Step(float timeStep, int velocityIterations, int positionIterations)
+{
+    stepping_ = true;
+    handlersKnown_ = false;
+    LearnHandlers(las::runningThread(L_));
+    // With no handler to call no script runs during the step, so none can
+    // set one: Box2D is spared the listener's calls for every contact.
+    bool silent = missingHandlers_ == (1u << kHandlerCount) - 1;
+    if (silent)
+        world_->SetContactListener(nullptr);
+    world_->Step(timeStep, velocityIterations, positionIterations);
+    if (silent)
+        world_->SetContactListener(this);
+    stepping_ = false;
+    handlersKnown_ = false;
+}
+
 void World::BeginContact(b2Contact* contact)
 {
-    Report(kBeginContact, contact, nullptr, nullptr);
+    Report(kHandlerBegin, contact, nullptr, nullptr);
 }
 
 void World::EndContact(b2Contact* contact)
 {
-    Report(kEndContact, contact, nullptr, nullptr);
+    Report(kHandlerEnd, contact, nullptr, nullptr);
 }
 
 void World::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
 {
-    Report(kPreSolve, contact, oldManifold, nullptr);
+    Report(kHandlerPre, contact, oldManifold, nullptr);
 }
 
 void World::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
 {
-    Report(kPostSolve, contact, nullptr, impulse);
+    Report(kHandlerPost, contact, nullptr, impulse);
 }
 
-void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold, const b2ContactImpulse* impulse)
+bool World::HandlerMissing(lua_State* L, Handler handler) const
+{
+    int top = lua_gettop(L);
+    bool missing = table_.push(L) && keys_[handler].push(L) && keys_[kHandlerCount].push(L) &&
+                   lacksFunction(L, top + 1, top + 2, top + 3);
+    lua_settop(L, top);
+    return missing;
+}
+
+void World::LearnHandlers(lua_State* L)
+{
+    missingHandlers_ = 0;
+    for (int h = 0; h < kHandlerCount; ++h) {
+        if (HandlerMissing(L, static_cast<Handler>(h)))
+            missingHandlers_ |= 1u << h;
+    }
+    handlersKnown_ = true;
+}
+
+void World::Report(Handler handler, b2Contact* contact, const b2Manifold* oldManifold, const b2ContactImpulse* impulse)
 {
     // Runs inside Box2D: nothing here may raise, so the stack is restored by
     // hand rather than checked by a guard, and what can run scripts runs as a
@@ -99,25 +175,20 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
     // Box2D calls back on behalf of whichever thread stepped or edited the
     // world: the handler runs there, as if that script had called it.
     lua_State* L = las::runningThread(L_);
+    // Most handlers of most worlds are unset: a handler that is provably
+    // missing is passed over without a protected call. A step asks once for
+    // all four, and again only after a script has run.
+    if (stepping_) {
+        if (!handlersKnown_)
+            LearnHandlers(L);
+        if (missingHandlers_ & (1u << handler))
+            return;
+    } else if (HandlerMissing(L, handler)) {
+        return;
+    }
+    handlersKnown_ = false;
     int top = lua_gettop(L);
-    if (!table_.push(L)) {
-        lua_settop(L, top);
-        return;
-    }
-    // Most handlers of most worlds are unset: a world table of the plain
-    // class, where looking the handler up runs no script and allocates
-    // nothing, is passed over without a protected call when it has none.
-    lua_getfield(L, LUA_REGISTRYINDEX, kTypeWorld.name);
-    bool plain = lua_getmetatable(L, -2) && lua_rawequal(L, -1, -2) && !lua_getmetatable(L, -1);
-    lua_settop(L, top + 1);
-    bool skip = false;
-    if (plain) {
-        lua_getfield(L, -1, name);
-        skip = !lua_isfunction(L, -1);
-    }
-    lua_settop(L, top);
-    if (skip)
-        return;
+    const char* name = kContactHandlers[handler];
 
     WorldLock lock(this);
     las::EngineSection section;
@@ -135,7 +206,7 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
         lua_pushvalue(S, worldIndex);
         lua_pushvalue(S, contactIndex);
         int nargs = 2;
-        if (std::strcmp(name, kPreSolve) == 0) {
+        if (handler == kHandlerPre) {
             pushManifold(S, oldManifold);
             ++nargs;
         } else if (impulse) {
@@ -152,6 +223,7 @@ void World::Report(const char* name, b2Contact* contact, const b2Manifold* oldMa
     };
     protectedCall(L, call);
     lua_settop(L, top);
+    handlersKnown_ = false;
 }
 
 void World::DestroyBody(Body* body)

@@ -35,6 +35,10 @@ public:
     // Pushes the world's object table (made once, by the module's createWorld).
     void PushNewTable(lua_State* L);
 
+    // b2World::Step, with what the world knows about its handlers kept for
+    // the length of the step.
+    void Step(float timeStep, int velocityIterations, int positionIterations);
+
     // True while Box2D or a walk over the world's lists may be calling scripts.
     bool IsLocked() const { return busy_ > 0 || world_->IsLocked(); }
 
@@ -61,6 +65,9 @@ public:
 private:
     friend class WorldLock;
 
+    // The handlers in the order of the listener's operations.
+    enum Handler { kHandlerBegin, kHandlerEnd, kHandlerPre, kHandlerPost, kHandlerCount };
+
     enum PendingKind { kPendingBody, kPendingFixture, kPendingJoint };
     struct Pending {
         PendingKind kind;
@@ -70,11 +77,24 @@ private:
     void Defer(PendingKind kind, void* wrapper);
     void DestroyFixtureNow(Fixture* fixture);
     void Flush();
-    void Report(const char* name, b2Contact* contact, const b2Manifold* oldManifold, const b2ContactImpulse* impulse);
+    void Report(Handler handler, b2Contact* contact, const b2Manifold* oldManifold, const b2ContactImpulse* impulse);
+    // True when looking the handler up in the world's table can only give
+    // something that is no function, and runs no script to find out.
+    bool HandlerMissing(lua_State* L, Handler handler) const;
+    void LearnHandlers(lua_State* L);
 
     int busy_;
     bool deleteRequested_;
     std::vector<Pending> pending_;
+    // The handler names and "__index", held so that looking a handler up
+    // makes no string: nothing allocates (and so nothing can raise) inside
+    // Box2D when no handler is set.
+    las::object keys_[kHandlerCount + 1];
+    // Inside Step scripts run only from the handlers, so what was learnt
+    // about the handlers holds until a handler (or the lookup of one) runs.
+    bool stepping_;
+    bool handlersKnown_;
+    unsigned missingHandlers_;  // a bit per Handler
     // The block of the world's own proxy: only its collection deletes the
     // world, whatever userdata a script hands to the collector function.
     void* proxyBlock_;

@@ -358,7 +358,7 @@ int Step(lua_State* L)
     }
     WorldLock lock(world);
     followJointMasses(world->world_);
-    world->world_->Step(dt, velocityIterations, positionIterations);
+    world->Step(dt, velocityIterations, positionIterations);
     return 0;
 }
 

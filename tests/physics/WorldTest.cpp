@@ -274,6 +274,55 @@ TEST_F(PhysicsTest, HandlerThatIsNoFunctionIsSkippedUntilSet)
         << Errors();
 }
 
+// Handlers are found wherever indexing the world's table finds them, and a
+// handler that a script sets or clears, even from inside another handler in
+// the middle of a step, counts from the next contact event on.
+TEST_F(PhysicsTest, HandlersAreFoundWhereverIndexingFindsThem)
+{
+    struct Case {
+        const char* script;
+        const char* traces;
+    } cases[] = {
+        // BeginContact and PreSolve of one contact come in the same step.
+        {"w.BeginContact = function(self)\n"
+         "  began = began or step\n"
+         "  self.PreSolve = function() pre = pre or step end\n"
+         "end\n"
+         "steps(w, 30)\n"
+         "trace(tostring(began ~= nil and pre == began))",
+         "true"},
+        {"w.PreSolve = function(self) n = n + 1 self.PreSolve = nil end\n"
+         "steps(w, 30)\n"
+         "trace(n)",
+         "1"},
+        {"getmetatable(w).BeginContact = function(self) n = n + 1 end\n"
+         "steps(w, 30)\n"
+         "getmetatable(w).BeginContact = nil\n"
+         "trace(tostring(n == 1))",
+         "true"},
+        {"local handlers = setmetatable({PostSolve = function() n = n + 1 end}, {__index = getmetatable(w)})\n"
+         "setmetatable(w, {__index = handlers})\n"
+         "steps(w, 30)\n"
+         "trace(tostring(n > 1))",
+         "true"},
+        {"w.EndContact = function() n = n + 1 end\n"
+         "steps(w, 30)\n"
+         "w:DestroyBody(ground)\n"
+         "trace(n)",
+         "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.traces, Run(std::string(kRestingBall) +
+                                "n = 0\n"
+                                "local step = 0\n"
+                                "function steps(w, count)\n"
+                                "  for i = 1, count do step = step + 1 w:Step(1 / 60, 8, 3) end\n"
+                                "end\n" +
+                                c.script))
+            << c.script << Errors();
+    }
+}
+
 TEST_F(PhysicsTest, FailingHandlerIsReportedAndTheStepGoesOn)
 {
     EXPECT_EQ("true", Run(std::string(kRestingBall) + "w.BeginContact = function() error('boom') end\n"
