@@ -18,7 +18,7 @@ namespace {
 // since reading them can run script code too.
 Body* checkBody(lua_State* L, int index)
 {
-    return las::getObject<Body>(L, index, &kTypeBody);
+    return lookupObject<Body>(L, index, &kTypeBody);
 }
 
 // Operations that Box2D refuses while it steps, or that would move fixtures in
@@ -96,7 +96,7 @@ int DestroyFixture(lua_State* L)
     Body* body = checkBody(L, 1);
     if (!body)
         return 0;
-    Fixture* fixture = las::getObject<Fixture>(L, 2, &kTypeFixture);
+    Fixture* fixture = lookupObject<Fixture>(L, 2, &kTypeFixture);
     if (!fixture)
         return 0;
     if (fixture->body_ != body) {

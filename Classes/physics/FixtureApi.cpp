@@ -14,7 +14,7 @@ namespace {
 // read before the fixture is looked up for good.
 Fixture* checkFixture(lua_State* L, int index)
 {
-    return las::getObject<Fixture>(L, index, &kTypeFixture);
+    return lookupObject<Fixture>(L, index, &kTypeFixture);
 }
 
 int TestPoint(lua_State* L)
@@ -116,7 +116,7 @@ int GetMassData(lua_State* L)
 
 int SetDensity(lua_State* L)
 {
-    Fixture* fixture = las::getObject<Fixture>(L, 1, &kTypeFixture);
+    Fixture* fixture = lookupObject<Fixture>(L, 1, &kTypeFixture);
     if (!fixture)
         return 0;
     float density = las::read<float>(L, 2);

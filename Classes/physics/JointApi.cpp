@@ -13,7 +13,7 @@ namespace {
 template <typename W>
 W* checkJoint(lua_State* L, int index, const las::TypeInfo* type)
 {
-    return static_cast<W*>(static_cast<Joint*>(las::getObject(L, index, type)));
+    return static_cast<W*>(static_cast<Joint*>(lookupObject(L, index, type)));
 }
 
 int pushBody(lua_State* L, b2Body* b)

@@ -1,5 +1,7 @@
 #include "PhysicsObject.h"
 
+#include <unordered_map>
+
 #include "BooAssert.h"
 
 namespace physics {
@@ -21,6 +23,60 @@ const las::TypeInfo kTypeWeldJoint = {"physics.joint.type8", &kTypeJoint};
 const las::TypeInfo kTypeFrictionJoint = {"physics.joint.type9", &kTypeJoint};
 
 namespace {
+
+// The proxies of the live bodies, fixtures and joints, by their blocks. Each
+// stays bound to its object as long as the binding core keeps it bound: made
+// and dropped together with that binding, and holding a reference to the
+// proxy, so that no other userdata can take its block meanwhile.
+struct Binding {
+    void* object;
+    const las::TypeInfo* type;
+    lua_State* state;
+    int proxyRef;
+};
+
+std::unordered_map<const void*, Binding>& bindingsByBlock()
+{
+    static std::unordered_map<const void*, Binding> bindings;
+    return bindings;
+}
+
+std::unordered_map<const void*, const void*>& blocksByObject()
+{
+    static std::unordered_map<const void*, const void*> blocks;
+    return blocks;
+}
+
+// Worlds are collected with their proxies, and contacts live for one
+// callback: neither is known here.
+bool isTracked(const las::TypeInfo* type)
+{
+    return las::isKindOf(type, &kTypeBody) || las::isKindOf(type, &kTypeFixture) || las::isKindOf(type, &kTypeJoint);
+}
+
+void untrack(const void* object)
+{
+    auto found = blocksByObject().find(object);
+    if (found == blocksByObject().end())
+        return;
+    auto binding = bindingsByBlock().find(found->second);
+    if (binding != bindingsByBlock().end()) {
+        luaL_unref(binding->second.state, LUA_REGISTRYINDEX, binding->second.proxyRef);
+        bindingsByBlock().erase(binding);
+    }
+    blocksByObject().erase(found);
+}
+
+// The proxy at the top of the stack.
+void track(lua_State* L, void* object, const las::TypeInfo* type)
+{
+    untrack(object);
+    const void* block = lua_touserdata(L, -1);
+    lua_pushvalue(L, -1);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    bindingsByBlock()[block] = Binding {object, type, las::mainThread(L), ref};
+    blocksByObject()[object] = block;
+}
 
 // Runs the typed lookup protected, so that its failure can be turned into the
 // caller's own words.
@@ -110,6 +166,8 @@ void setThis(lua_State* L, int index, void* object, const las::TypeInfo* type, l
     las::CheckLuaStackDepth guard(L, 0);
     index = las::absIndex(L, index);
     las::pushThis(L, object, type);
+    if (!destroyer && isTracked(type))
+        track(L, object, type);
     lua_createtable(L, 0, destroyer ? 3 : 2);
     lua_pushvalue(L, index);
     lua_setfield(L, -2, "__index");
@@ -136,6 +194,7 @@ void pushNewObjectTable(lua_State* L, const char* className, void* object, const
 
 void clearThis(las::object& table, void* object)
 {
+    untrack(object);
     if (table.empty())
         return;
     // Objects end inside whatever thread destroys them, and a script may have
@@ -151,6 +210,25 @@ void clearThis(las::object& table, void* object)
     lua_pop(L, pushed);
     las::unbindThis(L, object);
     table.reset();
+}
+
+void* lookupObject(lua_State* L, int index, const las::TypeInfo* type)
+{
+    BOO_ASSERT(isTracked(type));
+    if (lua_type(L, index) != LUA_TTABLE)
+        return las::getObject(L, index, type);
+    // The look-up `las::getObject` makes for a table, which it would repeat
+    // after a miss here: the value found decides.
+    lua_getfield(L, index, "this");
+    const void* block = lua_type(L, -1) == LUA_TUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    lua_pop(L, 1);
+    if (block) {
+        auto found = bindingsByBlock().find(block);
+        if (found != bindingsByBlock().end() && las::isKindOf(found->second.type, type))
+            return found->second.object;
+    }
+    las::throwerror(L, "getThis failed.");
+    return nullptr;
 }
 
 void* findObject(lua_State* L, int index, const las::TypeInfo* type, const char* failure)

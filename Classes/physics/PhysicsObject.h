@@ -60,6 +60,19 @@ void pushNewObjectTable(lua_State* L, const char* className, void* object, const
 // stops answering, and the reference is dropped.
 void clearThis(las::object& table, void* object);
 
+// `las::getObject` for bodies, fixtures and joints, as the class functions
+// ask it on every call. Their proxies are also known here, so a table that
+// holds one under "this" leads to its object through one native look-up
+// instead of the binding's registry tables; anything else takes
+// `las::getObject`'s way, with its words.
+void* lookupObject(lua_State* L, int index, const las::TypeInfo* type);
+
+template <typename T>
+T* lookupObject(lua_State* L, int index, const las::TypeInfo* type)
+{
+    return static_cast<T*>(lookupObject(L, index, type));
+}
+
 // Looks the object at `index` up like `las::getObject`, but raises `failure`
 // instead of the lookup's own words. On success a proxy at `index` has been
 // replaced by its table.

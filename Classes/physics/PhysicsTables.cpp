@@ -596,9 +596,15 @@ bool finiteMass(const b2Shape& shape, float density)
 
 void pushVec2(lua_State* L, const b2Vec2& v)
 {
+    // The new table has no metatable: raw sets are what setting the fields
+    // would do, without looking for one.
     lua_createtable(L, 0, 2);
-    pushNumberField(L, "x", v.x);
-    pushNumberField(L, "y", v.y);
+    lua_pushliteral(L, "x");
+    lua_pushnumber(L, v.x);
+    lua_rawset(L, -3);
+    lua_pushliteral(L, "y");
+    lua_pushnumber(L, v.y);
+    lua_rawset(L, -3);
 }
 
 void pushAABB(lua_State* L, const b2AABB& box)

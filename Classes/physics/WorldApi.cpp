@@ -242,7 +242,7 @@ int DestroyBody(lua_State* L)
     World* world = checkWorld(L);
     if (!world)
         return 0;
-    Body* body = las::getObject<Body>(L, 2, &kTypeBody);
+    Body* body = lookupObject<Body>(L, 2, &kTypeBody);
     if (!body)
         return 0;
     if (body->world_ != world) {
@@ -316,7 +316,7 @@ int DestroyJoint(lua_State* L)
     World* world = checkWorld(L);
     if (!world)
         return 0;
-    Joint* joint = las::getObject<Joint>(L, 2, &kTypeJoint);
+    Joint* joint = lookupObject<Joint>(L, 2, &kTypeJoint);
     if (!joint)
         return 0;
     if (joint->world_ != world) {

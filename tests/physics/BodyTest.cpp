@@ -368,6 +368,52 @@ TEST_F(PhysicsTest, BodyFunctionsRefuseOtherObjects)
     EXPECT_EQ("CreateFixture getThis failed.", FirstError());
 }
 
+// A proxy answers for its object wherever a script puts it, and for nothing
+// once the object is gone, even when a new object takes the old one's memory.
+TEST_F(PhysicsTest, ProxiesAnswerForTheirObjectUntilItGoes)
+{
+    struct Case {
+        const char* call;
+        const char* traces;
+        const char* error;
+    } cases[] = {
+        {"trace(vec(b.GetPos({this = b.this})))", "0,0", ""},
+        {"trace(vec(b.GetPos(setmetatable({}, {__index = {this = b.this}}))))", "0,0", ""},
+        {"trace(num(f.GetFriction({this = f.this})))", "0.2", ""},
+        {"local p = b.this\n"
+         "w:DestroyBody(b)\n"
+         "for i = 1, 50 do ball(w, i, 0) end\n"
+         "trace(vec(c:GetPos()))\n"
+         "c.GetPos({this = p})",
+         "2,0", "getThis failed."},
+        {"local p = f.this\n"
+         "b:DestroyFixture(f)\n"
+         "for i = 1, 50 do b:CreateFixture{shape = {type = 0, radius = 1}} end\n"
+         "f.GetFriction({this = p})",
+         "", "getThis failed."},
+        {"local p = j.this\n"
+         "w:DestroyJoint(j)\n"
+         "for i = 1, 50 do w:CreateJoint{type = 3, bodyA = b, bodyB = c} end\n"
+         "j.GetType({this = p})",
+         "", "getThis failed."},
+        {"b.this = nil\n"
+         "collectgarbage()\n"
+         "for i = 1, 50 do newproxy(true) io.tmpfile() end\n"
+         "c:GetPos()\n"
+         "b:GetPos()",
+         "", "getThis failed."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.traces, Run(std::string("w = physics.createWorld()\n"
+                                            "b, c = ball(w, 0, 0), ball(w, 2, 0)\n"
+                                            "f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                                            "j = w:CreateJoint{type = 3, bodyA = b, bodyB = c}\n") +
+                                c.call))
+            << c.call;
+        EXPECT_EQ(c.error, FirstError()) << c.call;
+    }
+}
+
 TEST_F(PhysicsTest, FixtureOfAnotherBodyIsNotDestroyed)
 {
     Run("w = physics.createWorld()\n"
