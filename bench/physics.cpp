@@ -1,6 +1,7 @@
 // Physics module costs seen from scripts: a step of a settled pile of boxes,
 // bare and with contact handlers (each handler call makes a contact table),
-// and a box query reporting every fixture.
+// reading every body's position and angle, and a box query reporting every
+// fixture.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -50,6 +51,16 @@ function awake()
   for i, b in ipairs(bodies) do if b:IsAwake() then n = n + 1 end end
   return n
 end
+function positions()
+  local sum = 0
+  for i = 1, #bodies do local p = bodies[i]:GetPos() sum = sum + p.x + p.y end
+  return sum
+end
+function angles()
+  local sum = 0
+  for i = 1, #bodies do sum = sum + bodies[i]:GetAngle() end
+  return sum
+end
 found = 0
 target = {ReportFixture = function(self, f) found = found + 1 return true end}
 function query() w:QueryAABB(target, {{-100, -100}, {100, 100}}) end
@@ -87,6 +98,22 @@ void BM_StepPile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_StepPile)->ArgNames({"boxes", "handlers"})->Args({100, 0})->Args({100, 1})->Args({400, 0})->Args({400, 1});
+
+// One call reads every body: a vector getter makes a table per body, a number
+// getter none.
+void BM_ReadPositions(benchmark::State& state)
+{
+    QuietPlayer player;
+    Setup(player, static_cast<int>(state.range(0)), false);
+    lua_State* L = player.GetLuaState();
+    const char* reader = state.range(1) ? "positions" : "angles";
+    for (auto _ : state)
+        CallGlobal(L, reader);
+    if (!player.errors.empty())
+        state.SkipWithError(player.errors[0].c_str());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadPositions)->ArgNames({"boxes", "vector"})->Args({1000, 1})->Args({1000, 0});
 
 void BM_QueryAll(benchmark::State& state)
 {

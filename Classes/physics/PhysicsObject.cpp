@@ -35,16 +35,18 @@ struct Binding {
     int proxyRef;
 };
 
+// Never destroyed: a state closed by a static destructor at exit still ends
+// its objects here.
 std::unordered_map<const void*, Binding>& bindingsByBlock()
 {
-    static std::unordered_map<const void*, Binding> bindings;
-    return bindings;
+    static auto* bindings = new std::unordered_map<const void*, Binding>();
+    return *bindings;
 }
 
 std::unordered_map<const void*, const void*>& blocksByObject()
 {
-    static std::unordered_map<const void*, const void*> blocks;
-    return blocks;
+    static auto* blocks = new std::unordered_map<const void*, const void*>();
+    return *blocks;
 }
 
 // Worlds are collected with their proxies, and contacts live for one
