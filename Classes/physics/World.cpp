@@ -63,7 +63,7 @@ std::vector<World*>& liveWorlds()
 
 World::World(lua_State* L)
     : world_(new b2World(b2Vec2(0.0f, 9.81f))), L_(las::mainThread(L)), busy_(0), deleteRequested_(false),
-      stepping_(false), handlersKnown_(false), missingHandlers_(0), proxyBlock_(nullptr)
+      stepping_(false), knownHandlers_(0), missingHandlers_(0), proxyBlock_(nullptr)
 {
     liveWorlds().push_back(this);
     world_->SetAllowSleeping(true);
@@ -114,18 +114,20 @@ void World::PushNewTable(lua_State* L)
 void World::Step(float timeStep, int velocityIterations, int positionIterations)
 {
     stepping_ = true;
-    handlersKnown_ = false;
-    LearnHandlers(las::runningThread(L_));
+    knownHandlers_ = 0;
+    lua_State* L = las::runningThread(L_);
     // With no handler to call no script runs during the step, so none can
     // set one: Box2D is spared the listener's calls for every contact.
-    bool silent = missingHandlers_ == (1u << kHandlerCount) - 1;
+    bool silent = true;
+    for (int h = 0; h < kHandlerCount; ++h)
+        silent = KnownMissing(L, static_cast<Handler>(h)) && silent;
     if (silent)
         world_->SetContactListener(nullptr);
     world_->Step(timeStep, velocityIterations, positionIterations);
     if (silent)
         world_->SetContactListener(this);
     stepping_ = false;
-    handlersKnown_ = false;
+    knownHandlers_ = 0;
 }
 
 void World::BeginContact(b2Contact* contact)
@@ -157,14 +159,17 @@ bool World::HandlerMissing(lua_State* L, Handler handler) const
     return missing;
 }
 
-void World::LearnHandlers(lua_State* L)
+bool World::KnownMissing(lua_State* L, Handler handler)
 {
-    missingHandlers_ = 0;
-    for (int h = 0; h < kHandlerCount; ++h) {
-        if (HandlerMissing(L, static_cast<Handler>(h)))
-            missingHandlers_ |= 1u << h;
+    unsigned bit = 1u << handler;
+    if (!(knownHandlers_ & bit)) {
+        knownHandlers_ |= bit;
+        if (HandlerMissing(L, handler))
+            missingHandlers_ |= bit;
+        else
+            missingHandlers_ &= ~bit;
     }
-    handlersKnown_ = true;
+    return (missingHandlers_ & bit) != 0;
 }
 
 void World::Report(Handler handler, b2Contact* contact, const b2Manifold* oldManifold, const b2ContactImpulse* impulse)
@@ -177,16 +182,10 @@ void World::Report(Handler handler, b2Contact* contact, const b2Manifold* oldMan
     lua_State* L = las::runningThread(L_);
     // Most handlers of most worlds are unset: a handler that is provably
     // missing is passed over without a protected call. A step asks once for
-    // all four, and again only after a script has run.
-    if (stepping_) {
-        if (!handlersKnown_)
-            LearnHandlers(L);
-        if (missingHandlers_ & (1u << handler))
-            return;
-    } else if (HandlerMissing(L, handler)) {
+    // each, and again only after a script has run.
+    if (stepping_ ? KnownMissing(L, handler) : HandlerMissing(L, handler))
         return;
-    }
-    handlersKnown_ = false;
+    knownHandlers_ = 0;
     int top = lua_gettop(L);
     const char* name = kContactHandlers[handler];
 
@@ -223,7 +222,7 @@ void World::Report(Handler handler, b2Contact* contact, const b2Manifold* oldMan
     };
     protectedCall(L, call);
     lua_settop(L, top);
-    handlersKnown_ = false;
+    knownHandlers_ = 0;
 }
 
 void World::DestroyBody(Body* body)

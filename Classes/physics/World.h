@@ -81,7 +81,8 @@ private:
     // True when looking the handler up in the world's table can only give
     // something that is no function, and runs no script to find out.
     bool HandlerMissing(lua_State* L, Handler handler) const;
-    void LearnHandlers(lua_State* L);
+    // HandlerMissing, answered from what the step has learnt so far.
+    bool KnownMissing(lua_State* L, Handler handler);
 
     int busy_;
     bool deleteRequested_;
@@ -93,8 +94,8 @@ private:
     // Inside Step scripts run only from the handlers, so what was learnt
     // about the handlers holds until a handler (or the lookup of one) runs.
     bool stepping_;
-    bool handlersKnown_;
-    unsigned missingHandlers_;  // a bit per Handler
+    unsigned knownHandlers_;  // a bit per Handler
+    unsigned missingHandlers_;
     // The block of the world's own proxy: only its collection deletes the
     // world, whatever userdata a script hands to the collector function.
     void* proxyBlock_;
