@@ -1,6 +1,8 @@
 #include "PhysicsObject.h"
 
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "BooAssert.h"
 
@@ -35,11 +37,100 @@ struct Binding {
     int proxyRef;
 };
 
+// Blocks to bindings, with open addressing: a look-up reads one slot, where
+// a node-based map reads a bucket and a node or two, each a cache miss in a
+// world of a thousand bodies read every step.
+class ProxyIndex {
+public:
+    const Binding* Find(const void* block) const
+    {
+        if (slots_.empty())
+            return nullptr;
+        for (size_t i = Home(block);; i = Next(i)) {
+            const Slot& slot = slots_[i];
+            if (slot.block == block)
+                return &slot.binding;
+            if (!slot.block)
+                return nullptr;
+        }
+    }
+
+    void Insert(const void* block, const Binding& binding)
+    {
+        BOO_ASSERT(block);
+        // At most half full, so that probes stay short.
+        if ((count_ + 1) * 2 > slots_.size())
+            Grow();
+        size_t i = Home(block);
+        while (slots_[i].block && slots_[i].block != block)
+            i = Next(i);
+        if (!slots_[i].block)
+            ++count_;
+        slots_[i] = Slot {block, binding};
+    }
+
+    void Erase(const void* block)
+    {
+        if (slots_.empty())
+            return;
+        size_t i = Home(block);
+        while (slots_[i].block != block) {
+            if (!slots_[i].block)
+                return;
+            i = Next(i);
+        }
+        // Later slots of the same run move back into the hole unless their
+        // home lies between the hole and them, so every probe still reaches
+        // its block before an empty slot.
+        for (size_t j = Next(i); slots_[j].block; j = Next(j)) {
+            size_t home = Home(slots_[j].block);
+            bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot {};
+        --count_;
+    }
+
+private:
+    struct Slot {
+        const void* block;
+        Binding binding;
+    };
+
+    size_t Home(const void* block) const
+    {
+        uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block));
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return static_cast<size_t>(x) & (slots_.size() - 1);
+    }
+
+    size_t Next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+
+    void Grow()
+    {
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot {});
+        old.swap(slots_);
+        count_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.block)
+                Insert(slot.block, slot.binding);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
 // Never destroyed: a state closed by a static destructor at exit still ends
 // its objects here.
-std::unordered_map<const void*, Binding>& bindingsByBlock()
+ProxyIndex& bindingsByBlock()
 {
-    static auto* bindings = new std::unordered_map<const void*, Binding>();
+    static auto* bindings = new ProxyIndex();
     return *bindings;
 }
 
@@ -61,10 +152,9 @@ void untrack(const void* object)
     auto found = blocksByObject().find(object);
     if (found == blocksByObject().end())
         return;
-    auto binding = bindingsByBlock().find(found->second);
-    if (binding != bindingsByBlock().end()) {
-        luaL_unref(binding->second.state, LUA_REGISTRYINDEX, binding->second.proxyRef);
-        bindingsByBlock().erase(binding);
+    if (const Binding* binding = bindingsByBlock().Find(found->second)) {
+        luaL_unref(binding->state, LUA_REGISTRYINDEX, binding->proxyRef);
+        bindingsByBlock().Erase(found->second);
     }
     blocksByObject().erase(found);
 }
@@ -76,7 +166,7 @@ void track(lua_State* L, void* object, const las::TypeInfo* type)
     const void* block = lua_touserdata(L, -1);
     lua_pushvalue(L, -1);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    bindingsByBlock()[block] = Binding {object, type, las::mainThread(L), ref};
+    bindingsByBlock().Insert(block, Binding {object, type, las::mainThread(L), ref});
     blocksByObject()[object] = block;
 }
 
@@ -225,9 +315,9 @@ void* lookupObject(lua_State* L, int index, const las::TypeInfo* type)
     const void* block = lua_type(L, -1) == LUA_TUSERDATA ? lua_touserdata(L, -1) : nullptr;
     lua_pop(L, 1);
     if (block) {
-        auto found = bindingsByBlock().find(block);
-        if (found != bindingsByBlock().end() && las::isKindOf(found->second.type, type))
-            return found->second.object;
+        const Binding* binding = bindingsByBlock().Find(block);
+        if (binding && las::isKindOf(binding->type, type))
+            return binding->object;
     }
     las::throwerror(L, "getThis failed.");
     return nullptr;

@@ -414,6 +414,34 @@ TEST_F(PhysicsTest, ProxiesAnswerForTheirObjectUntilItGoes)
     }
 }
 
+// Hundreds of bodies come and go in a scrambled order: each live one still
+// answers for itself, each destroyed one for nothing.
+TEST_F(PhysicsTest, ManyBodiesComingAndGoingKeepTheirOwnTables)
+{
+    EXPECT_EQ("0|0|300", Run("local w = physics.createWorld()\n"
+                             "w:SetGravity(0, 0)\n"
+                             "local bodies, gone = {}, {}\n"
+                             "for i = 1, 600 do bodies[i] = ball(w, i, -i) end\n"
+                             "for k = 0, 599 do\n"
+                             "  local i = (k * 7919) % 600 + 1\n"
+                             "  if i % 2 == 0 then w:DestroyBody(bodies[i]) gone[i] = true end\n"
+                             "end\n"
+                             "for i = 1, 100 do ball(w, 0, 1000 + i) end\n"
+                             "local wrong, alive, failed = 0, 0, 0\n"
+                             "for i = 1, 600 do\n"
+                             "  local ok, p = pcall(bodies[i].GetPos, bodies[i])\n"
+                             "  if gone[i] then\n"
+                             "    if ok and p then wrong = wrong + 1 end\n"
+                             "  elseif not (ok and p) or p.x ~= i or p.y ~= -i then\n"
+                             "    failed = failed + 1\n"
+                             "  else\n"
+                             "    alive = alive + 1\n"
+                             "  end\n"
+                             "end\n"
+                             "trace(wrong) trace(failed) trace(alive)"))
+        << Errors();
+}
+
 TEST_F(PhysicsTest, FixtureOfAnotherBodyIsNotDestroyed)
 {
     Run("w = physics.createWorld()\n"
