@@ -324,6 +324,9 @@ void PushAsWindowEvent(Session& session, const velmora::TouchEvent& event)
 // button, keys go to the game with the scripts' key codes.
 void PumpWindowEvents(Session& session)
 {
+    // The last picture may still be on its way into the window.
+    if (session.window)
+        session.window->WaitPresent();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         velmora::TouchEvent input {session.frame, velmora::kTouchDown, 0.0f, 0.0f, 0, 0};
@@ -477,6 +480,7 @@ void ShowStartFailure(platform::SdlView& window, const std::string& message)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         g_panel.Draw(int(w), int(h));
         window.SwapBuffers();
+        window.WaitPresent();
         SDL_WaitEventTimeout(nullptr, 100);
         window.UpdateFrameSize();
     }

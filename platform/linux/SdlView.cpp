@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "QuietStderr.h"
 
@@ -15,7 +16,8 @@ namespace platform {
 
 SdlView::SdlView()
     : window_(nullptr), context_(nullptr), ownsVideo_(false), bgraReadable_(false), splitPresent_(false),
-      readPending_(false), readDirect_(false), readWidth_(0), readHeight_(0)
+      readPending_(false), readDirect_(false), readWidth_(0), readHeight_(0), presentQueued_(false),
+      presenterStop_(false)
 { }
 
 SdlView::~SdlView()
@@ -131,6 +133,7 @@ void SdlView::UpdateFrameSize()
 {
     if (!window_)
         return;
+    WaitPresent();
     int w = 0, h = 0;
     GetDrawableSize(w, h);
     if (IsOffscreen() && w > 0 && h > 0 && (w != offscreen_.GetWidth() || h != offscreen_.GetHeight()))
@@ -150,12 +153,14 @@ void SdlView::SetWindowSize(int width, int height)
 {
     if (!window_ || width <= 0 || height <= 0)
         return;
+    WaitPresent();
     SDL_SetWindowSize(window_, width, height);
     FollowDrawableSize();
 }
 
 void SdlView::Destroy()
 {
+    StopPresenter();
     offscreen_.Destroy();
     pixels_.clear();
     readPending_ = false;
@@ -187,15 +192,82 @@ void SdlView::SwapBuffers()
         SDL_GL_SwapWindow(window_);
         return;
     }
+    WaitPresent();
     ReadOffscreen();
-    if (!splitPresent_)
+    if (splitPresent_)
+        QueuePresent();
+    else
         ShowOffscreen();
 }
 
-void SdlView::CompletePresent()
+void SdlView::QueuePresent()
 {
-    if (IsCreated() && IsOffscreen())
+    if (!readPending_)
+        return;
+#ifdef __EMSCRIPTEN__
+    ShowOffscreen();
+#else
+    if (!presenter_.joinable())
+        StartPresenter();
+    if (!presenter_.joinable()) {
         ShowOffscreen();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(presentMutex_);
+        presentQueued_ = true;
+    }
+    presentWake_.notify_one();
+#endif
+}
+
+void SdlView::WaitPresent()
+{
+    std::unique_lock<std::mutex> lock(presentMutex_);
+    presentDone_.wait(lock, [this] { return !presentQueued_; });
+}
+
+void SdlView::StartPresenter()
+{
+#ifndef __EMSCRIPTEN__
+    presenterStop_ = false;
+    try {
+        presenter_ = std::thread(&SdlView::RunPresenter, this);
+    } catch (const std::system_error&) {
+        // No thread to be had: pictures are shown on the caller's thread.
+    }
+#endif
+}
+
+void SdlView::StopPresenter()
+{
+    if (!presenter_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(presentMutex_);
+        presenterStop_ = true;
+    }
+    presentWake_.notify_one();
+    presenter_.join();
+    presentQueued_ = false;
+}
+
+void SdlView::RunPresenter()
+{
+    std::unique_lock<std::mutex> lock(presentMutex_);
+    for (;;) {
+        presentWake_.wait(lock, [this] { return presentQueued_ || presenterStop_; });
+        // A picture handed over is shown even when a stop follows it.
+        if (presentQueued_) {
+            lock.unlock();
+            ShowOffscreen();
+            lock.lock();
+            presentQueued_ = false;
+            presentDone_.notify_all();
+        }
+        if (presenterStop_)
+            return;
+    }
 }
 
 void SdlView::ReadOffscreen()

@@ -1,7 +1,10 @@
 #ifndef PLATFORM_LINUX_SDLVIEW_H
 #define PLATFORM_LINUX_SDLVIEW_H
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "EglView.h"
@@ -32,13 +35,19 @@ public:
     bool IsOffscreen() const { return offscreen_.IsCreated(); }
 
     bool MakeCurrent() override;
-    // Off-screen: reads the picture back; it reaches the window here, or in
-    // CompletePresent when the present is split.
+    // Off-screen: reads the picture back; it reaches the window here, or
+    // through the present thread when the present is split.
     void SwapBuffers() override;
-    void CompletePresent() override;
-    // With a split present the copy into the window waits for
-    // CompletePresent (the shell's deferred present makes that call).
+    // With a split present the copy into the window is done by a thread of
+    // the view's own while the caller goes on drawing the next picture (the
+    // shell's deferred present reads each picture only after the next
+    // frame's scripts ran).
     void SetSplitPresent(bool split) { splitPresent_ = split; }
+    // Returns once the picture handed to the present thread is in the window.
+    // SDL's window (events, size, surface) must be used by one thread at a
+    // time: the caller waits here before it pumps window events. Every
+    // operation of the view that touches the window waits by itself.
+    void WaitPresent();
 
     SDL_Window* GetWindow() const { return window_; }
     // The window's drawable size in pixels.
@@ -59,6 +68,10 @@ private:
     bool CreateGlWindow(const char* title, int width, int height);
     void ReadOffscreen();
     void ShowOffscreen();
+    void QueuePresent();
+    void StartPresenter();
+    void StopPresenter();
+    void RunPresenter();
 
     SDL_Window* window_;
     void* context_;
@@ -70,6 +83,15 @@ private:
     int readWidth_, readHeight_;
     EglView offscreen_;
     std::vector<uint32_t> pixels_;
+
+    // The present thread: it owns the window from a picture's hand-over
+    // until WaitPresent sees presentQueued_ cleared.
+    std::thread presenter_;
+    std::mutex presentMutex_;
+    std::condition_variable presentWake_;
+    std::condition_variable presentDone_;
+    bool presentQueued_;
+    bool presenterStop_;
 };
 
 }  // namespace platform

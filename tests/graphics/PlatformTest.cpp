@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
+#include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "GraphicsTestSupport.h"
 #include "GLTextureService.h"
@@ -213,6 +217,110 @@ TEST(SdlView, OpensAGlEs11WindowWhenADisplayExists)
     view.GetFrameSize(w, h);
     EXPECT_GT(w, 0.0f);
     view.SwapBuffers();
+}
+
+namespace {
+
+// Fills the off-screen picture: the bottom GL rows (the window's last ones)
+// in one colour, the rest in another.
+void DrawTwoBands(float r, float g, float b, float br, float bg, float bb, int bandRows, int width)
+{
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, bandRows);
+    glClearColor(br, bg, bb, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// The colour of the window surface's pixel at (x, y), top-down, as 0xRRGGBB.
+unsigned WindowPixel(platform::SdlView& view, int x, int y)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(view.GetWindow());
+    if (!surface || x >= surface->w || y >= surface->h)
+        return 0xdeadbeefu;
+    const unsigned char* row = static_cast<const unsigned char*>(surface->pixels) + size_t(y) * surface->pitch;
+    Uint32 pixel = 0;
+    memcpy(&pixel, row + size_t(x) * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return unsigned(r) << 16 | unsigned(g) << 8 | b;
+}
+
+}  // namespace
+
+// Pictures reach the window upright and whole, also when the copy into the
+// window runs beside the next picture's drawing (the split present), and a
+// view destroyed with a picture on its way stops its present thread cleanly.
+// Without a display the test runs itself again under a private X server.
+TEST(SdlView, PicturesReachTheWindowUprightWithAndWithoutASplitPresent)
+{
+    if (!platform::SdlView::IsDisplayAvailable()) {
+        if (getenv("VELMORA_TEST_IN_XVFB") || system("command -v xvfb-run >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no display";
+        const std::string command =
+            "VELMORA_TEST_IN_XVFB=1 xvfb-run -a /proc/" + std::to_string(getpid()) +
+            "/exe --gtest_filter=SdlView.PicturesReachTheWindowUprightWithAndWithoutASplitPresent"
+            " >/dev/null 2>&1";
+        EXPECT_EQ(0, system(command.c_str()));
+        return;
+    }
+    const int width = 64, height = 48, band = 8;
+    platform::SdlView view;
+    ASSERT_TRUE(view.Create("velmora test", width, height));
+    if (!view.IsOffscreen())
+        GTEST_SKIP() << "no off-screen surface";
+    int w = 0, h = 0;
+    view.GetDrawableSize(w, h);
+    ASSERT_EQ(width, w);
+    ASSERT_EQ(height, h);
+    struct Picture {
+        float top[3], bottom[3];
+        unsigned topRgb, bottomRgb;
+    };
+    const Picture red {{1, 0, 0}, {0, 1, 0}, 0xff0000u, 0x00ff00u};
+    const Picture blue {{0, 0, 1}, {1, 1, 0}, 0x0000ffu, 0xffff00u};
+    const Picture white {{1, 1, 1}, {0, 0, 0}, 0xffffffu, 0x000000u};
+    auto draw = [&](const Picture& p) {
+        DrawTwoBands(p.top[0], p.top[1], p.top[2], p.bottom[0], p.bottom[1], p.bottom[2], band, width);
+    };
+    auto expectShown = [&](const Picture& p, const char* when) {
+        for (int x : {0, width / 2, width - 1}) {
+            EXPECT_EQ(p.topRgb, WindowPixel(view, x, 0)) << when << " x " << x;
+            EXPECT_EQ(p.topRgb, WindowPixel(view, x, height - band - 1)) << when << " x " << x;
+            EXPECT_EQ(p.bottomRgb, WindowPixel(view, x, height - band)) << when << " x " << x;
+            EXPECT_EQ(p.bottomRgb, WindowPixel(view, x, height - 1)) << when << " x " << x;
+        }
+    };
+
+    // The shell's deferred order: the last picture is read, and reaches the
+    // window while the next one is drawn.
+    view.SetSplitPresent(true);
+    draw(red);
+    glFlush();
+    view.SwapBuffers();
+    draw(blue);
+    view.WaitPresent();
+    expectShown(red, "split, first");
+    glFlush();
+    view.SwapBuffers();
+    view.WaitPresent();
+    expectShown(blue, "split, second");
+
+    // Shown at once.
+    view.SetSplitPresent(false);
+    draw(white);
+    view.SwapBuffers();
+    expectShown(white, "at once");
+
+    // A picture still on its way when the view goes.
+    view.SetSplitPresent(true);
+    draw(red);
+    view.SwapBuffers();
+    view.Destroy();
+    EXPECT_FALSE(view.IsCreated());
 }
 
 // A display variable that names no running server is "no display", and
