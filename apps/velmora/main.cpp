@@ -245,9 +245,8 @@ struct Session {
 // Window coordinates to view pixels (they differ on high-density screens).
 void ToViewPixels(const platform::SdlView& view, int x, int y, float& outX, float& outY)
 {
-    SDL_Window* window = view.GetWindow();
     int windowW = 1, windowH = 1, drawW = 1, drawH = 1;
-    SDL_GetWindowSize(window, &windowW, &windowH);
+    view.GetWindowSize(windowW, windowH);
     view.GetDrawableSize(drawW, drawH);
     outX = float(x) * (windowW > 0 ? float(drawW) / float(windowW) : 1.0f);
     outY = float(y) * (windowH > 0 ? float(drawH) / float(windowH) : 1.0f);
@@ -257,7 +256,7 @@ void ToViewPixels(const platform::SdlView& view, int x, int y, float& outX, floa
 void ToWindowCoordinates(const platform::SdlView& view, float x, float y, int& outX, int& outY)
 {
     int windowW = 1, windowH = 1, drawW = 1, drawH = 1;
-    SDL_GetWindowSize(view.GetWindow(), &windowW, &windowH);
+    view.GetWindowSize(windowW, windowH);
     view.GetDrawableSize(drawW, drawH);
     outX = int(lroundf(x * (drawW > 0 ? float(windowW) / float(drawW) : 1.0f)));
     outY = int(lroundf(y * (drawH > 0 ? float(windowH) / float(drawH) : 1.0f)));
@@ -268,6 +267,8 @@ void ToWindowCoordinates(const platform::SdlView& view, float x, float y, int& o
 // than 0 have no mouse to stand for them and go to the bridge directly.
 void PushAsWindowEvent(Session& session, const velmora::TouchEvent& event)
 {
+    // The key map and the window's size are read below.
+    session.window->WaitPresent();
     SDL_Window* window = session.window->GetWindow();
     SDL_Event e;
     SDL_zero(e);
@@ -324,11 +325,14 @@ void PushAsWindowEvent(Session& session, const velmora::TouchEvent& event)
 // button, keys go to the game with the scripts' key codes.
 void PumpWindowEvents(Session& session)
 {
-    // The last picture may still be on its way into the window.
+    // The last picture may still be on its way into the window: the present
+    // thread then pumps the events itself.
     if (session.window)
-        session.window->WaitPresent();
+        session.window->PumpEvents();
+    else
+        SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         velmora::TouchEvent input {session.frame, velmora::kTouchDown, 0.0f, 0.0f, 0, 0};
         switch (event.type) {
         case SDL_QUIT:
@@ -693,6 +697,7 @@ int main(int argc, char** argv)
                 break;
             if (windowed && session.minimized) {
                 // The time away is not played: the clocks resume where they were.
+                window.WaitPresent();
                 const Uint64 before = SDL_GetTicks64();
                 SDL_WaitEventTimeout(nullptr, 100);
                 const Uint64 away = SDL_GetTicks64() - before;

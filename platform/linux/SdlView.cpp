@@ -123,10 +123,20 @@ void SdlView::GetDrawableSize(int& width, int& height) const
     width = height = 0;
     if (!window_)
         return;
+    WaitPresent();
     if (context_)
         SDL_GL_GetDrawableSize(window_, &width, &height);
     else
         SDL_GetWindowSizeInPixels(window_, &width, &height);
+}
+
+void SdlView::GetWindowSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (!window_)
+        return;
+    WaitPresent();
+    SDL_GetWindowSize(window_, &width, &height);
 }
 
 void SdlView::UpdateFrameSize()
@@ -221,10 +231,20 @@ void SdlView::QueuePresent()
 #endif
 }
 
-void SdlView::WaitPresent()
+void SdlView::WaitPresent() const
 {
     std::unique_lock<std::mutex> lock(presentMutex_);
     presentDone_.wait(lock, [this] { return !presentQueued_; });
+}
+
+void SdlView::PumpEvents()
+{
+    {
+        std::lock_guard<std::mutex> lock(presentMutex_);
+        if (presentQueued_)
+            return;
+    }
+    SDL_PumpEvents();
 }
 
 void SdlView::StartPresenter()
@@ -261,6 +281,9 @@ void SdlView::RunPresenter()
         if (presentQueued_) {
             lock.unlock();
             ShowOffscreen();
+            // The window is this thread's until the flag clears: the events
+            // that came meanwhile are fetched now, for the caller's next frame.
+            SDL_PumpEvents();
             lock.lock();
             presentQueued_ = false;
             presentDone_.notify_all();

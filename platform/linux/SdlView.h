@@ -44,14 +44,21 @@ public:
     // frame's scripts ran).
     void SetSplitPresent(bool split) { splitPresent_ = split; }
     // Returns once the picture handed to the present thread is in the window.
-    // SDL's window (events, size, surface) must be used by one thread at a
-    // time: the caller waits here before it pumps window events. Every
-    // operation of the view that touches the window waits by itself.
-    void WaitPresent();
+    // SDL's window (events, size, surface) is used by one thread at a time:
+    // every operation of the view that touches the window waits here first.
+    void WaitPresent() const;
+    // Brings the window system's events into SDL's event queue, which the
+    // caller then empties with SDL_PeepEvents (SDL_PollEvent would pump on
+    // the caller's thread while the present thread may be using the window).
+    // While a picture is on its way the present thread pumps when it is done,
+    // so the caller does not wait for it.
+    void PumpEvents();
 
     SDL_Window* GetWindow() const { return window_; }
     // The window's drawable size in pixels.
     void GetDrawableSize(int& width, int& height) const;
+    // The window's size in window coordinates.
+    void GetWindowSize(int& width, int& height) const;
     // Reads the drawable size again (after a resize event) into the frame size.
     void UpdateFrameSize();
     // A desktop window is a device whose screen changes size: after a resize
@@ -87,9 +94,9 @@ private:
     // The present thread: it owns the window from a picture's hand-over
     // until WaitPresent sees presentQueued_ cleared.
     std::thread presenter_;
-    std::mutex presentMutex_;
+    mutable std::mutex presentMutex_;
     std::condition_variable presentWake_;
-    std::condition_variable presentDone_;
+    mutable std::condition_variable presentDone_;
     bool presentQueued_;
     bool presenterStop_;
 };
