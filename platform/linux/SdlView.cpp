@@ -16,8 +16,7 @@ namespace platform {
 
 SdlView::SdlView()
     : window_(nullptr), context_(nullptr), ownsVideo_(false), bgraReadable_(false), splitPresent_(false),
-      readPending_(false), readDirect_(false), readWidth_(0), readHeight_(0), presentQueued_(false),
-      presenterStop_(false)
+      surfaceFormat_(SDL_PIXELFORMAT_UNKNOWN), pendingPicture_(-1), showingPicture_(-1), presenterStop_(false)
 { }
 
 SdlView::~SdlView()
@@ -65,7 +64,9 @@ bool SdlView::Create(const char* title, int width, int height)
     if (window_) {
         int w = 0, h = 0;
         GetDrawableSize(w, h);
-        if (w > 0 && h > 0 && offscreen_.Create(w, h) && SDL_GetWindowSurface(window_)) {
+        SDL_Surface* surface = nullptr;
+        if (w > 0 && h > 0 && offscreen_.Create(w, h) && (surface = SDL_GetWindowSurface(window_))) {
+            surfaceFormat_ = surface->format->format;
             const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
             bgraReadable_ = extensions && strstr(extensions, "GL_EXT_read_format_bgra");
             UpdateFrameSize();
@@ -172,8 +173,9 @@ void SdlView::Destroy()
 {
     StopPresenter();
     offscreen_.Destroy();
-    pixels_.clear();
-    readPending_ = false;
+    for (Picture& picture : pictures_)
+        picture = Picture();
+    surfaceFormat_ = SDL_PIXELFORMAT_UNKNOWN;
     if (context_)
         SDL_GL_DeleteContext(context_);
     context_ = nullptr;
@@ -202,61 +204,63 @@ void SdlView::SwapBuffers()
         SDL_GL_SwapWindow(window_);
         return;
     }
-    WaitPresent();
-    ReadOffscreen();
-    if (splitPresent_)
-        QueuePresent();
-    else
-        ShowOffscreen();
-}
-
-void SdlView::QueuePresent()
-{
-    if (!readPending_)
-        return;
-#ifdef __EMSCRIPTEN__
-    ShowOffscreen();
-#else
-    if (!presenter_.joinable())
-        StartPresenter();
-    if (!presenter_.joinable()) {
-        ShowOffscreen();
+    if (!splitPresent_ || !EnsurePresenter()) {
+        WaitPresent();
+        // The window is this thread's: its surface may have been made again.
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window_))
+            surfaceFormat_ = surface->format->format;
+        if (ReadOffscreen(pictures_[0]))
+            ShowOffscreen(pictures_[0]);
         return;
     }
+    // At most one picture waits for the present thread: the read fills the
+    // picture it is not showing.
+    int index = 0;
+    {
+        std::unique_lock<std::mutex> lock(presentMutex_);
+        presentDone_.wait(lock, [this] { return pendingPicture_ < 0; });
+        index = showingPicture_ == 0 ? 1 : 0;
+    }
+    if (!ReadOffscreen(pictures_[index]))
+        return;
     {
         std::lock_guard<std::mutex> lock(presentMutex_);
-        presentQueued_ = true;
+        pendingPicture_ = index;
     }
     presentWake_.notify_one();
+}
+
+bool SdlView::EnsurePresenter()
+{
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    if (!presenter_.joinable()) {
+        presenterStop_ = false;
+        try {
+            presenter_ = std::thread(&SdlView::RunPresenter, this);
+        } catch (const std::system_error&) {
+            // No thread to be had: pictures are shown on the caller's thread.
+        }
+    }
+    return presenter_.joinable();
 #endif
 }
 
 void SdlView::WaitPresent() const
 {
     std::unique_lock<std::mutex> lock(presentMutex_);
-    presentDone_.wait(lock, [this] { return !presentQueued_; });
+    presentDone_.wait(lock, [this] { return pendingPicture_ < 0 && showingPicture_ < 0; });
 }
 
 void SdlView::PumpEvents()
 {
     {
         std::lock_guard<std::mutex> lock(presentMutex_);
-        if (presentQueued_)
+        if (pendingPicture_ >= 0 || showingPicture_ >= 0)
             return;
     }
     SDL_PumpEvents();
-}
-
-void SdlView::StartPresenter()
-{
-#ifndef __EMSCRIPTEN__
-    presenterStop_ = false;
-    try {
-        presenter_ = std::thread(&SdlView::RunPresenter, this);
-    } catch (const std::system_error&) {
-        // No thread to be had: pictures are shown on the caller's thread.
-    }
-#endif
 }
 
 void SdlView::StopPresenter()
@@ -269,76 +273,80 @@ void SdlView::StopPresenter()
     }
     presentWake_.notify_one();
     presenter_.join();
-    presentQueued_ = false;
 }
 
 void SdlView::RunPresenter()
 {
     std::unique_lock<std::mutex> lock(presentMutex_);
     for (;;) {
-        presentWake_.wait(lock, [this] { return presentQueued_ || presenterStop_; });
+        presentWake_.wait(lock, [this] { return pendingPicture_ >= 0 || presenterStop_; });
         // A picture handed over is shown even when a stop follows it.
-        if (presentQueued_) {
+        if (pendingPicture_ >= 0) {
+            const int index = pendingPicture_;
+            showingPicture_ = index;
+            pendingPicture_ = -1;
+            presentDone_.notify_all();
             lock.unlock();
-            ShowOffscreen();
-            // The window is this thread's until the flag clears: the events
-            // that came meanwhile are fetched now, for the caller's next frame.
+            ShowOffscreen(pictures_[index]);
+            // The window is this thread's until showingPicture_ clears: the
+            // events that came meanwhile are fetched now, for the next frame.
             SDL_PumpEvents();
             lock.lock();
-            presentQueued_ = false;
+            showingPicture_ = -1;
             presentDone_.notify_all();
+            continue;
         }
         if (presenterStop_)
             return;
     }
 }
 
-void SdlView::ReadOffscreen()
+bool SdlView::ReadOffscreen(Picture& picture)
+{
+    // The format is the window surface's as last seen: a surface made again
+    // in another format costs one picture (see ShowOffscreen).
+    const Uint32 format = surfaceFormat_;
+    if (format == SDL_PIXELFORMAT_UNKNOWN)
+        return false;
+    picture.width = offscreen_.GetWidth();
+    picture.height = offscreen_.GetHeight();
+    if (picture.width <= 0 || picture.height <= 0)
+        return false;
+    picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+    // Mesa keeps its colour buffers as BGRA: read that way they come out by
+    // plain copy, and a window surface of 32-bit XRGB/ARGB takes them as
+    // they are. Any other pair goes through SDL's converter.
+    picture.direct = bgraReadable_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, picture.width, picture.height, picture.direct ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.pixels.data());
+    return true;
+}
+
+void SdlView::ShowOffscreen(const Picture& picture)
 {
     // The window surface is made again by SDL after a resize; asking each
     // time is cheap and never uses a stale one.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface)
         return;
-    readWidth_ = offscreen_.GetWidth();
-    readHeight_ = offscreen_.GetHeight();
-    if (readWidth_ <= 0 || readHeight_ <= 0)
-        return;
-    pixels_.resize(size_t(readWidth_) * size_t(readHeight_));
-    // Mesa keeps its colour buffers as BGRA: read that way they come out by
-    // plain copy, and a window surface of 32-bit XRGB/ARGB takes them as
-    // they are. Any other pair goes through SDL's converter.
     const Uint32 format = surface->format->format;
-    readDirect_ = bgraReadable_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, readWidth_, readHeight_, readDirect_ ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    readPending_ = true;
-}
-
-void SdlView::ShowOffscreen()
-{
-    if (!readPending_)
-        return;
-    readPending_ = false;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface)
-        return;
-    const Uint32 format = surface->format->format;
-    const bool direct = readDirect_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
-    if (readDirect_ && !direct)
+    surfaceFormat_ = format;
+    const bool direct = picture.direct && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+    if (picture.direct && !direct)
         return;  // the surface changed format since the read
-    const int w = std::min(readWidth_, surface->w);
-    const int h = std::min(readHeight_, surface->h);
+    const int w = std::min(picture.width, surface->w);
+    const int h = std::min(picture.height, surface->h);
     if (w <= 0 || h <= 0)
         return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return;
     // GL rows run bottom up, the window's top down: one row at a time.
-    const int stride = readWidth_ * 4;
-    const unsigned char* source = reinterpret_cast<const unsigned char*>(pixels_.data());
+    const int stride = picture.width * 4;
+    const unsigned char* source = reinterpret_cast<const unsigned char*>(picture.pixels.data());
     unsigned char* target = static_cast<unsigned char*>(surface->pixels);
     for (int y = 0; y < h; ++y) {
-        const unsigned char* row = source + size_t(readHeight_ - 1 - y) * stride;
+        const unsigned char* row = source + size_t(picture.height - 1 - y) * stride;
         unsigned char* out = target + size_t(y) * surface->pitch;
         if (direct)
             memcpy(out, row, size_t(w) * 4);

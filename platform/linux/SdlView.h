@@ -1,6 +1,7 @@
 #ifndef PLATFORM_LINUX_SDLVIEW_H
 #define PLATFORM_LINUX_SDLVIEW_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -72,11 +73,17 @@ public:
     static bool IsDisplayAvailable();
 
 private:
+    // A picture read back from the off-screen surface, bottom row first.
+    struct Picture {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        bool direct = false;  // in the window surface's own byte order
+    };
+
     bool CreateGlWindow(const char* title, int width, int height);
-    void ReadOffscreen();
-    void ShowOffscreen();
-    void QueuePresent();
-    void StartPresenter();
+    bool ReadOffscreen(Picture& picture);
+    void ShowOffscreen(const Picture& picture);
+    bool EnsurePresenter();
     void StopPresenter();
     void RunPresenter();
 
@@ -85,19 +92,18 @@ private:
     bool ownsVideo_;
     bool bgraReadable_;  // GL_EXT_read_format_bgra
     bool splitPresent_;
-    bool readPending_;  // pixels_ holds a picture not yet shown
-    bool readDirect_;   // ... in the window surface's own byte order
-    int readWidth_, readHeight_;
+    std::atomic<uint32_t> surfaceFormat_;  // the window surface's, as last seen
     EglView offscreen_;
-    std::vector<uint32_t> pixels_;
 
-    // The present thread: it owns the window from a picture's hand-over
-    // until WaitPresent sees presentQueued_ cleared.
+    // Two pictures: one is read while the present thread shows the other.
+    // The present thread owns the window while a picture is pending or shown.
+    Picture pictures_[2];
     std::thread presenter_;
     mutable std::mutex presentMutex_;
     std::condition_variable presentWake_;
     mutable std::condition_variable presentDone_;
-    bool presentQueued_;
+    int pendingPicture_;  // read, not yet taken by the present thread (-1: none)
+    int showingPicture_;  // being copied into the window (-1: none)
     bool presenterStop_;
 };
 

@@ -308,6 +308,14 @@ TEST(SdlView, PicturesReachTheWindowUprightWithAndWithoutASplitPresent)
     view.SwapBuffers();
     view.WaitPresent();
     expectShown(blue, "split, second");
+    // Pictures read back to back: one is shown while the next is read, and
+    // the last one read is what the window keeps.
+    for (const Picture* p : {&white, &red, &blue, &white, &red}) {
+        draw(*p);
+        view.SwapBuffers();
+    }
+    view.WaitPresent();
+    expectShown(red, "split, back to back");
 
     // Shown at once.
     view.SetSplitPresent(false);
