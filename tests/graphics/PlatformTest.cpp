@@ -252,7 +252,8 @@ unsigned WindowPixel(platform::SdlView& view, int x, int y)
 }  // namespace
 
 // Pictures reach the window upright and whole, also when the copy into the
-// window runs beside the next picture's drawing (the split present), and a
+// window runs beside the next picture's drawing (the split present); the
+// present thread fetches the window's events while it owns the window, and a
 // view destroyed with a picture on its way stops its present thread cleanly.
 // Without a display the test runs itself again under a private X server.
 TEST(SdlView, PicturesReachTheWindowUprightWithAndWithoutASplitPresent)
@@ -322,6 +323,21 @@ TEST(SdlView, PicturesReachTheWindowUprightWithAndWithoutASplitPresent)
     draw(white);
     view.SwapBuffers();
     expectShown(white, "at once");
+
+    // While a picture is on its way the present thread owns the window and
+    // fetches its events: the X server's expose for a window grown meanwhile
+    // is in SDL's queue although this thread never pumped.
+    view.SetSplitPresent(true);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetWindowSize(view.GetWindow(), width + 16, height + 8);
+    draw(red);
+    view.SwapBuffers();
+    view.WaitPresent();
+    bool exposed = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        exposed = exposed || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED);
+    EXPECT_TRUE(exposed);
 
     // A picture still on its way when the view goes.
     view.SetSplitPresent(true);
