@@ -44,7 +44,7 @@ public:
     // shell's deferred present reads each picture only after the next
     // frame's scripts ran).
     void SetSplitPresent(bool split) { splitPresent_ = split; }
-    // Returns once the picture handed to the present thread is in the window.
+    // Returns once every picture handed to the present thread is in the window.
     // SDL's window (events, size, surface) is used by one thread at a time:
     // every operation of the view that touches the window waits here first.
     void WaitPresent() const;
