@@ -5,12 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
 EglView::EglView()
     : display_(EGL_NO_DISPLAY), config_(nullptr), surface_(EGL_NO_SURFACE), context_(EGL_NO_CONTEXT), width_(0),
-      height_(0)
+      height_(0), fence_(EGL_NO_SYNC_KHR), createSync_(nullptr), clientWaitSync_(nullptr), destroySync_(nullptr)
 { }
 
 EglView::~EglView()
@@ -80,6 +81,14 @@ bool EglView::Create(int width, int height)
         return false;
     }
     SetFrameSize(float(width), float(height));
+    const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
+    if (extensions && strstr(extensions, "EGL_KHR_fence_sync")) {
+        createSync_ = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        clientWaitSync_ = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        destroySync_ = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        if (!createSync_ || !clientWaitSync_ || !destroySync_)
+            createSync_ = nullptr;
+    }
     return true;
 }
 
@@ -101,6 +110,13 @@ bool EglView::CreateSurface(int width, int height)
 #endif
 }
 
+void EglView::DropFence()
+{
+    if (fence_ != EGL_NO_SYNC_KHR)
+        destroySync_(display_, fence_);
+    fence_ = EGL_NO_SYNC_KHR;
+}
+
 bool EglView::CreateContext()
 {
     const EGLint attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
@@ -112,6 +128,7 @@ void EglView::Destroy()
 {
     if (display_ == EGL_NO_DISPLAY)
         return;
+    DropFence();
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_ != EGL_NO_CONTEXT)
         eglDestroyContext(display_, context_);
@@ -119,6 +136,7 @@ void EglView::Destroy()
         eglDestroySurface(display_, surface_);
     context_ = EGL_NO_CONTEXT;
     surface_ = EGL_NO_SURFACE;
+    createSync_ = nullptr;
     // The display stays initialised for the process: terminating it unloads
     // the driver, and a later view would load it all over again.
     eglReleaseThread();
@@ -130,6 +148,7 @@ bool EglView::Resize(int width, int height)
 {
     if (!IsCreated() || width <= 0 || height <= 0)
         return false;
+    DropFence();
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(display_, surface_);
     surface_ = EGL_NO_SURFACE;
@@ -143,6 +162,7 @@ bool EglView::RecreateContext()
 {
     if (!IsCreated())
         return false;
+    DropFence();
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
     context_ = EGL_NO_CONTEXT;
@@ -158,8 +178,20 @@ bool EglView::MakeCurrent()
 
 void EglView::SwapBuffers()
 {
-    // A pbuffer has a single buffer; finishing makes the picture readable.
-    if (IsCreated())
+    if (!IsCreated())
+        return;
+    if (!createSync_) {
+        glFinish();
+        return;
+    }
+    // The new fence also hands this picture to the rasteriser.
+    const EGLSyncKHR previous = fence_;
+    fence_ = createSync_(display_, EGL_SYNC_FENCE_KHR, nullptr);
+    if (previous != EGL_NO_SYNC_KHR) {
+        clientWaitSync_(display_, previous, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+        destroySync_(display_, previous);
+    }
+    if (fence_ == EGL_NO_SYNC_KHR)
         glFinish();
 }
 

@@ -2,6 +2,7 @@
 #define PLATFORM_LINUX_EGLVIEW_H
 
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 
 #include "GLViewBase.h"
 
@@ -28,6 +29,11 @@ public:
     bool RecreateContext();
 
     bool MakeCurrent() override;
+    // The picture is complete. It is not waited for: the next picture is
+    // drawn while the rasteriser still finishes this one, and only the one
+    // before is waited for, which keeps the pictures in flight to two (a
+    // fence where EGL has them, else the picture itself is finished here).
+    // Reading pixels (glReadPixels, screenshots) waits for what it reads.
     void SwapBuffers() override;
 
     int GetWidth() const { return width_; }
@@ -36,12 +42,19 @@ public:
 private:
     bool CreateSurface(int width, int height);
     bool CreateContext();
+    void DropFence();
 
     EGLDisplay display_;
     EGLConfig config_;
     EGLSurface surface_;
     EGLContext context_;
     int width_, height_;
+    // The fence after the previous picture, while the rasteriser may still
+    // be drawing it.
+    EGLSyncKHR fence_;
+    PFNEGLCREATESYNCKHRPROC createSync_;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync_;
+    PFNEGLDESTROYSYNCKHRPROC destroySync_;
 };
 
 }  // namespace platform
