@@ -11,7 +11,8 @@ namespace platform {
 
 EglView::EglView()
     : display_(EGL_NO_DISPLAY), config_(nullptr), surface_(EGL_NO_SURFACE), context_(EGL_NO_CONTEXT), width_(0),
-      height_(0), fence_(EGL_NO_SYNC_KHR), createSync_(nullptr), clientWaitSync_(nullptr), destroySync_(nullptr)
+      height_(0), fence_(EGL_NO_SYNC_KHR), spare_(EGL_NO_SURFACE), reader_(EGL_NO_CONTEXT), createSync_(nullptr),
+      clientWaitSync_(nullptr), destroySync_(nullptr)
 { }
 
 EglView::~EglView()
@@ -92,22 +93,84 @@ bool EglView::Create(int width, int height)
     return true;
 }
 
-bool EglView::CreateSurface(int width, int height)
+EGLSurface EglView::NewSurface(int width, int height) const
 {
 #ifdef __EMSCRIPTEN__
     // Browsers have no pbuffers: the web runtime draws on its canvas.
     (void)width;
     (void)height;
-    return false;
+    return EGL_NO_SURFACE;
 #else
     const EGLint attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    surface_ = eglCreatePbufferSurface(display_, config_, attribs);
+    return eglCreatePbufferSurface(display_, config_, attribs);
+#endif
+}
+
+bool EglView::CreateSurface(int width, int height)
+{
+    surface_ = NewSurface(width, height);
     if (surface_ == EGL_NO_SURFACE)
         return false;
     width_ = width;
     height_ = height;
+    if (reader_ != EGL_NO_CONTEXT) {
+        spare_ = NewSurface(width, height);
+        if (spare_ == EGL_NO_SURFACE) {
+            eglDestroyContext(display_, reader_);
+            reader_ = EGL_NO_CONTEXT;
+        }
+    }
     return true;
-#endif
+}
+
+bool EglView::EnableHandOver()
+{
+    if (!IsCreated() || !createSync_)
+        return false;
+    if (reader_ != EGL_NO_CONTEXT)
+        return true;
+    const EGLint attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    reader_ = eglCreateContext(display_, config_, EGL_NO_CONTEXT, attribs);
+    if (reader_ == EGL_NO_CONTEXT)
+        return false;
+    spare_ = NewSurface(width_, height_);
+    if (spare_ == EGL_NO_SURFACE) {
+        eglDestroyContext(display_, reader_);
+        reader_ = EGL_NO_CONTEXT;
+        return false;
+    }
+    return true;
+}
+
+EglView::HandedPicture EglView::HandOver()
+{
+    HandedPicture handed;
+    if (!CanHandOver())
+        return handed;
+    handed.fence = createSync_(display_, EGL_SYNC_FENCE_KHR, nullptr);
+    glFlush();
+    if (handed.fence == EGL_NO_SYNC_KHR)
+        return handed;
+    handed.surface = surface_;
+    surface_ = spare_;
+    spare_ = handed.surface;
+    eglMakeCurrent(display_, surface_, surface_, context_);
+    return handed;
+}
+
+bool EglView::BeginRead(const HandedPicture& picture)
+{
+    if (picture.fence == EGL_NO_SYNC_KHR)
+        return false;
+    clientWaitSync_(display_, picture.fence, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+    destroySync_(display_, picture.fence);
+    return picture.surface != EGL_NO_SURFACE &&
+           eglMakeCurrent(display_, picture.surface, picture.surface, reader_) == EGL_TRUE;
+}
+
+void EglView::EndRead()
+{
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 void EglView::DropFence()
@@ -134,8 +197,12 @@ void EglView::Destroy()
         eglDestroyContext(display_, context_);
     if (surface_ != EGL_NO_SURFACE)
         eglDestroySurface(display_, surface_);
-    context_ = EGL_NO_CONTEXT;
-    surface_ = EGL_NO_SURFACE;
+    if (spare_ != EGL_NO_SURFACE)
+        eglDestroySurface(display_, spare_);
+    if (reader_ != EGL_NO_CONTEXT)
+        eglDestroyContext(display_, reader_);
+    context_ = reader_ = EGL_NO_CONTEXT;
+    surface_ = spare_ = EGL_NO_SURFACE;
     createSync_ = nullptr;
     // The display stays initialised for the process: terminating it unloads
     // the driver, and a later view would load it all over again.
@@ -151,7 +218,9 @@ bool EglView::Resize(int width, int height)
     DropFence();
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(display_, surface_);
-    surface_ = EGL_NO_SURFACE;
+    if (spare_ != EGL_NO_SURFACE)
+        eglDestroySurface(display_, spare_);
+    surface_ = spare_ = EGL_NO_SURFACE;
     if (!CreateSurface(width, height) || !MakeCurrent())
         return false;
     SetFrameSize(float(width), float(height));

@@ -39,8 +39,32 @@ public:
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
 
+    // Pictures read back on another thread (the window's present thread):
+    // a second pbuffer and a second context. Each finished picture is handed
+    // over in its surface with a fence, and the next one is drawn into the
+    // other surface meanwhile; the reading thread waits for the fence and
+    // reads through its own context, so the read waits for that picture alone
+    // (a read through the drawing context would wait for all drawn since).
+    // False when EGL lacks fences or the second surface or context cannot be
+    // made; nothing changes then.
+    bool EnableHandOver();
+    bool CanHandOver() const { return reader_ != EGL_NO_CONTEXT; }
+    struct HandedPicture {
+        EGLSurface surface = EGL_NO_SURFACE;
+        EGLSyncKHR fence = EGL_NO_SYNC_KHR;
+    };
+    // Drawing thread: fences the picture drawn so far, goes on drawing into
+    // the other surface and returns the finished one. The caller must not
+    // hand over again before the reader let go of that surface.
+    HandedPicture HandOver();
+    // Reading thread: waits for the picture and makes it current to the
+    // reading context (glReadPixels then reads it); EndRead lets it go.
+    bool BeginRead(const HandedPicture& picture);
+    void EndRead();
+
 private:
     bool CreateSurface(int width, int height);
+    EGLSurface NewSurface(int width, int height) const;
     bool CreateContext();
     void DropFence();
 
@@ -52,6 +76,8 @@ private:
     // The fence after the previous picture, while the rasteriser may still
     // be drawing it.
     EGLSyncKHR fence_;
+    EGLSurface spare_;   // the other surface while handing over
+    EGLContext reader_;  // the reading thread's context
     PFNEGLCREATESYNCKHRPROC createSync_;
     PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync_;
     PFNEGLDESTROYSYNCKHRPROC destroySync_;

@@ -16,7 +16,8 @@ namespace platform {
 
 SdlView::SdlView()
     : window_(nullptr), context_(nullptr), ownsVideo_(false), bgraReadable_(false), splitPresent_(false),
-      surfaceFormat_(SDL_PIXELFORMAT_UNKNOWN), pendingPicture_(-1), showingPicture_(-1), presenterStop_(false)
+      surfaceFormat_(SDL_PIXELFORMAT_UNKNOWN), pendingPicture_(-1), showingPicture_(-1), presenterStop_(false),
+      reading_(false)
 { }
 
 SdlView::~SdlView()
@@ -213,6 +214,8 @@ void SdlView::SwapBuffers()
             ShowOffscreen(pictures_[0]);
         return;
     }
+    if (HandOverPicture())
+        return;
     // At most one picture waits for the present thread: the read fills the
     // picture it is not showing.
     int index = 0;
@@ -228,6 +231,44 @@ void SdlView::SwapBuffers()
         pendingPicture_ = index;
     }
     presentWake_.notify_one();
+}
+
+bool SdlView::HandOverPicture()
+{
+    if (!offscreen_.EnableHandOver())
+        return false;
+    // The surface the next picture goes into is the one the present thread
+    // read last: it must have let go of it.
+    {
+        std::unique_lock<std::mutex> lock(presentMutex_);
+        presentDone_.wait(lock, [this] { return handed_.surface == EGL_NO_SURFACE && !reading_; });
+    }
+    const EglView::HandedPicture picture = offscreen_.HandOver();
+    if (picture.surface == EGL_NO_SURFACE)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(presentMutex_);
+        handed_ = picture;
+    }
+    presentWake_.notify_one();
+    return true;
+}
+
+// Present thread, with the lock held and a picture handed over: reads it
+// back through the thread's own context into the picture it does not show.
+void SdlView::ReadHandedPicture(std::unique_lock<std::mutex>& lock)
+{
+    const EglView::HandedPicture picture = handed_;
+    handed_ = EglView::HandedPicture();
+    reading_ = true;
+    lock.unlock();
+    const bool read = offscreen_.BeginRead(picture) && ReadOffscreen(pictures_[0]);
+    offscreen_.EndRead();
+    lock.lock();
+    reading_ = false;
+    if (read)
+        pendingPicture_ = 0;
+    presentDone_.notify_all();
 }
 
 bool SdlView::EnsurePresenter()
@@ -250,14 +291,16 @@ bool SdlView::EnsurePresenter()
 void SdlView::WaitPresent() const
 {
     std::unique_lock<std::mutex> lock(presentMutex_);
-    presentDone_.wait(lock, [this] { return pendingPicture_ < 0 && showingPicture_ < 0; });
+    presentDone_.wait(lock, [this] {
+        return pendingPicture_ < 0 && showingPicture_ < 0 && handed_.surface == EGL_NO_SURFACE && !reading_;
+    });
 }
 
 void SdlView::PumpEvents()
 {
     {
         std::lock_guard<std::mutex> lock(presentMutex_);
-        if (pendingPicture_ >= 0 || showingPicture_ >= 0)
+        if (pendingPicture_ >= 0 || showingPicture_ >= 0 || handed_.surface != EGL_NO_SURFACE || reading_)
             return;
     }
     SDL_PumpEvents();
@@ -279,8 +322,11 @@ void SdlView::RunPresenter()
 {
     std::unique_lock<std::mutex> lock(presentMutex_);
     for (;;) {
-        presentWake_.wait(lock, [this] { return pendingPicture_ >= 0 || presenterStop_; });
+        presentWake_.wait(
+            lock, [this] { return pendingPicture_ >= 0 || handed_.surface != EGL_NO_SURFACE || presenterStop_; });
         // A picture handed over is shown even when a stop follows it.
+        if (handed_.surface != EGL_NO_SURFACE)
+            ReadHandedPicture(lock);
         if (pendingPicture_ >= 0) {
             const int index = pendingPicture_;
             showingPicture_ = index;

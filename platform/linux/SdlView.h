@@ -84,6 +84,8 @@ private:
     bool ReadOffscreen(Picture& picture);
     void ShowOffscreen(const Picture& picture);
     bool EnsurePresenter();
+    bool HandOverPicture();
+    void ReadHandedPicture(std::unique_lock<std::mutex>& lock);
     void StopPresenter();
     void RunPresenter();
 
@@ -105,6 +107,10 @@ private:
     int pendingPicture_;  // read, not yet taken by the present thread (-1: none)
     int showingPicture_;  // being copied into the window (-1: none)
     bool presenterStop_;
+    // A finished picture handed over in its surface, for the present thread
+    // to read back through its own context (none: surface is EGL_NO_SURFACE).
+    EglView::HandedPicture handed_;
+    bool reading_;  // the present thread reads a handed picture
 };
 
 }  // namespace platform
