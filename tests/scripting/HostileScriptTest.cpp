@@ -91,6 +91,31 @@ TEST_F(HostileScriptTest, RaisingIndexGuardsAreReportedAndFramesGoOn)
     }
 }
 
+// The engine keeps the names and functions of its frame path in the registry,
+// which the debug library hands to scripts. A script that overwrites them
+// changes nothing the frames do.
+TEST_F(HostileScriptTest, RewrittenRegistryValuesDoNotMisleadTheFrames)
+{
+    const int before = HeroTicks();
+    player->Clear();
+    Script("local r = debug.getregistry()\n"
+           "for k, v in pairs(r) do\n"
+           "  if type(k) == 'number' and (type(v) == 'string' or type(v) == 'function') then r[k] = 42 end\n"
+           "end");
+    ASSERT_EQ("", Errors());
+    Step(3);
+    EXPECT_EQ("", Errors());
+    EXPECT_EQ(before + 3, HeroTicks()) << Errors();
+    player->Clear();
+    Script("trace(tostring(rawget(_G, 'this') == rawget(root, 'this')))");
+    EXPECT_EQ("true", Traces());
+    // Errors still come with their call stack.
+    player->Clear();
+    Script("error('after the rewrite')");
+    EXPECT_TRUE(AnyError("after the rewrite")) << Errors();
+    EXPECT_TRUE(AnyError("\t<call stack>")) << Errors();
+}
+
 // The host's table access (the shell reads and writes script values by path)
 // meets the same guards outside any script call.
 TEST_F(HostileScriptTest, HostTableAccessThroughGuardsIsReported)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -520,6 +521,98 @@ TEST_F(LasCoreTest, CallTableFunOnNonTableReports)
     EXPECT_EQ(0.0, las::call_tablefun<double>(L, -1, "x"));
     EXPECT_EQ(std::vector<std::string> {"call_tablefun failed. is not a table."}, player.errors);
     lua_pop(L, 1);
+}
+
+// Handler names with static storage go through the kept names; every way a
+// table can answer (raw, inherited, a metamethod, a raising metamethod) must
+// give what the look-up by text gives.
+const char kHandlerName[] = "onTick";
+
+TEST_F(LasCoreTest, HandlerCallsByKeptNameMatchCallsByText)
+{
+    const struct {
+        const char* label;
+        const char* table;
+        double result;
+        size_t errors;
+    } cases[] = {
+        {"raw field", "return { onTick = function(self, n) return n + 1 end }", 3.0, 0},
+        {"inherited through __index tables",
+         "local base = { onTick = function(self, n) return n * 10 end }\n"
+         "local mid = setmetatable({}, { __index = base })\n"
+         "return setmetatable({}, { __index = mid })",
+         20.0, 0},
+        {"__index function",
+         "return setmetatable({}, { __index = function(t, k) return function(self, n) return #k + n end end })", 8.0,
+         0},
+        {"raising __index", "return setmetatable({}, { __index = function(t, k) error('no ' .. k) end })", 0.0, 1},
+        {"no handler", "return setmetatable({}, { __index = { other = 1 } })", 0.0, 0},
+        {"not a function", "return { onTick = 'text' }", 0.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(0, luaL_dostring(L, c.table));
+        const int t = lua_gettop(L);
+        player.Clear();
+        EXPECT_EQ(c.result, las::call_tablefun<double>(L, t, kHandlerName, 2.0));
+        const size_t byText = player.errors.size();
+        player.Clear();
+        EXPECT_EQ(c.result, las::call_tablefun<double>(L, t, las::Name {kHandlerName}, 2.0));
+        EXPECT_EQ(t, lua_gettop(L));
+        // A raising look-up reports its message and call stack either way.
+        EXPECT_EQ(byText, player.errors.size());
+        EXPECT_EQ(c.errors > 0, !player.errors.empty());
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(base, lua_gettop(L));
+}
+
+// Names beyond the room of the kept table, and kept values a script replaced
+// through the debug library's registry: each push still gives the right value.
+char g_keptIds[3];
+char g_manyNames[100][8];
+
+TEST_F(LasCoreTest, KeptValuesAndNamesStayRight)
+{
+    EXPECT_FALSE(las::pushKept(L, &g_keptIds[0]));
+    EXPECT_EQ(base, lua_gettop(L));
+    lua_pushnumber(L, 7);
+    las::keep(L, &g_keptIds[0]);
+    lua_pushstring(L, "seven");
+    las::keep(L, &g_keptIds[1]);
+    EXPECT_EQ(base, lua_gettop(L));
+    ASSERT_TRUE(las::pushKept(L, &g_keptIds[0]));
+    EXPECT_EQ(7.0, lua_tonumber(L, -1));
+    ASSERT_TRUE(las::pushKept(L, &g_keptIds[1]));
+    EXPECT_STREQ("seven", lua_tostring(L, -1));
+    lua_pop(L, 2);
+    // Keeping again replaces; nil keeps nothing.
+    lua_pushnumber(L, 8);
+    las::keep(L, &g_keptIds[0]);
+    ASSERT_TRUE(las::pushKept(L, &g_keptIds[0]));
+    EXPECT_EQ(8.0, lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    las::keep(L, &g_keptIds[2]);
+    EXPECT_FALSE(las::pushKept(L, &g_keptIds[2]));
+    EXPECT_EQ(base, lua_gettop(L));
+
+    for (int i = 0; i < 100; ++i)
+        std::snprintf(g_manyNames[i], sizeof g_manyNames[i], "n%d", i);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            las::pushName(L, g_manyNames[i]);
+            ASSERT_EQ(LUA_TSTRING, lua_type(L, -1)) << i;
+            EXPECT_STREQ(g_manyNames[i], lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        // Every kept string in the registry becomes a number; the names must
+        // come back as strings all the same.
+        Run("local r = debug.getregistry()\n"
+            "for k, v in pairs(r) do if type(k) == 'number' and type(v) == 'string' then r[k] = 42 end end");
+    }
+    EXPECT_EQ(base, lua_gettop(L));
+    EXPECT_TRUE(player.errors.empty());
 }
 
 // --- object lookup -------------------------------------------------------------

@@ -66,6 +66,33 @@ void invoke(lua_State* L, int first, O* object, F fn, std::index_sequence<I...>)
     (object->*fn)(read<typename std::decay<A>::type>(L, first + offsets<A...>::at(I))...);
 }
 
+template <typename R, typename Key, typename... A>
+R callTableFun(lua_State* L, int index, Key name, const A&... args)
+{
+    index = absIndex(L, index);
+    if (!lua_istable(L, index)) {
+        throwerror(L, "call_tablefun failed. is not a table.");
+        return result<R>::zero();
+    }
+    // Handlers are called from native code as deep as the tree nests, where
+    // nothing has reserved room for the call's values.
+    if (!lua_checkstack(L, LUA_MINSTACK)) {
+        print_error(L, "stack overflow");
+        return result<R>::zero();
+    }
+    // A metatable of the script's may stand behind the table; looking the
+    // handler up must not raise from native code.
+    getfield(L, index, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return result<R>::zero();
+    }
+    lua_pushvalue(L, index);
+    int nargs = 1 + pushAll(L, args...);
+    pcall(L, nargs, 1);
+    return result<R>::pop(L);
+}
+
 }  // namespace detail
 
 // Calls table[name](table, args...) under the message handler and returns the
@@ -74,28 +101,14 @@ void invoke(lua_State* L, int first, O* object, F fn, std::index_sequence<I...>)
 template <typename R, typename... A>
 R call_tablefun(lua_State* L, int index, const char* name, const A&... args)
 {
-    index = absIndex(L, index);
-    if (!lua_istable(L, index)) {
-        throwerror(L, "call_tablefun failed. is not a table.");
-        return detail::result<R>::zero();
-    }
-    // Handlers are called from native code as deep as the tree nests, where
-    // nothing has reserved room for the call's values.
-    if (!lua_checkstack(L, LUA_MINSTACK)) {
-        print_error(L, "stack overflow");
-        return detail::result<R>::zero();
-    }
-    // A metatable of the script's may stand behind the table; looking the
-    // handler up must not raise from native code.
-    getfield(L, index, name);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return detail::result<R>::zero();
-    }
-    lua_pushvalue(L, index);
-    int nargs = 1 + detail::pushAll(L, args...);
-    pcall(L, nargs, 1);
-    return detail::result<R>::pop(L);
+    return detail::callTableFun<R>(L, index, name, args...);
+}
+
+// The same for a handler whose name has static storage (see `Name`).
+template <typename R, typename... A>
+R call_tablefun(lua_State* L, int index, Name name, const A&... args)
+{
+    return detail::callTableFun<R>(L, index, name, args...);
 }
 
 // Reads the arguments of `fn` from consecutive slots starting at `first` and

@@ -94,6 +94,11 @@ char s_handlerKey;
 
 void pushHandler(lua_State* L)
 {
+    if (pushKept(L, &s_handlerKey)) {
+        if (lua_tocfunction(L, -1) == on_error)
+            return;
+        lua_pop(L, 1);
+    }
     lua_pushlightuserdata(L, &s_handlerKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_isnil(L, -1)) {
@@ -103,6 +108,8 @@ void pushHandler(lua_State* L)
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
+    lua_pushvalue(L, -1);
+    keep(L, &s_handlerKey);
 }
 
 }  // namespace
@@ -484,6 +491,7 @@ void throwerror(lua_State* L, const char* format, ...)
 namespace {
 
 const int kIndexChainLimit = 100;
+const char kIndexName[] = "__index";
 
 int indexProtected(lua_State* L)
 {
@@ -499,18 +507,31 @@ int newindexProtected(lua_State* L)
 
 }  // namespace
 
-void getfield(lua_State* L, int index, const char* key)
+namespace {
+
+void pushKey(lua_State* L, const char* key)
+{
+    lua_pushstring(L, key);
+}
+
+void pushKey(lua_State* L, Name key)
+{
+    pushName(L, key.text);
+}
+
+template <typename Key>
+void getfieldOf(lua_State* L, int index, Key key)
 {
     index = absIndex(L, index);
     lua_pushvalue(L, index);
     for (int step = 0; step < kIndexChainLimit && lua_istable(L, -1); ++step) {
-        lua_pushstring(L, key);
+        pushKey(L, key);
         lua_rawget(L, -2);
         if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
             lua_remove(L, -2);
             return;
         }
-        lua_pushliteral(L, "__index");
+        pushName(L, kIndexName);
         lua_rawget(L, -2);
         // Now: table, nil, metatable, __index.
         if (lua_isnil(L, -1)) {
@@ -530,11 +551,23 @@ void getfield(lua_State* L, int index, const char* key)
     int value = lua_gettop(L);
     lua_pushcfunction(L, indexProtected);
     lua_insert(L, value);
-    lua_pushstring(L, key);
+    pushKey(L, key);
     if (pcall(L, 2, 1) != 0) {
         lua_pop(L, 1);
         lua_pushnil(L);
     }
+}
+
+}  // namespace
+
+void getfield(lua_State* L, int index, const char* key)
+{
+    getfieldOf(L, index, key);
+}
+
+void getfield(lua_State* L, int index, Name key)
+{
+    getfieldOf(L, index, key);
 }
 
 void setfield(lua_State* L, int index, const char* key)

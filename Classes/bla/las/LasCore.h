@@ -59,6 +59,12 @@ bool isHandlerActive(lua_State* L);
 // error is reported (the value is then nil). Engine code that reads script
 // tables outside a script call uses this.
 void getfield(lua_State* L, int index, const char* key);
+// A field name with static storage (a handler's name), pushed as a name the
+// state keeps interned (`pushName`) instead of hashing the text on every look-up.
+struct Name {
+    const char* text;
+};
+void getfield(lua_State* L, int index, Name key);
 // Sets t[key] to the value on top (popped) with the same guarantee: a raw set
 // where no "__newindex" can run, a protected one otherwise.
 void setfield(lua_State* L, int index, const char* key);

@@ -1,6 +1,7 @@
 #include "LasState.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,13 +19,38 @@ namespace las {
 
 namespace {
 
+// Room for the values kept by `keep`: the names and tables of the frame path
+// take a few dozen; a full table only sends the rest back to the slow path.
+const int kKeptSlots = 64;
+
+struct KeptSlot {
+    const void* id;
+    int ref;
+};
+
 struct StateInfo {
     size_t used;
     size_t limit;
     lua_State* main;
     lua_State* running;
     bool compilerOff;
+    KeptSlot kept[kKeptSlots];
 };
+
+void clearKept(StateInfo* state)
+{
+    for (KeptSlot& slot : state->kept) {
+        slot.id = nullptr;
+        slot.ref = LUA_NOREF;
+    }
+}
+
+// First slot to look at for `id`: static objects lie a few bytes apart.
+int keptHome(const void* id)
+{
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(id);
+    return static_cast<int>((bits ^ (bits >> 7)) % kKeptSlots);
+}
 
 // Depth of the engine's protected calls into scripts, and of the engine
 // sections open inside the innermost one.
@@ -63,7 +89,7 @@ void* budgetedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     return block;
 }
 
-StateInfo* info(lua_State* L)
+inline StateInfo* info(lua_State* L)
 {
     void* ud = nullptr;
     if (lua_getallocf(L, &ud) == budgetedAlloc)
@@ -360,6 +386,7 @@ lua_State* newState()
     state->main = nullptr;
     state->running = nullptr;
     state->compilerOff = false;
+    clearKept(state);
     lua_State* L = lua_newstate(budgetedAlloc, state);
     if (!L) {
         // The VM keeps its own allocator (LuaJIT on 64-bit hosts): no budget,
@@ -374,6 +401,7 @@ lua_State* newState()
         state->limit = 0;
         state->running = nullptr;
         state->compilerOff = false;
+        clearKept(state);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
     state->main = L;
@@ -469,6 +497,72 @@ void installThreadTracking(lua_State* L)
         lua_setfield(L, -2, "wrap");
     }
     lua_pop(L, 1);
+}
+
+namespace {
+
+// The registry reference kept for `id`, or LUA_NOREF.
+inline int keptRef(lua_State* L, const void* id)
+{
+    StateInfo* state = info(L);
+    if (!state)
+        return LUA_NOREF;
+    for (int probe = 0, at = keptHome(id); probe < kKeptSlots; ++probe, at = (at + 1) % kKeptSlots) {
+        const KeptSlot& slot = state->kept[at];
+        if (slot.id == id)
+            return slot.ref;
+        if (!slot.id)
+            break;
+    }
+    return LUA_NOREF;
+}
+
+}  // namespace
+
+bool pushKept(lua_State* L, const void* id)
+{
+    const int ref = keptRef(L, id);
+    if (ref == LUA_NOREF)
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    return true;
+}
+
+void keep(lua_State* L, const void* id)
+{
+    StateInfo* state = info(L);
+    if (!state || lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    for (int probe = 0, at = keptHome(id); probe < kKeptSlots; ++probe, at = (at + 1) % kKeptSlots) {
+        KeptSlot& slot = state->kept[at];
+        if (slot.id == id) {
+            lua_rawseti(L, LUA_REGISTRYINDEX, slot.ref);
+            return;
+        }
+        if (!slot.id) {
+            slot.ref = luaL_ref(L, LUA_REGISTRYINDEX);
+            slot.id = id;
+            return;
+        }
+    }
+    lua_pop(L, 1);
+}
+
+void pushName(lua_State* L, const char* name)
+{
+    const int ref = keptRef(L, name);
+    if (ref != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        // Scripts that reach the registry could have put something else there.
+        if (lua_type(L, -1) == LUA_TSTRING)
+            return;
+        lua_pop(L, 1);
+    }
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -1);
+    keep(L, name);
 }
 
 void setMemoryLimit(lua_State* L, size_t bytes)

@@ -47,6 +47,20 @@ void installFinalizerGuard(lua_State* L);
 // Nothing in Lua 5.1 builds.
 void installCompilerGuard(lua_State* L);
 
+// Values the engine reaches on every frame (the names it looks up, its own
+// tables), kept per state under the address of a static object: pushing one
+// reads an array slot, where a registry look-up by light userdata hashes, and
+// pushing a name as text hashes the text again each time.
+//
+// Pushes the value kept for `id` and returns true, or pushes nothing and
+// returns false when none is kept yet (or the state keeps no values).
+bool pushKept(lua_State* L, const void* id);
+// Keeps the value on top of the stack (popped) for `id`, replacing an earlier one.
+void keep(lua_State* L, const void* id);
+// Pushes the string `name`, which must have static storage (a handler's or a
+// field's name): the state keeps it interned under the name's address.
+void pushName(lua_State* L, const char* name);
+
 // Script memory limit in bytes; 0 means no limit.
 void setMemoryLimit(lua_State* L, size_t bytes);
 size_t memoryLimit(lua_State* L);

@@ -13,21 +13,32 @@ namespace {
 char s_typesKey;
 char s_objectsKey;
 
+const char kThisName[] = "this";
+
 void pushWeakTable(lua_State* L, void* key, const char* mode)
 {
+    // Every class function looks its object up here: the table is kept by
+    // the state as well, where it is one array read away.
+    if (pushKept(L, key)) {
+        if (lua_istable(L, -1))
+            return;
+        lua_pop(L, 1);
+    }
     lua_pushlightuserdata(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_createtable(L, 0, 1);
-    lua_pushstring(L, mode);
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushlightuserdata(L, key);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushstring(L, mode);
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, -1);
+    keep(L, key);
 }
 
 void pushTypes(lua_State* L)
@@ -124,7 +135,8 @@ void* getObject(lua_State* L, int index, const TypeInfo* type)
     index = absIndex(L, index);
     if (!convertUserData(L, index))
         return nullptr;
-    lua_getfield(L, index, "this");
+    pushName(L, kThisName);
+    lua_gettable(L, index);
     void* object = thisPointer(L, -1);
     const TypeInfo* bound = nullptr;
     if (object) {

@@ -9,6 +9,7 @@
 #include "ClipHandlers.h"
 #include "LasCore.h"
 #include "LasDisplayApi.h"
+#include "LasObjectTable.h"
 #include "LasStackGuard.h"
 #include "Easing.h"
 #include "XmlNames.h"
@@ -290,6 +291,7 @@ lua_State* lasCreateEnvironment()
     for (const ClassLists& lists : kClasses)
         registerClass(L, lists);
     registerGlobals(L);
+    lasKeepFrameNames(L);
 
     luaL_openlib(L, "sys", kSysFunctions, 0);
     lua_pop(L, 1);

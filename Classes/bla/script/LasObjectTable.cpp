@@ -6,6 +6,7 @@
 #include "BlaPlayer.h"
 
 #include "BooAssert.h"
+#include "ClipHandlers.h"
 #include "LasConvert.h"
 #include "LasCore.h"
 #include "LasStackGuard.h"
@@ -83,21 +84,26 @@ void pushProxy(lua_State* L, void* address, int table)
 // checks two tables per clip and tick.
 char s_clipClassKey;
 
+// Pushes the class table, or nil while there is none.
+void pushClipClass(lua_State* L)
+{
+    if (las::pushKept(L, &s_clipClassKey)) {
+        if (lua_istable(L, -1))
+            return;
+        lua_pop(L, 1);
+    }
+    luaL_getmetatable(L, "MovieClip");
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, -1);
+        las::keep(L, &s_clipClassKey);
+    }
+}
+
 bool isClipTable(lua_State* L, int index)
 {
     if (!lua_istable(L, index) || !lua_getmetatable(L, index))
         return false;
-    lua_pushlightuserdata(L, &s_clipClassKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        luaL_getmetatable(L, "MovieClip");
-        if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, &s_clipClassKey);
-            lua_pushvalue(L, -2);
-            lua_rawset(L, LUA_REGISTRYINDEX);
-        }
-    }
+    pushClipClass(L);
     bool same = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
     return same;
@@ -120,6 +126,25 @@ void rawGetGlobal(lua_State* L, const char* name)
 void rawSetGlobal(lua_State* L, const char* name)
 {
     lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+// The scope switch runs twice per clip and tick: its names are pushed as
+// names the state keeps interned.
+const char kThis[] = "this";
+const char kParent[] = "parent";
+const char kRoot[] = "root";
+
+void rawGetName(lua_State* L, const char* name)
+{
+    las::pushName(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+void rawSetName(lua_State* L, const char* name)
+{
+    las::pushName(L, name);
     lua_insert(L, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
@@ -337,11 +362,11 @@ void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
     const bool room = lua_checkstack(L, 3 + LUA_MINSTACK) != 0;
     BOO_ASSERT(room);
     las::CheckLuaStackDepth guard(L, 3);
-    rawGetGlobal(L, "this");
-    rawGetGlobal(L, "parent");
+    rawGetName(L, kThis);
+    rawGetName(L, kParent);
 
     if (!clip->GetClip()) {
-        rawGetGlobal(L, "root");
+        rawGetName(L, kRoot);
     } else if (!isClipTable(L, -3)) {
         las::print_error(L, "can't find parent table.");
         lua_pushnil(L);
@@ -355,22 +380,22 @@ void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
         las::print_error(L, "can't find this table.");
         return;
     }
-    lua_pushstring(L, "this");
+    las::pushName(L, kThis);
     lua_rawget(L, table);
     if (!lua_isuserdata(L, -1)) {
         lua_pop(L, 1);
         las::print_error(L, "can't find \"this\" key.");
         return;
     }
-    rawSetGlobal(L, "this");
-    lua_pushstring(L, "parent");
+    rawSetName(L, kThis);
+    las::pushName(L, kParent);
     lua_rawget(L, table);
     if (!isUserdataOrNil(L, -1)) {
         lua_pop(L, 1);
         las::print_error(L, "can't find \"parent\" key.");
         return;
     }
-    rawSetGlobal(L, "parent");
+    rawSetName(L, kParent);
 }
 
 void lasPostEnterFrame(lua_State* L)
@@ -379,19 +404,36 @@ void lasPostEnterFrame(lua_State* L)
     bool ok = lua_istable(L, -1);
     lua_pop(L, 1);
     if (isUserdataOrNil(L, -1)) {
-        rawSetGlobal(L, "parent");
+        rawSetName(L, kParent);
     } else {
         ok = false;
         lua_pop(L, 1);
     }
     if (isUserdataOrNil(L, -1)) {
-        rawSetGlobal(L, "this");
+        rawSetName(L, kThis);
     } else {
         ok = false;
         lua_pop(L, 1);
     }
     if (!ok)
         las::print_error(L, "PostEnterFrame failed.");
+}
+
+void lasKeepFrameNames(lua_State* L)
+{
+    las::CheckLuaStackDepth guard(L, 0);
+    // Kept now, while nothing runs: keeping a value can allocate, and the
+    // scope switch must not be the first to do it.
+    for (const char* name : {kThis, kParent, kRoot}) {
+        las::pushName(L, name);
+        lua_pop(L, 1);
+    }
+    for (const char* const* name = kClipHandlers; *name; ++name) {
+        las::pushName(L, *name);
+        lua_pop(L, 1);
+    }
+    pushClipClass(L);
+    lua_pop(L, 1);
 }
 
 void lasDropNameEntry(lua_State* L, TreeItem* item, const char* name)

@@ -51,6 +51,10 @@ void pushParentTable(lua_State* L, TreeItem* item);
 void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip);
 void lasPostEnterFrame(lua_State* L);
 
+// Keeps the names and the class table the scope switch and the handler calls
+// use on every frame (see `las::keep`); once, after the classes are registered.
+void lasKeepFrameNames(lua_State* L);
+
 // Drops the item's table entry under its name when that entry is its own table
 // (the parent's table on top of the stack): a script-placed item being removed.
 void lasDropNameEntry(lua_State* L, TreeItem* item, const char* name);

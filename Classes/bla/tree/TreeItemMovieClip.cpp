@@ -448,14 +448,14 @@ void TreeItemMovieClip::CallHandler(const char* name)
     lua_State* L = GetLuaState();
     // The scope switch has already reported a missing table.
     if (L && lua_istable(L, -1))
-        las::call_tablefun<void>(L, -1, name);
+        las::call_tablefun<void>(L, -1, las::Name {name});
 }
 
 void TreeItemMovieClip::CallHandler(const char* name, float argument)
 {
     lua_State* L = GetLuaState();
     if (L && lua_istable(L, -1))
-        las::call_tablefun<void>(L, -1, name, argument);
+        las::call_tablefun<void>(L, -1, las::Name {name}, argument);
 }
 
 // --- messages -----------------------------------------------------------------------------

@@ -141,6 +141,7 @@ public:
 
 protected:
     // Handlers of the clip's object table, which is on top of the script stack.
+    // `name` is one of the handler names (static storage).
     void CallHandler(const char* name);
     void CallHandler(const char* name, float argument);
 

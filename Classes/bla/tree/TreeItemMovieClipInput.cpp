@@ -59,24 +59,24 @@ void TreeItemMovieClip::UpdateMouseEvent()
         if (!inside) {
             if (rolledOver_) {
                 rolledOver_ = false;
-                las::call_tablefun<void>(L, -1, handler::kOnRollOut);
+                las::call_tablefun<void>(L, -1, las::Name {handler::kOnRollOut});
             }
             continue;
         }
         switch (event.type) {
         case TreeItemRoot::MOUSE_BUTTON:
             event.handled = las::call_tablefun<bool>(
-                L, -1, event.state.down ? handler::kOnMouseDown : handler::kOnMouseUp, p.x, p.y);
+                L, -1, las::Name {event.state.down ? handler::kOnMouseDown : handler::kOnMouseUp}, p.x, p.y);
             break;
         case TreeItemRoot::MOUSE_RBUTTON:
             event.handled = las::call_tablefun<bool>(
-                L, -1, event.state.rightDown ? handler::kOnMouseRDown : handler::kOnMouseRUp, p.x, p.y);
+                L, -1, las::Name {event.state.rightDown ? handler::kOnMouseRDown : handler::kOnMouseRUp}, p.x, p.y);
             break;
         default:
-            event.handled = las::call_tablefun<bool>(L, -1, handler::kOnMouseMove, p.x, p.y);
+            event.handled = las::call_tablefun<bool>(L, -1, las::Name {handler::kOnMouseMove}, p.x, p.y);
             if (event.handled && !rolledOver_) {
                 rolledOver_ = true;
-                las::call_tablefun<void>(L, -1, handler::kOnRollOver);
+                las::call_tablefun<void>(L, -1, las::Name {handler::kOnRollOver});
             }
             break;
         }
@@ -93,8 +93,8 @@ void TreeItemMovieClip::UpdateKeyEvent()
         TreeItemRoot::KeyEvent& event = events[i];
         if (event.handled)
             continue;
-        event.handled =
-            las::call_tablefun<bool>(L, -1, event.down ? handler::kOnKeyDown : handler::kOnKeyUp, event.key);
+        event.handled = las::call_tablefun<bool>(
+            L, -1, las::Name {event.down ? handler::kOnKeyDown : handler::kOnKeyUp}, event.key);
     }
 }
 
@@ -108,7 +108,7 @@ void TreeItemMovieClip::UpdateAccelerateEvent()
         TreeItemRoot::AccelerateState& event = events[i];
         if (event.handled)
             continue;
-        event.handled = las::call_tablefun<bool>(L, -1, handler::kOnAccelerate, event.x, event.y, event.z);
+        event.handled = las::call_tablefun<bool>(L, -1, las::Name {handler::kOnAccelerate}, event.x, event.y, event.z);
     }
 }
 
