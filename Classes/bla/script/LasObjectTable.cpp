@@ -109,6 +109,16 @@ bool isClipTable(lua_State* L, int index)
     return same;
 }
 
+// The same with the class table already at `clipClass`.
+bool isClipTable(lua_State* L, int index, int clipClass)
+{
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index))
+        return false;
+    bool same = lua_rawequal(L, -1, clipClass) != 0;
+    lua_pop(L, 1);
+    return same;
+}
+
 bool isUserdataOrNil(lua_State* L, int index)
 {
     return lua_isnil(L, index) || lua_isuserdata(L, index);
@@ -356,46 +366,65 @@ void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
 {
     // Scopes nest as deep as the clips do, from native code that calls no
     // script function on the way down, so nothing else grows the stack for
-    // them: each scope reserves its three values and the room its handler
-    // calls need. Only a nesting thousands of clips deep exhausts the
-    // interpreter's limit, and no scope can be entered balanced then.
-    const bool room = lua_checkstack(L, 3 + LUA_MINSTACK) != 0;
+    // them: each scope reserves its three values, the three it works with and
+    // the room its handler calls need. Only a nesting thousands of clips deep
+    // exhausts the interpreter's limit, and no scope can be entered balanced
+    // then.
+    const bool room = lua_checkstack(L, 6 + LUA_MINSTACK) != 0;
     BOO_ASSERT(room);
     las::CheckLuaStackDepth guard(L, 3);
-    rawGetName(L, kThis);
-    rawGetName(L, kParent);
+    const int outer = lua_gettop(L);
+
+    // The two names and the class table stay on the stack while the scope is
+    // set up and leave it at the end: copying a slot costs less than pushing
+    // a name again.
+    las::pushName(L, kThis);
+    las::pushName(L, kParent);
+    pushClipClass(L);
+    const int thisName = outer + 1;
+    const int parentName = outer + 2;
+    const int clipClass = outer + 3;
+
+    lua_pushvalue(L, thisName);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, parentName);
+    lua_rawget(L, LUA_GLOBALSINDEX);
 
     if (!clip->GetClip()) {
         rawGetName(L, kRoot);
-    } else if (!isClipTable(L, -3)) {
+    } else if (!isClipTable(L, outer, clipClass)) {
         las::print_error(L, "can't find parent table.");
         lua_pushnil(L);
     } else {
         lua_pushlightuserdata(L, static_cast<TreeItem*>(clip));
-        lua_rawget(L, -4);
+        lua_rawget(L, outer);
     }
 
-    int table = lua_gettop(L);
-    if (!isClipTable(L, table)) {
+    const int table = lua_gettop(L);
+    if (!isClipTable(L, table, clipClass)) {
         las::print_error(L, "can't find this table.");
-        return;
+    } else {
+        lua_pushvalue(L, thisName);
+        lua_pushvalue(L, thisName);
+        lua_rawget(L, table);
+        if (!lua_isuserdata(L, -1)) {
+            lua_pop(L, 2);
+            las::print_error(L, "can't find \"this\" key.");
+        } else {
+            lua_rawset(L, LUA_GLOBALSINDEX);
+            lua_pushvalue(L, parentName);
+            lua_pushvalue(L, parentName);
+            lua_rawget(L, table);
+            if (!isUserdataOrNil(L, -1)) {
+                lua_pop(L, 2);
+                las::print_error(L, "can't find \"parent\" key.");
+            } else {
+                lua_rawset(L, LUA_GLOBALSINDEX);
+            }
+        }
     }
-    las::pushName(L, kThis);
-    lua_rawget(L, table);
-    if (!lua_isuserdata(L, -1)) {
-        lua_pop(L, 1);
-        las::print_error(L, "can't find \"this\" key.");
-        return;
-    }
-    rawSetName(L, kThis);
-    las::pushName(L, kParent);
-    lua_rawget(L, table);
-    if (!isUserdataOrNil(L, -1)) {
-        lua_pop(L, 1);
-        las::print_error(L, "can't find \"parent\" key.");
-        return;
-    }
-    rawSetName(L, kParent);
+    for (int slot = 0; slot < 3; ++slot)
+        lua_remove(L, thisName);
 }
 
 void lasPostEnterFrame(lua_State* L)
