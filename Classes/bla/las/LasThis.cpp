@@ -133,7 +133,8 @@ void* getObject(lua_State* L, int index, const TypeInfo* type)
 {
     CheckLuaStackDepth guard(L, 0);
     index = absIndex(L, index);
-    if (!convertUserData(L, index))
+    // Class functions are nearly always called on the object table itself.
+    if (lua_type(L, index) != LUA_TTABLE && !convertUserData(L, index))
         return nullptr;
     pushName(L, kThisName);
     lua_gettable(L, index);

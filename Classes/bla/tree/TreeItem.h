@@ -31,6 +31,10 @@ public:
 
     virtual void OnMsg(int message, int a, int b);
 
+    // Ticks of the key frame this item is, 0 for anything else: what a shape
+    // asks its parent on every render, where a type test would cost more.
+    virtual int GetKeyFrameLength() const { return 0; }
+
     TreeItem* GetParent() const { return parent_; }
     TreeItemRoot* GetRoot() const { return root_; }
     TreeItemMovieClip* GetClip() const { return clip_; }

@@ -24,6 +24,7 @@ public:
     int GetStartFrame() const { return start_; }
     int GetEndFrame() const { return end_; }
     int GetFrameLength() const { return end_ - start_; }
+    int GetKeyFrameLength() const override { return GetFrameLength(); }
     bool IsRender(int tick) const { return start_ <= tick && tick < end_; }
 
     FrameEntry* GetFrame() const { return frame_; }

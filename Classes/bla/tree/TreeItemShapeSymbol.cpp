@@ -2,7 +2,6 @@
 
 #include "BooAssert.h"
 #include "ShapeRenderer.h"
-#include "TreeItemFrame.h"
 
 namespace bla {
 
@@ -22,8 +21,7 @@ void TreeItemShapeSymbol::Render(int frameArg, IRenderer* renderer)
     if (!shapeRenderer_)
         return;
     // Items a script placed have no key frame; they pass a length of 0.
-    const TreeItemFrame* frame = dynamic_cast<const TreeItemFrame*>(parent_);
-    shapeRenderer_->Render(world_, &shape_, renderer, frameArg, frame ? frame->GetFrameLength() : 0);
+    shapeRenderer_->Render(world_, &shape_, renderer, frameArg, parent_ ? parent_->GetKeyFrameLength() : 0);
 }
 
 void TreeItemShapeSymbol::SetClipRect(const boo::TSRECT<float>& rect)
