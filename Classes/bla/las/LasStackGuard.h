@@ -10,9 +10,14 @@ namespace las {
 // inside script calls).
 class CheckLuaStackDepth {
 public:
-    CheckLuaStackDepth(lua_State* L, int change);
-    ~CheckLuaStackDepth();
-
+    // Inline: the guard sits in functions the frame path calls thousands of
+    // times per frame, where two out-of-line calls per guard would show.
+    CheckLuaStackDepth(lua_State* L, int change) : change_(change), expected_(lua_gettop(L) + change), L_(L) { }
+    ~CheckLuaStackDepth()
+    {
+        if (lua_gettop(L_) != expected_)
+            Report();
+    }
     CheckLuaStackDepth(const CheckLuaStackDepth&) = delete;
     CheckLuaStackDepth& operator=(const CheckLuaStackDepth&) = delete;
 
@@ -20,6 +25,8 @@ public:
     int GetExpectedTop() const { return expected_; }
 
 private:
+    void Report();
+
     int change_;
     int expected_;
     lua_State* L_;
