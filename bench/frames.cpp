@@ -9,10 +9,12 @@
 // table by definition, a number turned into a new string) count too, and so
 // does Box2D's solver, which takes the heap for an island that outgrows its
 // fixed 100 KB stack (1 000 boxes in one pile: two blocks a step).
-// The GL driver's own allocations (inside draw, clear, flush and finish, and
-// on its rasteriser threads) are not the engine's and are left out.
+// The GL driver's own allocations (inside draw, clear, flush and finish, the
+// fences that keep pictures in flight, and on its rasteriser threads) are not
+// the engine's and are left out.
 //
 // usage: bench_frames [SCENE...]   (default: every scene)
+#include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -98,6 +100,23 @@ VELMORA_DRIVER_CALL(glClear, (GLbitfield mask), (mask))
 VELMORA_DRIVER_CALL(glFlush, (void), ())
 VELMORA_DRIVER_CALL(glFinish, (void), ())
 VELMORA_DRIVER_CALL(glBindTexture, (GLenum target, GLuint texture), (target, texture))
+
+// The same for the fences, which return what the driver's call returns.
+#define VELMORA_DRIVER_FUNCTION(type, name, params, args)                                                              \
+    extern "C" type name params                                                                                        \
+    {                                                                                                                  \
+        typedef type(*Fn) params;                                                                                      \
+        static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, #name));                                                \
+        ++t_inDriver;                                                                                                  \
+        const type result = real args;                                                                                 \
+        --t_inDriver;                                                                                                  \
+        return result;                                                                                                 \
+    }
+VELMORA_DRIVER_FUNCTION(EGLSync, eglCreateSync, (EGLDisplay display, EGLenum type, const EGLAttrib* attribs),
+                        (display, type, attribs))
+VELMORA_DRIVER_FUNCTION(EGLint, eglClientWaitSync, (EGLDisplay display, EGLSync sync, EGLint flags, EGLTime timeout),
+                        (display, sync, flags, timeout))
+VELMORA_DRIVER_FUNCTION(EGLBoolean, eglDestroySync, (EGLDisplay display, EGLSync sync), (display, sync))
 
 namespace {
 

@@ -9,10 +9,45 @@
 
 namespace platform {
 
+namespace {
+
+// The browser's EGL has neither fences nor pbuffers; the calls are left out
+// there so that nothing asks its library for them.
+EGLSync NewFence(EGLDisplay display)
+{
+#ifdef __EMSCRIPTEN__
+    (void)display;
+    return EGL_NO_SYNC;
+#else
+    return eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
+#endif
+}
+
+void WaitFence(EGLDisplay display, EGLSync fence)
+{
+#ifdef __EMSCRIPTEN__
+    (void)display;
+    (void)fence;
+#else
+    eglClientWaitSync(display, fence, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
+#endif
+}
+
+void DestroyFence(EGLDisplay display, EGLSync fence)
+{
+#ifdef __EMSCRIPTEN__
+    (void)display;
+    (void)fence;
+#else
+    eglDestroySync(display, fence);
+#endif
+}
+
+}  // namespace
+
 EglView::EglView()
     : display_(EGL_NO_DISPLAY), config_(nullptr), surface_(EGL_NO_SURFACE), context_(EGL_NO_CONTEXT), width_(0),
-      height_(0), fence_(EGL_NO_SYNC_KHR), spare_(EGL_NO_SURFACE), reader_(EGL_NO_CONTEXT), createSync_(nullptr),
-      clientWaitSync_(nullptr), destroySync_(nullptr)
+      height_(0), fence_(EGL_NO_SYNC), spare_(EGL_NO_SURFACE), reader_(EGL_NO_CONTEXT), fences_(false)
 { }
 
 EglView::~EglView()
@@ -82,14 +117,10 @@ bool EglView::Create(int width, int height)
         return false;
     }
     SetFrameSize(float(width), float(height));
-    const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
-    if (extensions && strstr(extensions, "EGL_KHR_fence_sync")) {
-        createSync_ = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
-        clientWaitSync_ = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
-        destroySync_ = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
-        if (!createSync_ || !clientWaitSync_ || !destroySync_)
-            createSync_ = nullptr;
-    }
+#ifndef __EMSCRIPTEN__
+    // Fences are core in EGL 1.5 (the browser's EGL has none, nor pbuffers).
+    fences_ = major > 1 || (major == 1 && minor >= 5);
+#endif
     return true;
 }
 
@@ -125,7 +156,7 @@ bool EglView::CreateSurface(int width, int height)
 
 bool EglView::EnableHandOver()
 {
-    if (!IsCreated() || !createSync_)
+    if (!IsCreated() || !fences_)
         return false;
     if (reader_ != EGL_NO_CONTEXT)
         return true;
@@ -147,9 +178,9 @@ EglView::HandedPicture EglView::HandOver()
     HandedPicture handed;
     if (!CanHandOver())
         return handed;
-    handed.fence = createSync_(display_, EGL_SYNC_FENCE_KHR, nullptr);
+    handed.fence = NewFence(display_);
     glFlush();
-    if (handed.fence == EGL_NO_SYNC_KHR)
+    if (handed.fence == EGL_NO_SYNC)
         return handed;
     handed.surface = surface_;
     surface_ = spare_;
@@ -160,10 +191,10 @@ EglView::HandedPicture EglView::HandOver()
 
 bool EglView::BeginRead(const HandedPicture& picture)
 {
-    if (picture.fence == EGL_NO_SYNC_KHR)
+    if (picture.fence == EGL_NO_SYNC)
         return false;
-    clientWaitSync_(display_, picture.fence, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
-    destroySync_(display_, picture.fence);
+    WaitFence(display_, picture.fence);
+    DestroyFence(display_, picture.fence);
     return picture.surface != EGL_NO_SURFACE &&
            eglMakeCurrent(display_, picture.surface, picture.surface, reader_) == EGL_TRUE;
 }
@@ -175,9 +206,9 @@ void EglView::EndRead()
 
 void EglView::DropFence()
 {
-    if (fence_ != EGL_NO_SYNC_KHR)
-        destroySync_(display_, fence_);
-    fence_ = EGL_NO_SYNC_KHR;
+    if (fence_ != EGL_NO_SYNC)
+        DestroyFence(display_, fence_);
+    fence_ = EGL_NO_SYNC;
 }
 
 bool EglView::CreateContext()
@@ -203,7 +234,7 @@ void EglView::Destroy()
         eglDestroyContext(display_, reader_);
     context_ = reader_ = EGL_NO_CONTEXT;
     surface_ = spare_ = EGL_NO_SURFACE;
-    createSync_ = nullptr;
+    fences_ = false;
     // The display stays initialised for the process: terminating it unloads
     // the driver, and a later view would load it all over again.
     eglReleaseThread();
@@ -249,18 +280,18 @@ void EglView::SwapBuffers()
 {
     if (!IsCreated())
         return;
-    if (!createSync_) {
+    if (!fences_) {
         glFinish();
         return;
     }
     // The new fence also hands this picture to the rasteriser.
-    const EGLSyncKHR previous = fence_;
-    fence_ = createSync_(display_, EGL_SYNC_FENCE_KHR, nullptr);
-    if (previous != EGL_NO_SYNC_KHR) {
-        clientWaitSync_(display_, previous, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
-        destroySync_(display_, previous);
+    const EGLSync previous = fence_;
+    fence_ = NewFence(display_);
+    if (previous != EGL_NO_SYNC) {
+        WaitFence(display_, previous);
+        DestroyFence(display_, previous);
     }
-    if (fence_ == EGL_NO_SYNC_KHR)
+    if (fence_ == EGL_NO_SYNC)
         glFinish();
 }
 

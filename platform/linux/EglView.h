@@ -51,7 +51,7 @@ public:
     bool CanHandOver() const { return reader_ != EGL_NO_CONTEXT; }
     struct HandedPicture {
         EGLSurface surface = EGL_NO_SURFACE;
-        EGLSyncKHR fence = EGL_NO_SYNC_KHR;
+        EGLSync fence = EGL_NO_SYNC;
     };
     // Drawing thread: fences the picture drawn so far, goes on drawing into
     // the other surface and returns the finished one. The caller must not
@@ -75,12 +75,10 @@ private:
     int width_, height_;
     // The fence after the previous picture, while the rasteriser may still
     // be drawing it.
-    EGLSyncKHR fence_;
+    EGLSync fence_;
     EGLSurface spare_;   // the other surface while handing over
     EGLContext reader_;  // the reading thread's context
-    PFNEGLCREATESYNCKHRPROC createSync_;
-    PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync_;
-    PFNEGLDESTROYSYNCKHRPROC destroySync_;
+    bool fences_;        // EGL 1.5: eglCreateSync and its kin
 };
 
 }  // namespace platform
