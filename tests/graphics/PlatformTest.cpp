@@ -261,10 +261,14 @@ TEST(SdlView, PicturesReachTheWindowUprightWithAndWithoutASplitPresent)
     if (!platform::SdlView::IsDisplayAvailable()) {
         if (getenv("VELMORA_TEST_IN_XVFB") || system("command -v xvfb-run >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "no display";
-        const std::string command =
-            "VELMORA_TEST_IN_XVFB=1 xvfb-run -a /proc/" + std::to_string(getpid()) +
-            "/exe --gtest_filter=SdlView.PicturesReachTheWindowUprightWithAndWithoutASplitPresent"
-            " >/dev/null 2>&1";
+        // Under an emulator the running executable is the emulator's: the test
+        // program is started by its path, through the emulator.
+        const std::string self = testprog::Emulated()
+                                     ? testprog::Command(std::string(VELMORA_BINARY_DIR) + "/tests/test_graphics")
+                                     : "/proc/" + std::to_string(getpid()) + "/exe";
+        const std::string command = "VELMORA_TEST_IN_XVFB=1 xvfb-run -a " + self +
+                                    " --gtest_filter=SdlView.PicturesReachTheWindowUprightWithAndWithoutASplitPresent"
+                                    " >/dev/null 2>&1";
         EXPECT_EQ(0, system(command.c_str()));
         return;
     }
