@@ -58,21 +58,7 @@ const int kEscape = 27;
 // Display items are counted on every this many drawn frames of the statistics.
 const size_t kItemsEvery = 16;
 
-// Platform log lines below the threshold are dropped: the bridge logs every
-// touch at debug priority, which drowns a console.
-class ThresholdLog : public platform::ILog {
-public:
-    explicit ThresholdLog(platform::LogPriority threshold) : threshold_(threshold) { }
-    void Write(platform::LogPriority priority, const char* tag, const char* message) override
-    {
-        if (priority >= threshold_)
-            out_.Write(priority, tag, message);
-    }
-
-private:
-    platform::LogPriority threshold_;
-    platform::StderrLog out_;
-};
+using platform::ThresholdLog;
 
 int Fail(const std::string& message)
 {

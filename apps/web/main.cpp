@@ -47,19 +47,7 @@ const char kPackageFolder[] = "/package";
 // Timer-driven frames come at a 60 Hz display's rate.
 const int kTimerFrameMs = 16;
 
-class ThresholdLog : public platform::ILog {
-public:
-    explicit ThresholdLog(platform::LogPriority threshold) : threshold_(threshold) { }
-    void Write(platform::LogPriority priority, const char* tag, const char* message) override
-    {
-        if (priority >= threshold_)
-            out_.Write(priority, tag, message);
-    }
-
-private:
-    platform::LogPriority threshold_;
-    platform::StderrLog out_;
-};
+using platform::ThresholdLog;
 
 // Everything a run keeps between frame callbacks.
 struct Run {

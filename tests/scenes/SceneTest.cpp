@@ -24,6 +24,7 @@
 #include "BlaBinary.h"
 #include "BlaTypes.h"
 #include "Screenshot.h"
+#include "TestDiskFile.h"
 #include "TestFiles.h"
 
 namespace {
@@ -126,24 +127,9 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+using testsupport::DiskFile;
+
 // A document of one key frame whose script is given, written into a package folder.
-class DiskFile : public boo::CBaseFile {
-public:
-    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) { }
-    ~DiskFile() override
-    {
-        if (f_)
-            fclose(f_);
-    }
-    unsigned long GetSize() override { return 0; }
-    unsigned long Read(void*, unsigned long) override { return 0; }
-    unsigned long Write(const void* b, unsigned long n) override { return f_ ? (unsigned long)fwrite(b, 1, n, f_) : 0; }
-    long Seek(long, boo::SEEK_TYPE) override { return 0; }
-
-private:
-    FILE* f_;
-};
-
 // A null script writes a document without scenes.
 bool WriteScriptDocument(const std::string& folder, const char* script, float fps = 30.0f)
 {

@@ -25,6 +25,7 @@
 #include "BlaTypes.h"
 #include "Screenshot.h"
 #include "SdlKeyCodes.h"
+#include "TestDiskFile.h"
 #include "TestFiles.h"
 
 #include <SDL.h>
@@ -54,22 +55,7 @@ bool HaveXvfb()
     return system("command -v xvfb-run >/dev/null 2>&1") == 0;
 }
 
-class DiskFile : public boo::CBaseFile {
-public:
-    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) { }
-    ~DiskFile() override
-    {
-        if (f_)
-            fclose(f_);
-    }
-    unsigned long GetSize() override { return 0; }
-    unsigned long Read(void*, unsigned long) override { return 0; }
-    unsigned long Write(const void* b, unsigned long n) override { return f_ ? (unsigned long)fwrite(b, 1, n, f_) : 0; }
-    long Seek(long, boo::SEEK_TYPE) override { return 0; }
-
-private:
-    FILE* f_;
-};
+using testsupport::DiskFile;
 
 // A package folder whose first document has one scene of one key frame
 // running script, on a stage of width x height.
