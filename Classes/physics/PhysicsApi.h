@@ -3,6 +3,7 @@
 
 // Small helpers shared by the class function files.
 #include "Las.h"
+#include "PhysicsObject.h"
 #include "PhysicsTables.h"
 
 namespace physics {
@@ -25,9 +26,18 @@ inline int pushNumber(lua_State* L, float value)
     return 1;
 }
 
-inline int pushVector(lua_State* L, const b2Vec2& value)
+// A new vector table {x =, y =}, as a class function's result: with the
+// function's own names for the keys, and raw sets into the new table, which
+// has no metatable to ask.
+inline int pushVector(lua_State* L, b2Vec2 value)
 {
-    pushVec2(L, value);
+    lua_createtable(L, 0, 2);
+    pushClassName(L, kNameX);
+    lua_pushnumber(L, value.x);
+    lua_rawset(L, -3);
+    pushClassName(L, kNameY);
+    lua_pushnumber(L, value.y);
+    lua_rawset(L, -3);
     return 1;
 }
 

@@ -183,6 +183,10 @@ int lookup(lua_State* L)
     return 2;
 }
 
+// The texts of the class functions' upvalues, by `ClassName`.
+const char* const kClassNameTexts[] = {nullptr, "this", "x", "y"};
+const size_t kClassNameLengths[] = {0, 4, 1, 1};
+
 // The registry key of the protected calls' entry function.
 char s_entryKey;
 
@@ -249,8 +253,19 @@ void registerClass(lua_State* L, const char* className, const luaL_Reg* function
     luaL_newmetatable(L, className);
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
-    luaL_register(L, nullptr, functions);
+    for (; functions->name; ++functions) {
+        for (int name = 1; name <= kClassNameCount; ++name)
+            lua_pushlstring(L, kClassNameTexts[name], kClassNameLengths[name]);
+        lua_pushcclosure(L, functions->func, kClassNameCount);
+        lua_setfield(L, -2, functions->name);
+    }
     lua_pop(L, 1);
+}
+
+void pushClassNameText(lua_State* L, ClassName name)
+{
+    lua_pop(L, 1);
+    lua_pushlstring(L, kClassNameTexts[name], kClassNameLengths[name]);
 }
 
 void setThis(lua_State* L, int index, void* object, const las::TypeInfo* type, lua_CFunction destroyer)
@@ -310,9 +325,21 @@ void* lookupObject(lua_State* L, int index, const las::TypeInfo* type)
     if (lua_type(L, index) != LUA_TTABLE)
         return las::getObject(L, index, type);
     // The look-up `las::getObject` makes for a table, which it would repeat
-    // after a miss here: the value found decides.
-    lua_getfield(L, index, "this");
-    const void* block = lua_type(L, -1) == LUA_TUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    // after a miss here: the value found decides. A field the table holds
+    // itself is what indexing it gives; only a missing one asks its
+    // metatable, which may run script code. The key comes unchecked from the
+    // class function: whatever a script may have put in its place finds no
+    // field, or a field that must still be a bound proxy of the right type.
+    index = las::absIndex(L, index);
+    lua_pushvalue(L, lua_upvalueindex(kNameThis));
+    lua_rawget(L, index);
+    int found = lua_type(L, -1);
+    if (found == LUA_TNIL) {
+        lua_pop(L, 1);
+        lua_getfield(L, index, "this");
+        found = lua_type(L, -1);
+    }
+    const void* block = found == LUA_TUSERDATA ? lua_touserdata(L, -1) : nullptr;
     lua_pop(L, 1);
     if (block) {
         const Binding* binding = bindingsByBlock().Find(block);

@@ -44,7 +44,26 @@ bool hasClass(lua_State* L, const char* className);
 
 // Creates the class metatable `className`, its own "__index", with the
 // functions of `functions` (a later entry of a name replaces an earlier one).
+// Each function is a closure over the names of `ClassName`.
 void registerClass(lua_State* L, const char* className, const luaL_Reg* functions);
+
+// The names class functions look up or make on nearly every call, held as
+// upvalues of each class function: pushing one copies a slot of the running
+// function, where a string pushed as text is hashed and looked up again.
+enum ClassName { kNameThis = 1, kNameX, kNameY, kClassNameCount = kNameY };
+
+// Replaces the value on top of the stack by the text of `name`.
+void pushClassNameText(lua_State* L, ClassName name);
+
+// Pushes `name` for code that runs inside a class function (its own code or
+// a helper it calls). Should a script have put something else than a string
+// there through the debug library, the name is made from its text instead.
+inline void pushClassName(lua_State* L, ClassName name)
+{
+    lua_pushvalue(L, lua_upvalueindex(name));
+    if (lua_type(L, -1) != LUA_TSTRING)
+        pushClassNameText(L, name);
+}
 
 // Stores in the table at `index` a "this" proxy holding `object`, bound to
 // `type`, whose metatable forwards "__index" and "__newindex" to the table and,
@@ -61,10 +80,10 @@ void pushNewObjectTable(lua_State* L, const char* className, void* object, const
 void clearThis(las::object& table, void* object);
 
 // `las::getObject` for bodies, fixtures and joints, as the class functions
-// ask it on every call. Their proxies are also known here, so a table that
-// holds one under "this" leads to its object through one native look-up
-// instead of the binding's registry tables; anything else takes
-// `las::getObject`'s way, with its words.
+// ask it on every call (and only they: it reads their upvalues). Their
+// proxies are also known here, so a table that holds one under "this" leads
+// to its object through one native look-up instead of the binding's registry
+// tables; anything else takes `las::getObject`'s way, with its words.
 void* lookupObject(lua_State* L, int index, const las::TypeInfo* type);
 
 template <typename T>

@@ -414,6 +414,114 @@ TEST_F(PhysicsTest, ProxiesAnswerForTheirObjectUntilItGoes)
     }
 }
 
+// Class functions read "this" from the table they are given; what the table
+// holds at the moment of the call decides, whatever it held before.
+TEST_F(PhysicsTest, EachCallFollowsWhatTheTableHoldsNow)
+{
+    struct Case {
+        const char* call;
+        const char* traces;
+        const char* error;
+    } cases[] = {
+        {"trace(vec(b:GetPos())) b.this = c.this trace(vec(b:GetPos()))", "0,0|2,0", ""},
+        {"trace(vec(b:GetPos())) b.this = f.this b:GetPos()", "0,0", "getThis failed."},
+        {"trace(vec(b:GetPos())) b.this = 7 b:GetPos()", "0,0", "getThis failed."},
+        {"trace(vec(b:GetPos())) b.this = nil b:GetPos()", "0,0", "getThis failed."},
+        {"trace(vec(b:GetPos())) w:DestroyBody(b) trace(vec(c:GetPos())) b:GetPos()", "0,0|2,0", "getThis failed."},
+        {"trace(vec(b:GetLinearVelocity())) w:DestroyBody(b) b:GetWorldCenter()", "0,0", "getThis failed."},
+        // Without a "this" of its own the table's metatable answers, and may raise.
+        {"local get = b.GetPos\n"
+         "b.this = nil\n"
+         "setmetatable(b, {__index = function(t, k) error('no ' .. k, 0) end})\n"
+         "get(b)",
+         "", "no this"},
+        {"local p = c.this\n"
+         "b.this = nil\n"
+         "setmetatable(b, {__index = function(t, k) return p end})\n"
+         "trace(vec(c.GetPos(b)))",
+         "2,0", ""},
+        {"local t = {this = b.this}\n"
+         "trace(vec(b.GetPos(t))) t.this = c.this trace(vec(b.GetPos(t))) t.this = j.this b.GetPos(t)",
+         "0,0|2,0", "getThis failed."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.traces, Run(std::string("w = physics.createWorld()\n"
+                                            "b, c = ball(w, 0, 0), ball(w, 2, 0)\n"
+                                            "f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                                            "j = w:CreateJoint{type = 3, bodyA = b, bodyB = c}\n") +
+                                c.call))
+            << c.call;
+        EXPECT_EQ(c.error, FirstError()) << c.call;
+    }
+}
+
+// Each vector getter makes a new plain table with exactly "x" and "y", also
+// when it is called from a coroutine or from a handler inside a step.
+TEST_F(PhysicsTest, VectorGettersMakeANewPlainTableEachCall)
+{
+    const char* getters[] = {"GetPos()",
+                             "GetWorldCenter()",
+                             "GetLocalCenter()",
+                             "GetLinearVelocity()",
+                             "GetWorldPoint({1, 0})",
+                             "GetWorldVector({1, 0})",
+                             "GetLocalPoint({1, 0})",
+                             "GetLocalVector({1, 0})",
+                             "GetLinearVelocityFromWorldPoint({1, 0})",
+                             "GetLinearVelocityFromLocalPoint({1, 0})"};
+    for (const char* getter : getters) {
+        std::string call = std::string("b:") + getter;
+        EXPECT_EQ("2|true|true|2|true", Run("local w = physics.createWorld()\n"
+                                            "b = ball(w, 3, 4)\n"
+                                            "b:SetLinearVelocity({1, 2})\n"
+                                            "local p, q = " +
+                                            call + ", " + call +
+                                            "\n"
+                                            "trace(count(p)) trace(tostring(p ~= q and getmetatable(p) == nil))\n"
+                                            "trace(tostring(type(p.x) == 'number' and type(p.y) == 'number'))\n"
+                                            "local r = coroutine.wrap(function() return " +
+                                            call +
+                                            " end)()\n"
+                                            "trace(count(r)) trace(tostring(r.x == q.x and r.y == q.y))"))
+            << call << "\n"
+            << Errors();
+    }
+    EXPECT_EQ("3.5,4", Run("local w = physics.createWorld()\n"
+                           "w:SetGravity(0, 0)\n"
+                           "box(w, 3, 5, 10, 0.5)\n"
+                           "local b = ball(w, 3, 4)\n"
+                           "b:SetLinearVelocity({0, 10})\n"
+                           "local seen\n"
+                           "w.BeginContact = function() seen = seen or b:GetWorldPoint({0.5, 0}) end\n"
+                           "steps(w, 10)\n"
+                           "trace(vec(seen))"))
+        << Errors();
+}
+
+// Where the interpreter lets scripts reach the class functions' upvalues
+// through the debug library (LuaJIT does, Lua 5.1 keeps C upvalues out of
+// reach), whatever they put there, a call answers for no other object than
+// the one a bound proxy of the right class stands for.
+TEST_F(PhysicsTest, ClassFunctionsSurviveTheirUpvaluesReplaced)
+{
+    EXPECT_EQ("3,4|3,4|true", Run("local w = physics.createWorld()\n"
+                                  "local b = ball(w, 3, 4)\n"
+                                  "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                                  "local get = getmetatable(b).GetPos\n"
+                                  "local n = 0\n"
+                                  "while debug.getupvalue(get, n + 1) ~= nil do n = n + 1 end\n"
+                                  "for i = 1, n do debug.setupvalue(get, i, nil) end\n"
+                                  "trace(vec(b:GetPos()))\n"
+                                  "for i = 1, n do debug.setupvalue(get, i, {}) end\n"
+                                  "trace(vec(b:GetPos()))\n"
+                                  "for i = 1, n do debug.setupvalue(get, i, 'other') end\n"
+                                  "b.other = f.this\n"
+                                  "local ok, err = pcall(get, b)\n"
+                                  "if n == 0 then trace(tostring(ok and vec(err) == '3,4'))\n"
+                                  "else trace(tostring(not ok and err:find('getThis failed.', 1, true) ~= nil)) end"))
+        << Errors();
+}
+
 // Hundreds of bodies come and go in a scrambled order: each live one still
 // answers for itself, each destroyed one for nothing.
 TEST_F(PhysicsTest, ManyBodiesComingAndGoingKeepTheirOwnTables)
