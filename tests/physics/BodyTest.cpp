@@ -504,22 +504,24 @@ TEST_F(PhysicsTest, VectorGettersMakeANewPlainTableEachCall)
 // the one a bound proxy of the right class stands for.
 TEST_F(PhysicsTest, ClassFunctionsSurviveTheirUpvaluesReplaced)
 {
-    EXPECT_EQ("3,4|3,4|true", Run("local w = physics.createWorld()\n"
-                                  "local b = ball(w, 3, 4)\n"
-                                  "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
-                                  "local get = getmetatable(b).GetPos\n"
-                                  "local n = 0\n"
-                                  "while debug.getupvalue(get, n + 1) ~= nil do n = n + 1 end\n"
-                                  "for i = 1, n do debug.setupvalue(get, i, nil) end\n"
-                                  "trace(vec(b:GetPos()))\n"
-                                  "for i = 1, n do debug.setupvalue(get, i, {}) end\n"
-                                  "trace(vec(b:GetPos()))\n"
-                                  "for i = 1, n do debug.setupvalue(get, i, 'other') end\n"
-                                  "b.other = f.this\n"
-                                  "local ok, err = pcall(get, b)\n"
-                                  "if n == 0 then trace(tostring(ok and vec(err) == '3,4'))\n"
-                                  "else trace(tostring(not ok and err:find('getThis failed.', 1, true) ~= nil)) end"))
-        << Errors();
+    std::string traces = Run("local w = physics.createWorld()\n"
+                             "local b = ball(w, 3, 4)\n"
+                             "local f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                             "local get = getmetatable(b).GetPos\n"
+                             "local n = 0\n"
+                             "while debug.getupvalue(get, n + 1) ~= nil do n = n + 1 end\n"
+                             "for i = 1, n do debug.setupvalue(get, i, nil) end\n"
+                             "trace(vec(b:GetPos()))\n"
+                             "for i = 1, n do debug.setupvalue(get, i, {}) end\n"
+                             "trace(vec(b:GetPos()))\n"
+                             "for i = 1, n do debug.setupvalue(get, i, 'other') end\n"
+                             "b.other = f.this\n"
+                             "trace(tostring(n > 0))\n"
+                             "get(b)");
+    EXPECT_TRUE(traces == "3,4|3,4|true" || traces == "3,4|3,4|false") << traces << "\n" << Errors();
+    // With the upvalues replaced, a fixture's proxy under the replaced key is
+    // refused like any other; untouched, the call answers as ever.
+    EXPECT_EQ(traces == "3,4|3,4|true" ? "getThis failed." : "", FirstError());
 }
 
 // Hundreds of bodies come and go in a scrambled order: each live one still
