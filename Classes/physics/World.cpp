@@ -177,12 +177,16 @@ void World::Report(Handler handler, b2Contact* contact, const b2Manifold* oldMan
     // Runs inside Box2D: nothing here may raise, so the stack is restored by
     // hand rather than checked by a guard, and what can run scripts runs as a
     // protected call.
+    // Most handlers of most worlds are unset: a handler that is provably
+    // missing is passed over without a protected call. A step asks once for
+    // each, and again only after a script has run; once it knows, the calls
+    // for every contact cost it two bit tests.
+    const unsigned bit = 1u << handler;
+    if (stepping_ && (knownHandlers_ & missingHandlers_ & bit))
+        return;
     // Box2D calls back on behalf of whichever thread stepped or edited the
     // world: the handler runs there, as if that script had called it.
     lua_State* L = las::runningThread(L_);
-    // Most handlers of most worlds are unset: a handler that is provably
-    // missing is passed over without a protected call. A step asks once for
-    // each, and again only after a script has run.
     if (stepping_ ? KnownMissing(L, handler) : HandlerMissing(L, handler))
         return;
     knownHandlers_ = 0;
