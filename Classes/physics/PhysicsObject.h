@@ -56,8 +56,9 @@ enum ClassName { kNameThis = 1, kNameX, kNameY, kClassNameCount = kNameY };
 void pushClassNameText(lua_State* L, ClassName name);
 
 // Pushes `name` for code that runs inside a class function (its own code or
-// a helper it calls). Should a script have put something else than a string
-// there through the debug library, the name is made from its text instead.
+// a helper it calls). Inside a C function without upvalues, or should a
+// script have put something else than a string there through the debug
+// library, the name is made from its text instead.
 inline void pushClassName(lua_State* L, ClassName name)
 {
     lua_pushvalue(L, lua_upvalueindex(name));
@@ -80,7 +81,8 @@ void pushNewObjectTable(lua_State* L, const char* className, void* object, const
 void clearThis(las::object& table, void* object);
 
 // `las::getObject` for bodies, fixtures and joints, as the class functions
-// ask it on every call (and only they: it reads their upvalues). Their
+// ask it on every call (it takes "this" from their upvalues; inside a C
+// function without upvalues it reads the field by its text). Their
 // proxies are also known here, so a table that holds one under "this" leads
 // to its object through one native look-up instead of the binding's registry
 // tables; anything else takes `las::getObject`'s way, with its words.
