@@ -28,18 +28,19 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# name, warm-up frames, timed frames
+# name, warm-up frames, timed frames. Each timed run lasts a second or more:
+# a shorter one is decided by whatever else the machine did in that moment.
 SCENES = [
-    ("sprites-1000", 20, 200),
-    ("sprites-10000", 10, 60),
+    ("sprites-1000", 20, 500),
+    ("sprites-10000", 10, 80),
     ("sprites-50000", 5, 20),
-    ("clips-1000", 20, 200),
-    ("tweens-1000", 20, 200),
-    ("physics-200", 20, 200),
-    ("physics-200-reads", 20, 200),
-    ("physics-1000", 20, 200),
-    ("physics-1000-reads", 20, 200),
-    ("labels-500", 20, 200),
+    ("clips-1000", 20, 500),
+    ("tweens-1000", 20, 500),
+    ("physics-200", 20, 500),
+    ("physics-200-reads", 20, 500),
+    ("physics-1000", 20, 250),
+    ("physics-1000-reads", 20, 250),
+    ("labels-500", 20, 500),
 ]
 
 TIME_RE = re.compile(r"([0-9.]+) ms/frame")
