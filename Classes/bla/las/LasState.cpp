@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "LasBlockPool.h"
 #include "LasCore.h"
 
 #ifdef VELMORA_LUAJIT
@@ -35,6 +36,7 @@ struct StateInfo {
     lua_State* running;
     bool compilerOff;
     KeptSlot kept[kKeptSlots];
+    BlockPool pool;  // the state's small blocks (only with our allocator)
 };
 
 void clearKept(StateInfo* state)
@@ -71,7 +73,7 @@ void* budgetedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
 {
     StateInfo* info = static_cast<StateInfo*>(ud);
     if (nsize == 0) {
-        std::free(ptr);
+        info->pool.Free(ptr, osize);
         info->used -= ptr ? osize : 0;
         return nullptr;
     }
@@ -82,7 +84,7 @@ void* budgetedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
         if (info->used + (nsize - old) > cap)
             return nullptr;
     }
-    void* block = std::realloc(ptr, nsize);
+    void* block = ptr ? info->pool.Resize(ptr, osize, nsize) : info->pool.Allocate(nsize);
     if (!block)
         return nullptr;
     info->used = info->used - old + nsize;
@@ -378,9 +380,10 @@ int guardedSetmetatable(lua_State* L)
 
 lua_State* newState()
 {
-    StateInfo* state = static_cast<StateInfo*>(std::malloc(sizeof(StateInfo)));
-    if (!state)
+    void* memory = std::malloc(sizeof(StateInfo));
+    if (!memory)
         return nullptr;
+    StateInfo* state = new (memory) StateInfo;
     state->used = 0;
     state->limit = kDefaultMemoryLimit;
     state->main = nullptr;
@@ -391,12 +394,14 @@ lua_State* newState()
     if (!L) {
         // The VM keeps its own allocator (LuaJIT on 64-bit hosts): no budget,
         // but the thread bookkeeping lives in the registry instead.
+        state->~StateInfo();
         std::free(state);
         L = luaL_newstate();
         if (!L)
             return nullptr;
         lua_pushlightuserdata(L, &s_infoKey);
-        state = static_cast<StateInfo*>(lua_newuserdata(L, sizeof(StateInfo)));
+        // Never destroyed: its pool stays empty, as nothing allocates from it.
+        state = new (lua_newuserdata(L, sizeof(StateInfo))) StateInfo;
         state->used = 0;
         state->limit = 0;
         state->running = nullptr;
@@ -413,8 +418,12 @@ void closeState(lua_State* L)
     void* ud = nullptr;
     bool own = lua_getallocf(L, &ud) == budgetedAlloc;
     lua_close(L);
-    if (own)
-        std::free(ud);
+    if (own) {
+        // Every block has gone back by now: the region goes with the pool.
+        StateInfo* state = static_cast<StateInfo*>(ud);
+        state->~StateInfo();
+        std::free(state);
+    }
 }
 
 lua_State* mainThread(lua_State* L)
