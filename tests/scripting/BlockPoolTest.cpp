@@ -65,18 +65,21 @@ TEST(BlockPool, FreedBlocksServeTheirClassAgain)
 
 TEST(BlockPool, ResizeKeepsTheBytesWhereverTheBlockGoes)
 {
+    // Where a heap block ends up is the C library's business.
+    enum Place { kStays, kMoves, kEither };
     struct Case {
         size_t from, to;
-        bool inPlace, inRegion;
+        Place place;
+        bool inRegion;
     };
     const Case cases[] = {
-        {20, 32, true, true},      // grows inside its class
-        {20, 17, true, true},      // shrinks inside its class
-        {20, 100, false, true},    // another class
-        {200, 24, true, true},     // shrinks a long way: stays put
-        {100, 300, false, false},  // outgrows the pool: to the heap
-        {300, 40, false, false},   // a heap block stays on the heap
-        {300, 600, false, false},
+        {20, 32, kStays, true},     // grows inside its class
+        {20, 17, kStays, true},     // shrinks inside its class
+        {20, 100, kMoves, true},    // another class
+        {200, 24, kStays, true},    // shrinks a long way: stays put
+        {100, 300, kMoves, false},  // outgrows the pool: to the heap
+        {300, 40, kEither, false},  // a heap block stays on the heap
+        {300, 600, kEither, false},
     };
     for (const Case& c : cases) {
         las::BlockPool pool;
@@ -85,7 +88,9 @@ TEST(BlockPool, ResizeKeepsTheBytesWhereverTheBlockGoes)
         Fill(block, c.from, 3);
         void* resized = pool.Resize(block, c.from, c.to);
         ASSERT_NE(resized, nullptr);
-        EXPECT_EQ(resized == block, c.inPlace) << c.from << " -> " << c.to;
+        if (c.place != kEither) {
+            EXPECT_EQ(resized == block, c.place == kStays) << c.from << " -> " << c.to;
+        }
         EXPECT_EQ(pool.Owns(resized), c.inRegion) << c.from << " -> " << c.to;
         EXPECT_TRUE(Holds(resized, std::min(c.from, c.to), 3)) << c.from << " -> " << c.to;
         Fill(resized, c.to, 9);  // the whole new size is the caller's

@@ -21,7 +21,7 @@ const size_t kRegionSize = 8u * 1024u * 1024u;
 
 }  // namespace
 
-BlockPool::BlockPool() : base_(nullptr), reserved_(0), used_(0), reserveTried_(false)
+BlockPool::BlockPool() : raw_(nullptr), base_(nullptr), reserved_(0), used_(0), reserveTried_(false)
 {
     for (FreeBlock*& head : free_)
         head = nullptr;
@@ -31,7 +31,7 @@ BlockPool::~BlockPool()
 {
     // The region comes from the heap, so a leak checker follows the pointers
     // of the blocks inside it to the heap blocks they hold.
-    std::free(base_);
+    std::free(raw_);
 }
 
 size_t BlockPool::GetRegionSize()
@@ -50,9 +50,14 @@ void* BlockPool::Allocate(size_t size)
     }
     if (!reserveTried_) {
         // Untouched pages of a big heap block cost nothing until used.
+        // The heap aligns for the largest scalar only (8 bytes on 32-bit
+        // hosts and in the browser); the classes start on 16.
         reserveTried_ = true;
-        base_ = static_cast<char*>(std::malloc(kRegionSize));
-        reserved_ = base_ ? kRegionSize : 0;
+        raw_ = static_cast<char*>(std::malloc(kRegionSize + kGranule));
+        if (raw_) {
+            base_ = raw_ + (kGranule - reinterpret_cast<uintptr_t>(raw_) % kGranule) % kGranule;
+            reserved_ = kRegionSize;
+        }
     }
     const size_t bytes = ClassBytes(cls);
     if (reserved_ - used_ >= bytes) {

@@ -58,7 +58,8 @@ private:
     static size_t ClassBytes(size_t cls) { return (cls + 1) * kGranule; }
 
     FreeBlock* free_[kClasses];
-    char* base_;
+    char* raw_;   // the region as the heap gave it
+    char* base_;  // its first 16-byte boundary
     size_t reserved_;
     size_t used_;
     bool reserveTried_;
