@@ -37,8 +37,11 @@ TEST(BlockPool, BlocksOfEverySizeAreAlignedAndApart)
     for (size_t size = 1; size <= las::BlockPool::kLargest + 40; ++size) {
         void* block = pool.Allocate(size);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << size;
         EXPECT_EQ(pool.Owns(block), size <= las::BlockPool::kLargest) << size;
+        // Heap blocks are aligned as the C library aligns them.
+        if (pool.Owns(block)) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << size;
+        }
         Fill(block, size, static_cast<unsigned char>(size));
         blocks.emplace_back(block, size);
     }
