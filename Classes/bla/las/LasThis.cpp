@@ -155,6 +155,37 @@ void* getObject(lua_State* L, int index, const TypeInfo* type)
     return object;
 }
 
+void pushSelfUpvalues(lua_State* L)
+{
+    pushName(L, kThisName);
+    pushTypes(L);
+}
+
+void* getSelf(lua_State* L, const TypeInfo* type)
+{
+    // The upvalues are the registry's own values; a script that rewrites them
+    // through the debug library could as well rewrite the registry.
+    const int key = lua_upvalueindex(1);
+    const int types = lua_upvalueindex(2);
+    if (lua_type(L, 1) != LUA_TTABLE || lua_type(L, types) != LUA_TTABLE)
+        return getObject(L, 1, type);
+    CheckLuaStackDepth guard(L, 0);
+    lua_pushvalue(L, key);
+    lua_gettable(L, 1);
+    void* object = thisPointer(L, -1);
+    const TypeInfo* bound = nullptr;
+    if (object) {
+        lua_rawget(L, types);
+        bound = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
+    }
+    lua_pop(L, 1);
+    if (!object || !isKindOf(bound, type)) {
+        throwerror(L, "getThis failed.");
+        return nullptr;
+    }
+    return object;
+}
+
 void pushThis(lua_State* L, void* object, const TypeInfo* type)
 {
     void** block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));

@@ -46,6 +46,16 @@ T* getObject(lua_State* L, int index, const TypeInfo* type)
     return static_cast<T*>(getObject(L, index, type));
 }
 
+// Class functions called once per object and frame keep what the look-up
+// needs as their upvalues: the key "this" and the binding table.
+// `pushSelfUpvalues` pushes those `kSelfUpvalues` values for
+// lua_pushcclosure; `getSelf` is `getObject` of argument 1 from inside such a
+// function, with the same results and reports. Without the upvalues (another
+// function, or upvalues a script replaced) it is `getObject` itself.
+const int kSelfUpvalues = 2;
+void pushSelfUpvalues(lua_State* L);
+void* getSelf(lua_State* L, const TypeInfo* type);
+
 // Pushes a new "this" userdata holding `object`, bound to `type`. A previous
 // binding of the same object is dropped.
 void pushThis(lua_State* L, void* object, const TypeInfo* type);

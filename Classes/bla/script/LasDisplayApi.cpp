@@ -24,7 +24,7 @@ namespace {
 template <typename T>
 T* arg(lua_State* L, const las::TypeInfo* type)
 {
-    TreeItem* item = static_cast<TreeItem*>(las::getObject(L, 1, type));
+    TreeItem* item = static_cast<TreeItem*>(las::getSelf(L, type));
     return static_cast<T*>(item);
 }
 

@@ -10,6 +10,7 @@
 #include "LasCore.h"
 #include "LasDisplayApi.h"
 #include "LasObjectTable.h"
+#include "LasThis.h"
 #include "LasStackGuard.h"
 #include "Easing.h"
 #include "XmlNames.h"
@@ -183,8 +184,11 @@ void registerClass(lua_State* L, const ClassLists& lists)
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
     for (const luaL_Reg* list : lists.lists) {
-        if (list)
-            luaL_register(L, nullptr, list);
+        for (const luaL_Reg* entry = list; entry && entry->name; ++entry) {
+            las::pushSelfUpvalues(L);
+            lua_pushcclosure(L, entry->func, las::kSelfUpvalues);
+            lua_setfield(L, -2, entry->name);
+        }
     }
     lua_pop(L, 1);
 }
