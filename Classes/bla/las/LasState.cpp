@@ -635,6 +635,11 @@ ScriptEntry::ScriptEntry(lua_State* L) : savedSections_(s_sections)
     s_sections = 0;
 }
 
+int scriptNesting()
+{
+    return s_scriptCalls + s_finalizers;
+}
+
 ScriptEntry::~ScriptEntry()
 {
     s_sections = savedSections_;

@@ -95,6 +95,11 @@ struct ScriptEntry {
     int savedSections_;
 };
 
+// How many script calls and finalizers are running: native code that finds
+// the same count again after running something knows that no script frame
+// it entered is still open, so its own stack indexes mean what they meant.
+int scriptNesting();
+
 }  // namespace las
 
 #endif

@@ -10,6 +10,7 @@
 #include "LasConvert.h"
 #include "LasCore.h"
 #include "LasStackGuard.h"
+#include "LasState.h"
 #include "TreeItemMovieClip.h"
 #include "TreeItemShapeLabel.h"
 #include "TreeItemShapePolyLine.h"
@@ -362,8 +363,137 @@ void pushParentTable(lua_State* L, TreeItem* item)
         luaL_error(L, "pushParentTable failed.");
 }
 
+namespace {
+
+// The innermost open sibling scopes.
+SiblingScopes* s_siblings = nullptr;
+
+// Where the values kept by an open `SiblingScopes` lie, below its copy of the
+// parent's table.
+enum SiblingSlot {
+    kThisNameSlot = -5,
+    kParentNameSlot = -4,
+    kClassSlot = -3,
+    kOuterThisSlot = -2,
+    kOuterParentSlot = -1,
+};
+const int kSiblingSlots = 6;
+
+}  // namespace
+
+SiblingScopes::~SiblingScopes()
+{
+    if (!L_)
+        return;
+    Settle();
+    lua_settop(L_, top_ - kSiblingSlots);
+    s_siblings = outer_;
+}
+
+void SiblingScopes::Open(lua_State* L)
+{
+    // Only outside every script call: an error raised through the tree can
+    // then not unwind past these scopes without ending the state's use.
+    if (L_ || !L || las::scriptNesting() != 0 || !lua_istable(L, -1) ||
+        !lua_checkstack(L, kSiblingSlots + LUA_MINSTACK))
+        return;
+    const int parent = lua_gettop(L);
+    las::pushName(L, kThis);
+    las::pushName(L, kParent);
+    pushClipClass(L);
+    // Read last: pushing a name can collect garbage, and a finalizer can set
+    // the globals.
+    lua_pushvalue(L, parent + 1);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, parent + 2);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    // Values the scope switch would refuse to restore leave every sibling to
+    // the ordinary way, which reports them.
+    if (!lua_istable(L, parent + 3) || !isUserdataOrNil(L, parent + 4) || !isUserdataOrNil(L, parent + 5)) {
+        lua_settop(L, parent);
+        return;
+    }
+    lua_pushvalue(L, parent);
+    L_ = L;
+    top_ = parent + kSiblingSlots;
+    nesting_ = 0;
+    inside_ = false;
+    dirty_ = false;
+    outer_ = s_siblings;
+    s_siblings = this;
+}
+
+void SiblingScopes::Restore()
+{
+    lua_pushvalue(L_, top_ + kParentNameSlot);
+    lua_pushvalue(L_, top_ + kOuterParentSlot);
+    lua_rawset(L_, LUA_GLOBALSINDEX);
+    lua_pushvalue(L_, top_ + kThisNameSlot);
+    lua_pushvalue(L_, top_ + kOuterThisSlot);
+    lua_rawset(L_, LUA_GLOBALSINDEX);
+    dirty_ = false;
+}
+
+bool SiblingScopes::Enter(lua_State* L, TreeItemMovieClip* clip)
+{
+    if (L != L_ || inside_ || lua_gettop(L) != top_ || las::scriptNesting() != nesting_)
+        return false;
+    // The checks of the ordinary way, made before anything is set: nothing in
+    // here runs a script or allocates, so the previous sibling's values in
+    // the globals are never seen.
+    const int outer = top_;
+    const int clipClass = top_ + kClassSlot;
+    bool ok = clip->GetClip() && lua_checkstack(L, 6 + LUA_MINSTACK) && isClipTable(L, outer, clipClass);
+    if (ok) {
+        lua_pushvalue(L, top_ + kOuterThisSlot);
+        lua_pushvalue(L, top_ + kOuterParentSlot);
+        lua_pushlightuserdata(L, static_cast<TreeItem*>(clip));
+        lua_rawget(L, outer);
+        const int table = lua_gettop(L);
+        ok = isClipTable(L, table, clipClass);
+        if (ok) {
+            lua_pushvalue(L, top_ + kThisNameSlot);
+            lua_pushvalue(L, -1);
+            lua_rawget(L, table);
+            ok = lua_isuserdata(L, -1) != 0;
+        }
+        if (ok) {
+            lua_pushvalue(L, top_ + kParentNameSlot);
+            lua_pushvalue(L, -1);
+            lua_rawget(L, table);
+            ok = isUserdataOrNil(L, -1);
+        }
+        if (ok) {
+            lua_rawset(L, LUA_GLOBALSINDEX);
+            lua_rawset(L, LUA_GLOBALSINDEX);
+            inside_ = true;
+            return true;
+        }
+        lua_settop(L, outer);
+    }
+    Settle();
+    return false;
+}
+
+bool SiblingScopes::Leave(lua_State* L)
+{
+    if (!inside_ || L != L_ || lua_gettop(L) != top_ + 3 || las::scriptNesting() != nesting_)
+        return false;
+    inside_ = false;
+    if (!lua_istable(L, -1)) {
+        // The ordinary way reports it and restores the outer values.
+        dirty_ = false;
+        return false;
+    }
+    lua_settop(L, top_);
+    dirty_ = true;
+    return true;
+}
+
 void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
 {
+    if (s_siblings && s_siblings->Enter(L, clip))
+        return;
     // Scopes nest as deep as the clips do, from native code that calls no
     // script function on the way down, so nothing else grows the stack for
     // them: each scope reserves its three values, the three it works with and
@@ -423,12 +553,16 @@ void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip)
             }
         }
     }
-    for (int slot = 0; slot < 3; ++slot)
-        lua_remove(L, thisName);
+    // The saved values and the table move down over the names and the class.
+    lua_replace(L, clipClass);
+    lua_replace(L, parentName);
+    lua_replace(L, thisName);
 }
 
 void lasPostEnterFrame(lua_State* L)
 {
+    if (s_siblings && s_siblings->Leave(L))
+        return;
     las::CheckLuaStackDepth guard(L, -3);
     bool ok = lua_istable(L, -1);
     lua_pop(L, 1);

@@ -51,6 +51,46 @@ void pushParentTable(lua_State* L, TreeItem* item);
 void lasPreEnterFrame(lua_State* L, TreeItemMovieClip* clip);
 void lasPostEnterFrame(lua_State* L);
 
+// The scopes of sibling clips ticked one after another by their parent. Only
+// native code runs between two of them, and none of it reads the globals or
+// runs a script, so a sibling's scope need not put `this` and `parent` back
+// for the next one to save them again: after `Open` (the parent's table on
+// top) each sibling's scope starts from the values saved at `Open` and ends
+// without restoring them. `Settle` restores them and must come before
+// anything else that could run a script or report between siblings (a removed
+// sibling's deactivation, an item that is no clip); closing settles too. A
+// sibling scope that meets a problem settles first and then takes the
+// ordinary way, reports and all. Nested parents open their own; a scope
+// entered from inside a script call never counts as a sibling's.
+class SiblingScopes {
+public:
+    SiblingScopes() = default;
+    ~SiblingScopes();
+    SiblingScopes(const SiblingScopes&) = delete;
+    SiblingScopes& operator=(const SiblingScopes&) = delete;
+
+    void Open(lua_State* L);
+    void Settle()
+    {
+        if (dirty_)
+            Restore();
+    }
+
+    // Used by the scope switch.
+    bool Enter(lua_State* L, TreeItemMovieClip* clip);
+    bool Leave(lua_State* L);
+
+private:
+    void Restore();
+
+    lua_State* L_ = nullptr;
+    SiblingScopes* outer_ = nullptr;
+    int top_ = 0;      // the copy of the parent's table; the saved values lie below
+    int nesting_ = 0;  // las::scriptNesting() when opened
+    bool inside_ = false;
+    bool dirty_ = false;  // the globals still hold the last sibling's values
+};
+
 // Keeps the names and the class table the scope switch and the handler calls
 // use on every frame (see `las::keep`); once, after the classes are registered.
 void lasKeepFrameNames(lua_State* L);

@@ -35,6 +35,9 @@ public:
     // asks its parent on every render, where a type test would cost more.
     virtual int GetKeyFrameLength() const { return 0; }
 
+    // True for movie clips: the items whose messages switch the script scope.
+    virtual bool IsMovieClip() const { return false; }
+
     TreeItem* GetParent() const { return parent_; }
     TreeItemRoot* GetRoot() const { return root_; }
     TreeItemMovieClip* GetClip() const { return clip_; }

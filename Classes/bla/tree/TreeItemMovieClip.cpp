@@ -321,16 +321,27 @@ void TreeItemMovieClip::Discard(TreeItem* item)
 
 void TreeItemMovieClip::SendChildrenMsg(int message, int a, int b)
 {
+    // A tick passes from one child clip's scope straight into the next one's
+    // (opened once two or more children are left to tick).
+    SiblingScopes siblings;
+    bool opened = message != MSG_NEXTFRAME;
     // Indexes, not iterators: handlers run by these messages may add children.
     for (size_t i = 0; i < children_.size();) {
         TreeItem* child = children_[i];
         if (child->IsRemoved()) {
+            siblings.Settle();
             // Out of the list first: should the child's unload handlers take
             // this clip down, its deactivation must not reach the child again.
             children_.erase(children_.begin() + i);
             child->OnMsg(MSG_DEACTIVATE, a, b);
             Discard(child);
         } else {
+            if (!child->IsMovieClip()) {
+                siblings.Settle();
+            } else if (!opened && children_.size() - i >= 2) {
+                siblings.Open(GetLuaState());
+                opened = true;
+            }
             child->OnMsg(message, a, b);
             ++i;
         }

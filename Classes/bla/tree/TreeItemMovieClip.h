@@ -38,6 +38,7 @@ public:
     ~TreeItemMovieClip() override;
 
     void OnMsg(int message, int a, int b) override;
+    bool IsMovieClip() const override { return true; }
     TreeItemShape* Clone() override;
     void UpdateTransform(bool force) override;
     void Render(int frameArg, IRenderer* renderer) override;
