@@ -168,20 +168,28 @@ int pcall(lua_State* L, int nargs, int nresults)
 {
     // Stack indexes are relative to the running C function, so the handler at
     // `errfunc` is only reachable by that index from native code outside any
-    // script call. Inside one (a class function that adds items, whose onLoad
-    // runs here) index 2 is one of that function's own slots; the handler is
-    // therefore placed below the called function for the duration of the call.
+    // script call: there (every handler of a tick) it is used where it lies.
+    // Inside one (a class function that adds items, whose onLoad runs here)
+    // index 2 is one of that function's own slots; the handler is therefore
+    // placed below the called function for the duration of the call.
     int function = lua_gettop(L) - nargs;
-    pushHandler(L);
-    lua_insert(L, function);
+    const bool below =
+        scriptNesting() == 0 && errfunc > 0 && function > errfunc && lua_tocfunction(L, errfunc) == on_error;
+    int handler = errfunc;
+    if (!below) {
+        handler = function;
+        pushHandler(L);
+        lua_insert(L, function);
+    }
     int status;
     {
         ScriptEntry entry(L);
         ++s_protectedDepth;
-        status = lua_pcall(L, nargs, nresults, function);
+        status = lua_pcall(L, nargs, nresults, handler);
         --s_protectedDepth;
     }
-    lua_remove(L, function);
+    if (!below)
+        lua_remove(L, function);
     if (status == LUA_ERRMEM || status == LUA_ERRERR) {
         // The interpreter calls no message handler for these: the report is
         // made here, and the value left is nil as after any failed call.
