@@ -36,7 +36,7 @@ bool EndsWithFolderName(const char* full, const char* name)
 TreeItemMovieClip::TreeItemMovieClip(TreeItem* parent, TreeItemMovieClip* clip, const ShapeEntry* entry)
     : TreeItemShapeSymbol(parent, clip, entry), timeline_(new CTimeLineController()), rolledOver_(false),
       mouseCapture_(false), lineWidth_(1.0f), lineColor_(0xFFFFFFFFu), polygonOpen_(false), boundDirty_(false),
-      soundEnabled_(true), deactivations_(0)
+      invWorldDirty_(false), soundEnabled_(true), deactivations_(0)
 { }
 
 TreeItemMovieClip::~TreeItemMovieClip()
@@ -213,7 +213,7 @@ boo::TPOINT<float> TreeItemMovieClip::GetMousePos() const
     boo::TPOINT<float> p;
     if (root_) {
         const TreeItemRoot::MouseState& mouse = root_->GetMouseState();
-        boo::math::Vec2Transform(p, boo::TPOINT<float>(mouse.x, mouse.y), invWorld_);
+        boo::math::Vec2Transform(p, boo::TPOINT<float>(mouse.x, mouse.y), GetInvWorldMatrix());
     }
     return p;
 }
@@ -237,7 +237,7 @@ std::vector<TreeItemMovieClip::Touch> TreeItemMovieClip::GetTouches() const
     touches.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         touches[i].id = points[i].id;
-        boo::math::Vec2Transform(touches[i].pos, boo::TPOINT<float>(points[i].x, points[i].y), invWorld_);
+        boo::math::Vec2Transform(touches[i].pos, boo::TPOINT<float>(points[i].x, points[i].y), GetInvWorldMatrix());
     }
     return touches;
 }

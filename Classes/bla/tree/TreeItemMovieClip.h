@@ -80,7 +80,10 @@ public:
     std::vector<Touch> GetTouches() const;
     // The name of the current scene; empty without one.
     std::string GetSceneName() const;
-    const boo::TMATRIX3D<float>& GetInvWorldMatrix() const { return invWorld_; }
+    // Made from the world transform when first asked for after it changed:
+    // only input and pointer queries use it, and most clips move more often
+    // than they are asked.
+    const boo::TMATRIX3D<float>& GetInvWorldMatrix() const;
     // Input dispatch (TreeItemMovieClipInput.cpp): offers the root's queued
     // events to this clip's subtree, deepest and top-most first, then to itself.
     void UpdateInput() override;
@@ -171,7 +174,8 @@ private:
     std::vector<TreeItemShape*> canvas_;
     bool polygonOpen_;
     bool boundDirty_;
-    boo::TMATRIX3D<float> invWorld_;
+    mutable boo::TMATRIX3D<float> invWorld_;
+    mutable bool invWorldDirty_;
     TRS camera_;
     TRS viewport_;
     bool soundEnabled_;

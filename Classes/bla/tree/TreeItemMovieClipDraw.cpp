@@ -205,7 +205,7 @@ void TreeItemMovieClip::UpdateTransform(bool force)
         } else {
             world_ = local_;
         }
-        boo::math::Matrix3Inverse(invWorld_, world_.matrix);
+        invWorldDirty_ = true;
     }
 
     for (TreeItemShape* shape : displayList_)
@@ -220,6 +220,15 @@ void TreeItemMovieClip::UpdateTransform(bool force)
         boundDirty_ = false;
     }
     transformDirty_ = false;
+}
+
+const boo::TMATRIX3D<float>& TreeItemMovieClip::GetInvWorldMatrix() const
+{
+    if (invWorldDirty_) {
+        boo::math::Matrix3Inverse(invWorld_, world_.matrix);
+        invWorldDirty_ = false;
+    }
+    return invWorld_;
 }
 
 // --- rendering ------------------------------------------------------------------------------------

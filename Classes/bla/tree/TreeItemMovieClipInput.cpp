@@ -54,7 +54,7 @@ void TreeItemMovieClip::UpdateMouseEvent()
     for (size_t i = 0; i < events.size(); ++i) {
         TreeItemRoot::MouseEvent& event = events[i];
         boo::TPOINT<float> p;
-        boo::math::Vec2Transform(p, boo::TPOINT<float>(event.state.x, event.state.y), invWorld_);
+        boo::math::Vec2Transform(p, boo::TPOINT<float>(event.state.x, event.state.y), GetInvWorldMatrix());
         bool inside = !event.handled && (this == root_ || mouseCapture_ || contains(ownBound_, p.x, p.y));
         if (!inside) {
             if (rolledOver_) {
