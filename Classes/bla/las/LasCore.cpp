@@ -531,8 +531,35 @@ template <typename Key>
 void getfieldOf(lua_State* L, int index, Key key)
 {
     index = absIndex(L, index);
-    lua_pushvalue(L, index);
-    for (int step = 0; step < kIndexChainLimit && lua_istable(L, -1); ++step) {
+    int step = 0;
+    if (lua_istable(L, index)) {
+        // The first step reads the table in its own slot: most look-ups (a
+        // clip's handler) end there.
+        pushKey(L, key);
+        lua_rawget(L, index);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, index))
+            return;
+        pushName(L, kIndexName);
+        lua_rawget(L, -2);
+        // Now: nil, metatable, __index.
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 2);
+            return;
+        }
+        if (lua_istable(L, -1)) {
+            lua_replace(L, -3);
+            lua_pop(L, 1);
+            step = 1;
+        } else {
+            // A function decides, called on the table itself.
+            lua_pop(L, 3);
+            lua_pushvalue(L, index);
+            step = kIndexChainLimit;
+        }
+    } else {
+        lua_pushvalue(L, index);
+    }
+    for (; step < kIndexChainLimit && lua_istable(L, -1); ++step) {
         pushKey(L, key);
         lua_rawget(L, -2);
         if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {

@@ -557,7 +557,8 @@ void TreeItemMovieClip::OnMsg(int message, int a, int b)
         break;
     }
     case MSG_NEXTFRAME:
-        PreEnterFrame();
+        if (L)
+            lasPreEnterFrame(L, this);
         TickLoop(b);
         PostEnterFrame();
         break;
