@@ -7,55 +7,69 @@ namespace {
 
 using scene::SceneTest;
 
-// The root gets four clips and, between the second and the third, an image
-// (an item that is no clip). Every clip's onEnterFrame and onUnload trace
-// "<clip> <event> <this>/<parent>", naming the globals by the clip table they
-// came from ("s3/ps3": this and parent of s3's table); a clip's `act` runs
-// after its trace. The root's onEnterFrame, after its children's, traces
-// "r enter root/nil".
-const char kSiblings[] =
+// The root gets four clips, s1 to s4, and between the second and the third
+// an image (an item that is no clip): made by a script (the root's children)
+// or placed by the document (siblings.xml, shapes of one key frame). Every
+// clip's onEnterFrame and onUnload trace "<clip> <event> <this>/<parent>",
+// naming the globals by the clip table they came from ("s3/ps3": this and
+// parent of s3's table); a clip's `act` runs after its trace. The root's
+// onEnterFrame, after its children's, traces "r enter root/nil".
+const char kHandlers[] =
     "names = {}\n"
     "function show(v) return names[v] or tostring(v) end\n"
     "function log(self, what)\n"
     "  trace(self.label .. ' ' .. what .. ' ' .. show(rawget(_G, 'this')) .. '/' ..\n"
     "        show(rawget(_G, 'parent')))\n"
     "end\n"
-    "for _, n in ipairs({'s1', 's2', 'b', 's3', 's4'}) do\n"
-    "  local c = root:AddSymbol(n == 'b' and 'Box' or 'Empty', n)\n"
+    "function adopt(c, n)\n"
     "  c.label = n\n"
-    "  if n ~= 'b' then\n"
-    "    names[rawget(c, 'this')] = n\n"
-    "    names[rawget(c, 'parent')] = 'p' .. n\n"
-    "    c.onEnterFrame = function(self) log(self, 'enter') if self.act then self.act(self) end end\n"
-    "    c.onUnload = function(self) log(self, 'unload') end\n"
-    "  end\n"
+    "  names[rawget(c, 'this')] = n\n"
+    "  names[rawget(c, 'parent')] = 'p' .. n\n"
+    "  c.onEnterFrame = function(self) log(self, 'enter') if self.act then self.act(self) end end\n"
+    "  c.onUnload = function(self) log(self, 'unload') end\n"
     "end\n"
     "names[rawget(root, 'this')] = 'root'\n"
     "root.label = 'r'\n"
     "root.onEnterFrame = function(self) log(self, 'enter') end\n";
+const char kMade[] = "for _, n in ipairs({'s1', 's2', 'b', 's3', 's4'}) do\n"
+                     "  local c = root:AddSymbol(n == 'b' and 'Box' or 'Empty', n)\n"
+                     "  if n ~= 'b' then adopt(c, n) end\n"
+                     "end\n";
+const char kPlaced[] = "for _, n in ipairs({'s1', 's2', 's3', 's4'}) do adopt(root[n], n) end\n";
+
+struct Layout {
+    const char* label;
+    const char* document;
+    const char* setup;
+};
+const Layout kLayouts[] = {
+    {"made by a script", "world.xml", kMade},
+    {"placed by the document", "siblings.xml", kPlaced},
+};
 
 class SiblingScopeTest : public SceneTest {
 protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        Build();
+        Build(kLayouts[0]);
     }
-    void Build()
+    void Build(const Layout& layout)
     {
-        Load("world.xml");
+        Load(layout.document);
         player->Clear();
-        Script(kSiblings);
+        Script(kHandlers);
+        Script(layout.setup);
         ASSERT_EQ("", Errors());
         player->Clear();
     }
-    // A new player over the same document, for the next case of a table.
-    void Restart()
+    // A new player, for the next case of a table.
+    void Restart(const Layout& layout)
     {
         player.reset(new ScriptTestPlayer());
         player->AddLuaPath("/media/script");
         player->AddLuaPath("/media/script/common");
-        Build();
+        Build(layout);
     }
 
     // The siblings' traces of one tick, without the document's own clips.
@@ -100,67 +114,83 @@ TEST_F(SiblingScopeTest, EachSiblingSeesItsOwnClipWhateverTheOnesBeforeItDid)
         const char* setup;  // run in the root's scope before the tick
         std::vector<std::string> traces;
         const char* error;  // the end of a reported error, or null for none
+        bool madeOnly;      // document-placed clips cannot be removed
     } cases[] = {
         {"nothing changes",
          "",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 enter s3/ps3", "s4 enter s4/ps4", "r enter root/nil"},
-         nullptr},
+         nullptr,
+         false},
         {"a later sibling's handler is replaced",
          "root.s2.act = function() root.s3.onEnterFrame = function(self) log(self, 'replaced') end end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 replaced s3/ps3", "s4 enter s4/ps4", "r enter root/nil"},
-         nullptr},
+         nullptr,
+         false},
         {"a later sibling's this is another clip's",
          "root.s2.act = function() root.s3.this = rawget(root.s4, 'this') end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 enter s4/ps3", "s4 enter s4/ps4", "r enter root/nil"},
-         nullptr},
+         nullptr,
+         false},
         // Without "this" the clip's handler still runs, in its parent's scope.
         {"a later sibling loses its this",
          "root.s2.act = function() rawset(root.s3, 'this', nil) end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 enter root/nil", "s4 enter s4/ps4", "r enter root/nil"},
-         "can't find \"this\" key."},
+         "can't find \"this\" key.",
+         false},
         {"a later sibling's parent is no object",
          "root.s2.act = function() root.s3.parent = 5 end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 enter s3/nil", "s4 enter s4/ps4", "r enter root/nil"},
-         "can't find \"parent\" key."},
+         "can't find \"parent\" key.",
+         false},
         {"a sibling's handler fails",
          "root.s2.act = function() error('s2 broke') end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 enter s3/ps3", "s4 enter s4/ps4", "r enter root/nil"},
-         "s2 broke"},
+         "s2 broke",
+         false},
         {"a sibling's handler changes the globals",
          "root.s2.act = function() this = 1 parent = 2 end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 enter s3/ps3", "s4 enter s4/ps4", "r enter root/nil"},
-         nullptr},
+         nullptr,
+         false},
         {"the last sibling's handler changes the globals",
          "root.s4.act = function() this = 1 parent = 2 end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 enter s3/ps3", "s4 enter s4/ps4", "r enter root/nil"},
-         nullptr},
+         nullptr,
+         false},
         // The removed clip is unloaded when the tick reaches it.
         {"a later sibling is removed",
          "root.s2.act = function() root.s3:Remove() end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 unload s3/ps3", "s4 enter s4/ps4", "r enter root/nil"},
-         nullptr},
+         nullptr,
+         true},
         {"an earlier sibling is removed",
          "root.s3.act = function() root.s1:Remove() end",
          {"s1 enter s1/ps1", "s2 enter s2/ps2", "s3 enter s3/ps3", "s4 enter s4/ps4", "r enter root/nil"},
-         nullptr},
+         nullptr,
+         false},
         {"a coroutine runs a little in every sibling",
          "co = coroutine.wrap(function() while true do log({label = 'co'}, 'runs') coroutine.yield() end end)\n"
          "for _, n in ipairs({'s1', 's2', 's3', 's4'}) do root[n].act = function() co() end end",
          {"s1 enter s1/ps1", "co runs s1/ps1", "s2 enter s2/ps2", "co runs s2/ps2", "s3 enter s3/ps3", "co runs s3/ps3",
           "s4 enter s4/ps4", "co runs s4/ps4", "r enter root/nil"},
-         nullptr},
+         nullptr,
+         false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        Restart();
-        Script(c.setup);
-        ASSERT_EQ("", Errors());
-        EXPECT_EQ(c.traces, Tick()) << Errors();
-        if (c.error)
-            EXPECT_TRUE(AnyErrorEndingWith(c.error)) << Errors();
-        else
-            EXPECT_EQ("", Errors());
-        ExpectGlobalsBack();
+    for (const Layout& layout : kLayouts) {
+        for (const auto& c : cases) {
+            if (c.madeOnly && layout.setup != kMade)
+                continue;
+            SCOPED_TRACE(std::string(layout.label) + ": " + c.label);
+            Restart(layout);
+            Script(c.setup);
+            ASSERT_EQ("", Errors());
+            EXPECT_EQ(c.traces, Tick()) << Errors();
+            if (c.error)
+                EXPECT_TRUE(AnyErrorEndingWith(c.error)) << Errors();
+            else
+                EXPECT_EQ("", Errors());
+            ExpectGlobalsBack();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TreeItemFrame.h"
 
 #include "BlaPlayer.h"
+#include "LasObjectTable.h"
 #include "MotionTween.h"
 #include "TreeItemMovieClip.h"
 #include "TreeItemShape.h"
@@ -88,10 +89,22 @@ void TreeItemFrame::OnMsg(int message, int a, int b)
     // A frame script may remove shapes of other items, never of this frame, so
     // the list is stable while it is walked.
     const unsigned int deactivations = deactivations_;
-    for (TreeItemShape* shape : shapes_) {
-        shape->OnMsg(message, a, b);
-        if (message == MSG_NEXTFRAME && deactivations_ != deactivations)
-            return;
+    {
+        // A tick passes from one clip's scope straight into the next one's.
+        SiblingScopes siblings;
+        bool opened = message != MSG_NEXTFRAME;
+        for (size_t i = 0; i < shapes_.size(); ++i) {
+            TreeItemShape* shape = shapes_[i];
+            if (!shape->IsMovieClip()) {
+                siblings.Settle();
+            } else if (!opened && shapes_.size() - i >= 2) {
+                siblings.Open(GetLuaState());
+                opened = true;
+            }
+            shape->OnMsg(message, a, b);
+            if (message == MSG_NEXTFRAME && deactivations_ != deactivations)
+                return;
+        }
     }
 
     if (message == MSG_ACTIVATE) {
