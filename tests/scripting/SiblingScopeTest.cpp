@@ -194,6 +194,56 @@ TEST_F(SiblingScopeTest, EachSiblingSeesItsOwnClipWhateverTheOnesBeforeItDid)
     }
 }
 
+// Clips without a handler of their own find it through their class, however
+// late it appears there: before a tick, between ticks, or from a sibling's
+// handler in the middle of one.
+TEST_F(SiblingScopeTest, HandlersAddedToTheClassLaterAreFound)
+{
+    const char* const kClassHandler =
+        "getmetatable(root.s1).onEnterFrame = function(self) trace(self.label .. ' class ' .. show(rawget(_G, 'this'))) end";
+    const char* const kIndexHandler =
+        "setmetatable(getmetatable(root.s1), {__index = function(t, k)\n"
+        "  if k == 'onEnterFrame' then return function(self) trace(self.label .. ' index') end end\n"
+        "end})";
+    const struct {
+        const char* label;
+        const char* change;  // run between the first and the second tick
+        std::vector<std::string> second;
+        std::vector<std::string> third;
+    } cases[] = {
+        {"nothing",
+         "",
+         {"s2 enter s2/ps2", "s4 enter s4/ps4", "r enter root/nil"},
+         {"s2 enter s2/ps2", "s4 enter s4/ps4", "r enter root/nil"}},
+        {"a class handler",
+         kClassHandler,
+         {"s1 class s1", "s2 enter s2/ps2", "s3 class s3", "s4 enter s4/ps4", "r enter root/nil"},
+         {"s1 class s1", "s2 enter s2/ps2", "s3 class s3", "s4 enter s4/ps4", "r enter root/nil"}},
+        {"an index function behind the class",
+         kIndexHandler,
+         {"s1 index", "s2 enter s2/ps2", "s3 index", "s4 enter s4/ps4", "r enter root/nil"},
+         {"s1 index", "s2 enter s2/ps2", "s3 index", "s4 enter s4/ps4", "r enter root/nil"}},
+        {"a sibling adds the class handler",
+         "root.s2.act = function()\n"
+         "  getmetatable(root.s1).onEnterFrame = function(self) trace(self.label .. ' late') end\n"
+         "end",
+         {"s2 enter s2/ps2", "s3 late", "s4 enter s4/ps4", "r enter root/nil"},
+         {"s1 late", "s2 enter s2/ps2", "s3 late", "s4 enter s4/ps4", "r enter root/nil"}},
+    };
+    for (const Layout& layout : kLayouts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(layout.label) + ": " + c.label);
+            Restart(layout);
+            Script("root.s1.onEnterFrame = nil root.s3.onEnterFrame = nil");
+            EXPECT_EQ((std::vector<std::string> {"s2 enter s2/ps2", "s4 enter s4/ps4", "r enter root/nil"}), Tick());
+            Script(c.change);
+            EXPECT_EQ(c.second, Tick()) << Errors();
+            EXPECT_EQ(c.third, Tick()) << Errors();
+            EXPECT_EQ("", Errors());
+        }
+    }
+}
+
 // After a tick whose siblings met problems the next tick is an ordinary one.
 TEST_F(SiblingScopeTest, TheTickAfterAProblemIsOrdinary)
 {

@@ -527,8 +527,10 @@ void pushKey(lua_State* L, Name key)
     pushName(L, key.text);
 }
 
+// Leaves the value on top; true when it is a miss found through tables
+// alone, without a function deciding.
 template <typename Key>
-void getfieldOf(lua_State* L, int index, Key key)
+bool getfieldOf(lua_State* L, int index, Key key)
 {
     index = absIndex(L, index);
     int step = 0;
@@ -537,14 +539,16 @@ void getfieldOf(lua_State* L, int index, Key key)
         // clip's handler) end there.
         pushKey(L, key);
         lua_rawget(L, index);
-        if (!lua_isnil(L, -1) || !lua_getmetatable(L, index))
-            return;
+        if (!lua_isnil(L, -1))
+            return false;
+        if (!lua_getmetatable(L, index))
+            return true;
         pushName(L, kIndexName);
         lua_rawget(L, -2);
         // Now: nil, metatable, __index.
         if (lua_isnil(L, -1)) {
             lua_pop(L, 2);
-            return;
+            return true;
         }
         if (lua_istable(L, -1)) {
             lua_replace(L, -3);
@@ -564,7 +568,7 @@ void getfieldOf(lua_State* L, int index, Key key)
         lua_rawget(L, -2);
         if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
             lua_remove(L, -2);
-            return;
+            return lua_isnil(L, -1) != 0;
         }
         pushName(L, kIndexName);
         lua_rawget(L, -2);
@@ -572,7 +576,7 @@ void getfieldOf(lua_State* L, int index, Key key)
         if (lua_isnil(L, -1)) {
             lua_pop(L, 4);
             lua_pushnil(L);
-            return;
+            return true;
         }
         if (!lua_istable(L, -1)) {
             lua_pop(L, 3);
@@ -591,6 +595,27 @@ void getfieldOf(lua_State* L, int index, Key key)
         lua_pop(L, 1);
         lua_pushnil(L);
     }
+    return false;
+}
+
+// Handler names that a metatable's chain of tables does not have, found
+// outside every script call: the tick asks every clip for handlers most
+// clips never get, through the same class tables. An entry holds until a
+// script runs (only scripts change tables; the engine only adds its own
+// items' entries) and only for tables without a field of that name.
+struct Miss {
+    lua_State* L;
+    const char* name;
+    const void* metatable;
+    unsigned int runs;
+};
+const int kMisses = 16;
+Miss s_misses[kMisses];
+
+Miss& missSlot(const char* name, const void* metatable)
+{
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(name) ^ (reinterpret_cast<uintptr_t>(metatable) >> 4);
+    return s_misses[(bits ^ (bits >> 9)) % kMisses];
 }
 
 }  // namespace
@@ -602,7 +627,24 @@ void getfield(lua_State* L, int index, const char* key)
 
 void getfield(lua_State* L, int index, Name key)
 {
-    getfieldOf(L, index, key);
+    index = absIndex(L, index);
+    if (scriptNesting() != 0 || !lua_istable(L, index)) {
+        getfieldOf(L, index, key);
+        return;
+    }
+    pushName(L, key.text);
+    lua_rawget(L, index);
+    if (!lua_isnil(L, -1) || !lua_getmetatable(L, index))
+        return;
+    const void* metatable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    Miss& slot = missSlot(key.text, metatable);
+    const unsigned int runs = scriptRuns();
+    if (slot.L == L && slot.name == key.text && slot.metatable == metatable && slot.runs == runs)
+        return;
+    lua_pop(L, 1);
+    if (getfieldOf(L, index, key) && scriptRuns() == runs)
+        slot = Miss {L, key.text, metatable, runs};
 }
 
 void setfield(lua_State* L, int index, const char* key)

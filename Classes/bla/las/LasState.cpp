@@ -108,6 +108,9 @@ inline StateInfo* info(lua_State* L)
 int s_finalizers = 0;
 std::chrono::steady_clock::time_point s_finalizerDeadline;
 
+// Counts every start of script code the engine makes or lets happen.
+unsigned int s_scriptRuns = 0;
+
 bool expired()
 {
     if (s_deadlineArmed && s_scriptCalls > 0 && std::chrono::steady_clock::now() >= s_deadline)
@@ -277,6 +280,7 @@ int runFinalizer(lua_State* L)
     if (state)
         state->running = co;
     const std::chrono::steady_clock::time_point savedDeadline = s_finalizerDeadline;
+    ++s_scriptRuns;
     if (s_finalizers++ == 0)
         s_finalizerDeadline =
             std::chrono::steady_clock::now() +
@@ -380,6 +384,8 @@ int guardedSetmetatable(lua_State* L)
 
 lua_State* newState()
 {
+    // What was looked up in an earlier state says nothing about this one.
+    ++s_scriptRuns;
     void* memory = std::malloc(sizeof(StateInfo));
     if (!memory)
         return nullptr;
@@ -624,6 +630,7 @@ double scriptTimeout()
 
 ScriptEntry::ScriptEntry(lua_State* L) : savedSections_(s_sections)
 {
+    ++s_scriptRuns;
     if (s_scriptCalls++ == 0) {
         armHook(L);
         s_deadlineArmed = s_timeout > 0.0;
@@ -638,6 +645,11 @@ ScriptEntry::ScriptEntry(lua_State* L) : savedSections_(s_sections)
 int scriptNesting()
 {
     return s_scriptCalls + s_finalizers;
+}
+
+unsigned int scriptRuns()
+{
+    return s_scriptRuns;
 }
 
 ScriptEntry::~ScriptEntry()

@@ -100,6 +100,11 @@ struct ScriptEntry {
 // it entered is still open, so its own stack indexes mean what they meant.
 int scriptNesting();
 
+// Counts the engine's protected calls into scripts and the finalizers: native
+// code outside every script call that finds the same count again knows that
+// no script ran in between to change what it had looked up.
+unsigned int scriptRuns();
+
 }  // namespace las
 
 #endif
