@@ -628,7 +628,7 @@ void getfield(lua_State* L, int index, const char* key)
 void getfield(lua_State* L, int index, Name key)
 {
     index = absIndex(L, index);
-    if (scriptNesting() != 0 || !lua_istable(L, index)) {
+    if (!lua_istable(L, index)) {
         getfieldOf(L, index, key);
         return;
     }
@@ -637,12 +637,17 @@ void getfield(lua_State* L, int index, Name key)
     if (!lua_isnil(L, -1) || !lua_getmetatable(L, index))
         return;
     const void* metatable = lua_topointer(L, -1);
-    lua_pop(L, 1);
+    lua_pop(L, 2);
+    if (scriptNesting() != 0) {
+        getfieldOf(L, index, key);
+        return;
+    }
     Miss& slot = missSlot(key.text, metatable);
     const unsigned int runs = scriptRuns();
-    if (slot.L == L && slot.name == key.text && slot.metatable == metatable && slot.runs == runs)
+    if (slot.L == L && slot.name == key.text && slot.metatable == metatable && slot.runs == runs) {
+        lua_pushnil(L);
         return;
-    lua_pop(L, 1);
+    }
     if (getfieldOf(L, index, key) && scriptRuns() == runs)
         slot = Miss {L, key.text, metatable, runs};
 }

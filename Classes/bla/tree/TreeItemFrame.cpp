@@ -89,10 +89,16 @@ void TreeItemFrame::OnMsg(int message, int a, int b)
     // A frame script may remove shapes of other items, never of this frame, so
     // the list is stable while it is walked.
     const unsigned int deactivations = deactivations_;
-    {
+    if (message != MSG_NEXTFRAME || shapes_.size() < 2) {
+        for (TreeItemShape* shape : shapes_) {
+            shape->OnMsg(message, a, b);
+            if (message == MSG_NEXTFRAME && deactivations_ != deactivations)
+                return;
+        }
+    } else {
         // A tick passes from one clip's scope straight into the next one's.
         SiblingScopes siblings;
-        bool opened = message != MSG_NEXTFRAME;
+        bool opened = false;
         for (size_t i = 0; i < shapes_.size(); ++i) {
             TreeItemShape* shape = shapes_[i];
             if (!shape->IsMovieClip()) {
@@ -102,7 +108,7 @@ void TreeItemFrame::OnMsg(int message, int a, int b)
                 opened = true;
             }
             shape->OnMsg(message, a, b);
-            if (message == MSG_NEXTFRAME && deactivations_ != deactivations)
+            if (deactivations_ != deactivations)
                 return;
         }
     }

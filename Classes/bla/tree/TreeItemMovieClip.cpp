@@ -324,7 +324,8 @@ void TreeItemMovieClip::SendChildrenMsg(int message, int a, int b)
     // A tick passes from one child clip's scope straight into the next one's
     // (opened once two or more children are left to tick).
     SiblingScopes siblings;
-    bool opened = message != MSG_NEXTFRAME;
+    const bool chain = message == MSG_NEXTFRAME && children_.size() >= 2;
+    bool opened = false;
     // Indexes, not iterators: handlers run by these messages may add children.
     for (size_t i = 0; i < children_.size();) {
         TreeItem* child = children_[i];
@@ -336,9 +337,9 @@ void TreeItemMovieClip::SendChildrenMsg(int message, int a, int b)
             child->OnMsg(MSG_DEACTIVATE, a, b);
             Discard(child);
         } else {
-            if (!child->IsMovieClip()) {
+            if (chain && !child->IsMovieClip()) {
                 siblings.Settle();
-            } else if (!opened && children_.size() - i >= 2) {
+            } else if (chain && !opened && children_.size() - i >= 2) {
                 siblings.Open(GetLuaState());
                 opened = true;
             }
