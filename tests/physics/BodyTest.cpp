@@ -368,15 +368,36 @@ TEST_F(PhysicsTest, BodyFunctionsRefuseOtherObjects)
     EXPECT_EQ("CreateFixture getThis failed.", FirstError());
 }
 
+// A script run in a fresh world of two balls b and c, a fixture f on b and a
+// joint j between them: its traces, and its first error.
+struct ObjectCase {
+    const char* call;
+    const char* traces;
+    const char* error;
+};
+
+class PhysicsObjectTest : public PhysicsTest {
+protected:
+    template <size_t N>
+    void RunObjectCases(const ObjectCase (&cases)[N])
+    {
+        for (const ObjectCase& c : cases) {
+            EXPECT_EQ(c.traces, Run(std::string("w = physics.createWorld()\n"
+                                                "b, c = ball(w, 0, 0), ball(w, 2, 0)\n"
+                                                "f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
+                                                "j = w:CreateJoint{type = 3, bodyA = b, bodyB = c}\n") +
+                                    c.call))
+                << c.call;
+            EXPECT_EQ(c.error, FirstError()) << c.call;
+        }
+    }
+};
+
 // A proxy answers for its object wherever a script puts it, and for nothing
 // once the object is gone, even when a new object takes the old one's memory.
-TEST_F(PhysicsTest, ProxiesAnswerForTheirObjectUntilItGoes)
+TEST_F(PhysicsObjectTest, ProxiesAnswerForTheirObjectUntilItGoes)
 {
-    struct Case {
-        const char* call;
-        const char* traces;
-        const char* error;
-    } cases[] = {
+    const ObjectCase cases[] = {
         {"trace(vec(b.GetPos({this = b.this})))", "0,0", ""},
         {"trace(vec(b.GetPos(setmetatable({}, {__index = {this = b.this}}))))", "0,0", ""},
         {"trace(num(f.GetFriction({this = f.this})))", "0.2", ""},
@@ -403,26 +424,14 @@ TEST_F(PhysicsTest, ProxiesAnswerForTheirObjectUntilItGoes)
          "b:GetPos()",
          "", "getThis failed."},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.traces, Run(std::string("w = physics.createWorld()\n"
-                                            "b, c = ball(w, 0, 0), ball(w, 2, 0)\n"
-                                            "f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
-                                            "j = w:CreateJoint{type = 3, bodyA = b, bodyB = c}\n") +
-                                c.call))
-            << c.call;
-        EXPECT_EQ(c.error, FirstError()) << c.call;
-    }
+    RunObjectCases(cases);
 }
 
 // Class functions read "this" from the table they are given; what the table
 // holds at the moment of the call decides, whatever it held before.
-TEST_F(PhysicsTest, EachCallFollowsWhatTheTableHoldsNow)
+TEST_F(PhysicsObjectTest, EachCallFollowsWhatTheTableHoldsNow)
 {
-    struct Case {
-        const char* call;
-        const char* traces;
-        const char* error;
-    } cases[] = {
+    const ObjectCase cases[] = {
         {"trace(vec(b:GetPos())) b.this = c.this trace(vec(b:GetPos()))", "0,0|2,0", ""},
         {"trace(vec(b:GetPos())) b.this = f.this b:GetPos()", "0,0", "getThis failed."},
         {"trace(vec(b:GetPos())) b.this = 7 b:GetPos()", "0,0", "getThis failed."},
@@ -444,15 +453,7 @@ TEST_F(PhysicsTest, EachCallFollowsWhatTheTableHoldsNow)
          "trace(vec(b.GetPos(t))) t.this = c.this trace(vec(b.GetPos(t))) t.this = j.this b.GetPos(t)",
          "0,0|2,0", "getThis failed."},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.traces, Run(std::string("w = physics.createWorld()\n"
-                                            "b, c = ball(w, 0, 0), ball(w, 2, 0)\n"
-                                            "f = b:CreateFixture{shape = {type = 0, radius = 1}}\n"
-                                            "j = w:CreateJoint{type = 3, bodyA = b, bodyB = c}\n") +
-                                c.call))
-            << c.call;
-        EXPECT_EQ(c.error, FirstError()) << c.call;
-    }
+    RunObjectCases(cases);
 }
 
 // Each vector getter makes a new plain table with exactly "x" and "y", also
