@@ -17,7 +17,6 @@
 #include <cstring>
 #include <string>
 
-#include "BaseFile.h"
 #include "BlaBinary.h"
 #include "BlaRenderer.h"
 #include "BlaTypes.h"
@@ -25,6 +24,7 @@
 #include "LinuxPlatform.h"
 #include "MyBlaPlayer.h"
 #include "MyContext.h"
+#include "TestDiskFile.h"
 #include "PlatformServices.h"
 #include "ResourceFiles.h"
 #include "Screenshot.h"
@@ -90,23 +90,6 @@ namespace {
 
 const int kSprites = 10000;
 const int kSurfaceW = 960, kSurfaceH = 640;
-
-class DiskFile : public boo::CBaseFile {
-public:
-    explicit DiskFile(const std::string& path) : f_(fopen(path.c_str(), "wb")) { }
-    ~DiskFile() override
-    {
-        if (f_)
-            fclose(f_);
-    }
-    unsigned long GetSize() override { return 0; }
-    unsigned long Read(void*, unsigned long) override { return 0; }
-    unsigned long Write(const void* b, unsigned long n) override { return f_ ? (unsigned long)fwrite(b, 1, n, f_) : 0; }
-    long Seek(long, boo::SEEK_TYPE) override { return 0; }
-
-private:
-    FILE* f_;
-};
 
 void WriteText(const std::string& path, const char* text)
 {
@@ -180,7 +163,7 @@ std::string MakePackage()
     scene->layers_.push_back(layer);
     data->scenes_.push_back(scene);
     {
-        DiskFile file(dir + "/velmora.bla");
+        testsupport::DiskFile file(dir + "/velmora.bla");
         bla::SaveFile(&file, data, 0);
     }
     delete data;
