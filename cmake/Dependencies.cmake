@@ -62,6 +62,9 @@ velmora_lua_core(luasocket lua5.1-socket  lua-socket-dev)
 velmora_lua_core(luamime   lua5.1-mime    lua-socket-dev)
 target_link_libraries(velmora::luasocket INTERFACE velmora::luamime)
 velmora_pkg(box2d     box2d      libbox2d-dev)
+# The shared library calls its allocation functions through the dynamic linker,
+# so the physics module's own definitions serve them (SolverMemory.h).
+target_compile_definitions(velmora::box2d INTERFACE VELMORA_BOX2D_SHARED=1)
 velmora_pkg(tinyxml   tinyxml    libtinyxml-dev)
 velmora_pkg(minizip   minizip    libminizip-dev)
 velmora_pkg(zlib      zlib       zlib1g-dev)

@@ -9,6 +9,7 @@
 #include "Joint.h"
 #include "PhysicsObject.h"
 #include "PhysicsTables.h"
+#include "SolverMemory.h"
 
 namespace physics {
 
@@ -91,6 +92,8 @@ World::~World()
     }
     delete world_;
     world_ = nullptr;
+    // The solver blocks kept for the next step go back with the world.
+    SolverMemory::Release();
     clearThis(table_, this);
     std::vector<World*>& live = liveWorlds();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());

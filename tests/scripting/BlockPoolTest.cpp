@@ -64,6 +64,17 @@ TEST(BlockPool, FreedBlocksServeTheirClassAgain)
     pool.Free(b, 40);
     EXPECT_EQ(pool.Allocate(48), b);
     EXPECT_EQ(pool.GetRegionUsed(), used);
+    // Above 256 bytes the classes are 256 bytes wide: 257 to 512 share one.
+    void* wide = pool.Allocate(300);
+    void* next = pool.Allocate(513);
+    ASSERT_TRUE(pool.Owns(wide) && pool.Owns(next));
+    EXPECT_EQ(static_cast<char*>(next) - static_cast<char*>(wide), 512);
+    pool.Free(wide, 300);
+    EXPECT_EQ(pool.Allocate(512), wide);
+    pool.Free(wide, 512);
+    EXPECT_NE(pool.Allocate(256), wide);
+    EXPECT_EQ(pool.Allocate(257), wide);
+    pool.Free(next, 513);
 }
 
 TEST(BlockPool, ResizeKeepsTheBytesWhereverTheBlockGoes)
@@ -80,9 +91,12 @@ TEST(BlockPool, ResizeKeepsTheBytesWhereverTheBlockGoes)
         {20, 17, kStays, true},     // shrinks inside its class
         {20, 100, kMoves, true},    // another class
         {200, 24, kStays, true},    // shrinks a long way: stays put
-        {100, 300, kMoves, false},  // outgrows the pool: to the heap
-        {300, 40, kEither, false},  // a heap block stays on the heap
-        {300, 600, kEither, false},
+        {300, 500, kStays, true},   // grows inside a wide class
+        {300, 600, kMoves, true},   // to the next wide class
+        {3000, 40, kStays, true},
+        {100, las::BlockPool::kLargest + 1, kMoves, false},  // outgrows the pool: to the heap
+        {5000, 40, kEither, false},                          // a heap block stays on the heap
+        {5000, 9000, kEither, false},
     };
     for (const Case& c : cases) {
         las::BlockPool pool;

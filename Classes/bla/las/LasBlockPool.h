@@ -9,9 +9,11 @@ namespace las {
 // closures. Scripts make and drop them by the thousand a frame (a physics
 // vector is a new table, a number turned into text a new string), and the C
 // heap's malloc and free cost several times what the interpreter does with
-// the block. Blocks of up to kLargest bytes are cut in 16-byte classes from
-// one region the pool owns, each class with a list of freed blocks; bigger
-// blocks, and every block once the region is used up, are the C heap's. A
+// the block. Blocks of up to kLargest bytes are cut from one region the pool
+// owns, in classes 16 bytes apart up to 256 bytes and 256 bytes apart above
+// (a table's key array, which a table whose keys come and go is given anew
+// now and then), each class with a list of freed blocks; bigger blocks, and
+// every block once the region is used up, are the C heap's. A
 // block's home is told by its address alone, so a heap block that shrinks
 // stays on the heap, and a region block that outgrows kLargest moves there.
 //
@@ -21,7 +23,7 @@ namespace las {
 // the sizes the interpreter asks for, exactly as before.
 class BlockPool {
 public:
-    static const size_t kLargest = 256;
+    static const size_t kLargest = 4096;
 
     BlockPool();
     ~BlockPool();
@@ -49,13 +51,22 @@ public:
 
 private:
     static const size_t kGranule = 16;
-    static const size_t kClasses = kLargest / kGranule;
+    static const size_t kSmall = 256;  // the 16-byte classes end here
+    static const size_t kWide = 256;   // the step of the classes above
+    static const size_t kSmallClasses = kSmall / kGranule;
+    static const size_t kClasses = kSmallClasses + (kLargest - kSmall) / kWide;
     struct FreeBlock {
         FreeBlock* next;
     };
 
-    static size_t ClassOf(size_t size) { return (size - 1) / kGranule; }
-    static size_t ClassBytes(size_t cls) { return (cls + 1) * kGranule; }
+    static size_t ClassOf(size_t size)
+    {
+        return size <= kSmall ? (size - 1) / kGranule : kSmallClasses + (size - kSmall - 1) / kWide;
+    }
+    static size_t ClassBytes(size_t cls)
+    {
+        return cls < kSmallClasses ? (cls + 1) * kGranule : kSmall + (cls - kSmallClasses + 1) * kWide;
+    }
 
     FreeBlock* free_[kClasses];
     char* raw_;   // the region as the heap gave it
