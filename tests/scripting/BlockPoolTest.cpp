@@ -34,7 +34,9 @@ TEST(BlockPool, BlocksOfEverySizeAreAlignedAndApart)
 {
     las::BlockPool pool;
     std::vector<std::pair<void*, size_t>> blocks;
-    for (size_t size = 1; size <= las::BlockPool::kLargest + 40; ++size) {
+    // Every size through the narrow classes and the first wide ones, then
+    // every 13th: all of them at once would outgrow a 32-bit host's region.
+    for (size_t size = 1; size <= las::BlockPool::kLargest + 40; size += size < 600 ? 1 : 13) {
         void* block = pool.Allocate(size);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(pool.Owns(block), size <= las::BlockPool::kLargest) << size;
