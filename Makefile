@@ -6,7 +6,7 @@ BUILD_TEST_LUAJIT ?= build/test-luajit
 JOBS          ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS      ?=
 
-.PHONY: run test test-luajit test-arm deps build build-test bench bench-peers build-luajit clean check-warnings fuzz fuzz-build web test-web
+.PHONY: run test test-luajit test-arm deps build build-test bench bench-peers bench-counts build-luajit clean check-warnings fuzz fuzz-build web test-web
 
 deps:
 	./scripts/install-deps
@@ -102,6 +102,13 @@ bench-peers: build build-luajit
 	./scripts/install-deps peers
 	python3 bench/peers/run.py --runs $(PEER_RUNS) --velmora $(BUILD_RELEASE)/velmora \
 	  --luajit $(BUILD_LUAJIT)/velmora --out bench/peers/RESULTS.md
+
+# Instructions per frame of the same scenes under callgrind, which a busy
+# machine does not move; writes bench/peers/COUNTS.md.
+bench-counts: build build-luajit
+	./scripts/install-deps peers
+	python3 bench/peers/count.py --velmora $(BUILD_RELEASE)/velmora \
+	  --luajit $(BUILD_LUAJIT)/velmora --out bench/peers/COUNTS.md
 
 $(BUILD_LUAJIT)/CMakeCache.txt: | deps
 	./scripts/install-deps luajit
