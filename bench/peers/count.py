@@ -51,26 +51,16 @@ def count_one(cmd, cwd, env, timeout):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--velmora", required=True)
-    parser.add_argument("--luajit")
+    run.player_arguments(parser)
     parser.add_argument("--frames", type=int, default=40)
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
-    parser.add_argument("--only")
-    parser.add_argument("--out")
     parser.add_argument("--timeout", type=float, default=3600.0)
     args = parser.parse_args()
     if args.frames < 1:
         sys.exit("count.py: --frames must be at least 1")
-    for tool in ("love", "Xvfb", "valgrind"):
-        if not shutil.which(tool):
-            sys.exit("count.py: %s not found (scripts/install-deps installs it)" % tool)
-    args.velmora = os.path.abspath(args.velmora)
-    if args.luajit:
-        args.luajit = os.path.abspath(args.luajit)
-    scenes = DEFAULT_SCENES
-    if args.only:
-        wanted = set(args.only.split(","))
-        scenes = [s for s in run.SCENES if s[0] in wanted]
+    run.need_tools("count.py", ("love", "Xvfb", "valgrind"))
+    run.absolute_players(args)
+    scenes = run.chosen_scenes(args.only, DEFAULT_SCENES)
 
     # The same commands as the timed runs, without the window columns.
     engines = [(c, b) for c, b in run.engine_commands(args) if c == "LÖVE" or "headless" in c]
@@ -102,11 +92,7 @@ def main():
                  "per frame; the ratio is velmora / LÖVE."
                  % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), args.frames))
     lines.append("")
-    header = ["scene", "LÖVE M"]
-    for c in columns[1:]:
-        header += [c + " M", "ratio"]
-    lines.append("| " + " | ".join(header) + " |")
-    lines.append("|" + "---|" * len(header))
+    lines += run.table_head(columns, "M")
     failures = []
     for scene, _, _ in scenes:
         per_frame = {}

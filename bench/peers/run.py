@@ -101,28 +101,54 @@ def engine_commands(args):
     return out
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def player_arguments(parser):
+    """The options both runners take: the players, the scenes, the table's file."""
     parser.add_argument("--velmora", required=True)
     parser.add_argument("--luajit")
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--out")
     parser.add_argument("--only")
+    parser.add_argument("--out")
+
+
+def table_head(columns, unit):
+    """The markdown header of a table with LOVE first and a ratio after each other column."""
+    header = ["scene", "%s %s" % (columns[0], unit)]
+    for c in columns[1:]:
+        header += ["%s %s" % (c, unit), "ratio"]
+    return ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+
+
+def need_tools(program, tools):
+    for tool in tools:
+        if not shutil.which(tool):
+            sys.exit("%s: %s not found (scripts/install-deps installs it)" % (program, tool))
+
+
+def absolute_players(args):
+    """--velmora and --luajit as absolute paths: the runs start in the scenes' folders."""
+    args.velmora = os.path.abspath(args.velmora)
+    if args.luajit:
+        args.luajit = os.path.abspath(args.luajit)
+
+
+def chosen_scenes(only, default):
+    """The scenes --only names (any of SCENES), else the default list."""
+    if not only:
+        return default
+    wanted = set(only.split(","))
+    return [s for s in SCENES if s[0] in wanted]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    player_arguments(parser)
+    parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--timeout", type=float, default=300.0)
     args = parser.parse_args()
     if args.runs < 1:
         sys.exit("run.py: --runs must be at least 1")
-    args.velmora = os.path.abspath(args.velmora)
-    if args.luajit:
-        args.luajit = os.path.abspath(args.luajit)
-    for tool in ("love", "Xvfb"):
-        if not shutil.which(tool):
-            sys.exit("run.py: %s not found (scripts/install-deps installs it)" % tool)
-
-    scenes = SCENES
-    if args.only:
-        wanted = set(args.only.split(","))
-        scenes = [s for s in SCENES if s[0] in wanted]
+    absolute_players(args)
+    need_tools("run.py", ("love", "Xvfb"))
+    scenes = chosen_scenes(args.only, SCENES)
     root = tempfile.mkdtemp(prefix="velmora-peers-")
     subprocess.run([sys.executable, os.path.join(HERE, "make_scenes.py"), root], check=True)
     xvfb, display = start_xvfb()
@@ -165,11 +191,7 @@ def main():
                  % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), platform.node() or "this machine",
                     os.cpu_count() or 0, args.runs))
     lines.append("")
-    header = ["scene", "LÖVE ms"]
-    for c in columns[1:]:
-        header += [c + " ms", "ratio"]
-    lines.append("| " + " | ".join(header) + " |")
-    lines.append("|" + "---|" * len(header))
+    lines += table_head(columns, "ms")
     worst = 0.0
     for scene, _, _ in scenes:
         love = times.get((scene, columns[0]))
