@@ -607,7 +607,11 @@ int GetInertia(lua_State* L)
     return pushNumber(L, b->GetInertia());
 }
 
-int GetWorldPoint(lua_State* L)
+// The six point and vector conversions: the body, the vector argument, then
+// the body again, since reading the argument can run a script (an `__index`)
+// that releases it.
+template <b2Vec2 (b2Body::*Convert)(const b2Vec2&) const>
+int ConvertVector(lua_State* L)
 {
     if (!checkBody(L, 1))
         return 0;
@@ -617,72 +621,7 @@ int GetWorldPoint(lua_State* L)
         return 0;
     b2Body* b = body->body_;
     WorldLock hold(body->world_);
-    return pushVector(L, b->GetWorldPoint(v));
-}
-
-int GetWorldVector(lua_State* L)
-{
-    if (!checkBody(L, 1))
-        return 0;
-    b2Vec2 v = readVec2(L, 2);
-    Body* body = checkBody(L, 1);
-    if (!body)
-        return 0;
-    b2Body* b = body->body_;
-    WorldLock hold(body->world_);
-    return pushVector(L, b->GetWorldVector(v));
-}
-
-int GetLocalPoint(lua_State* L)
-{
-    if (!checkBody(L, 1))
-        return 0;
-    b2Vec2 v = readVec2(L, 2);
-    Body* body = checkBody(L, 1);
-    if (!body)
-        return 0;
-    b2Body* b = body->body_;
-    WorldLock hold(body->world_);
-    return pushVector(L, b->GetLocalPoint(v));
-}
-
-int GetLocalVector(lua_State* L)
-{
-    if (!checkBody(L, 1))
-        return 0;
-    b2Vec2 v = readVec2(L, 2);
-    Body* body = checkBody(L, 1);
-    if (!body)
-        return 0;
-    b2Body* b = body->body_;
-    WorldLock hold(body->world_);
-    return pushVector(L, b->GetLocalVector(v));
-}
-
-int GetLinearVelocityFromWorldPoint(lua_State* L)
-{
-    if (!checkBody(L, 1))
-        return 0;
-    b2Vec2 v = readVec2(L, 2);
-    Body* body = checkBody(L, 1);
-    if (!body)
-        return 0;
-    b2Body* b = body->body_;
-    WorldLock hold(body->world_);
-    return pushVector(L, b->GetLinearVelocityFromWorldPoint(v));
-}
-
-int GetLinearVelocityFromLocalPoint(lua_State* L)
-{
-    if (!checkBody(L, 1))
-        return 0;
-    b2Vec2 v = readVec2(L, 2);
-    Body* body = checkBody(L, 1);
-    if (!body)
-        return 0;
-    b2Body* b = body->body_;
-    WorldLock hold(body->world_);
-    return pushVector(L, b->GetLinearVelocityFromLocalPoint(v));
+    return pushVector(L, (b->*Convert)(v));
 }
 
 }  // namespace
@@ -727,12 +666,12 @@ const luaL_Reg kBodyFunctions[] = {
     {"ApplyAngularImpulse", ApplyAngularImpulse},
     {"GetMass", GetMass},
     {"GetInertia", GetInertia},
-    {"GetWorldPoint", GetWorldPoint},
-    {"GetWorldVector", GetWorldVector},
-    {"GetLocalPoint", GetLocalPoint},
-    {"GetLocalVector", GetLocalVector},
-    {"GetLinearVelocityFromWorldPoint", GetLinearVelocityFromWorldPoint},
-    {"GetLinearVelocityFromLocalPoint", GetLinearVelocityFromLocalPoint},
+    {"GetWorldPoint", ConvertVector<&b2Body::GetWorldPoint>},
+    {"GetWorldVector", ConvertVector<&b2Body::GetWorldVector>},
+    {"GetLocalPoint", ConvertVector<&b2Body::GetLocalPoint>},
+    {"GetLocalVector", ConvertVector<&b2Body::GetLocalVector>},
+    {"GetLinearVelocityFromWorldPoint", ConvertVector<&b2Body::GetLinearVelocityFromWorldPoint>},
+    {"GetLinearVelocityFromLocalPoint", ConvertVector<&b2Body::GetLinearVelocityFromLocalPoint>},
     {nullptr, nullptr},
 };
 
