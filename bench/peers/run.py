@@ -134,7 +134,12 @@ def chosen_scenes(only, default):
     """The scenes --only names (any of SCENES), else the default list."""
     if not only:
         return default
-    wanted = set(only.split(","))
+    wanted = [name for name in only.split(",") if name]
+    known = [s[0] for s in SCENES]
+    unknown = [name for name in wanted if name not in known]
+    if unknown or not wanted:
+        sys.exit("%s: --only: no scene named %s (the scenes: %s)"
+                 % (os.path.basename(sys.argv[0]), ", ".join("'%s'" % n for n in unknown) or "''", ", ".join(known)))
     return [s for s in SCENES if s[0] in wanted]
 
 
